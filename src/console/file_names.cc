@@ -1,0 +1,96 @@
+#include "console/file_names.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+
+#include "console/file_system.h"
+
+namespace kelda {
+
+namespace {
+
+enum NameClass : int {
+  InvalidChar = 0,
+  NameChar = 1,
+  DotChar = 2,
+  BackslashChar = 3,
+  ColonChar = 4,
+  WildcardChar = 5,
+  EndOfName = 6,
+};
+constexpr int NameClassCount = 7;
+
+enum NameState : int {
+  Refused = 0,
+  AtStart = 1,
+  FirstChar = 2,
+  AfterDrive = 3,
+  InName = 4,
+  AfterBackslash = 5,
+  InExtension = 6,
+  Accepted = 9,
+};
+constexpr int NameRowCount = 7;  // Accepted is never looked up
+
+constexpr std::string_view nameCharSet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890-_";
+static_assert(nameCharSet.size() == 64);
+
+using NameRow = std::array<NameState, NameClassCount>;
+
+// Rows are states 0 to 6, columns the classes in their order.
+constexpr std::array<NameRow, NameRowCount> NameTransitionTable = {{
+    {Refused, Refused, Refused, Refused, Refused, Refused, Refused},
+    {Refused, FirstChar, Refused, AfterBackslash, Refused, Refused, Refused},
+    {Refused, InName, InExtension, AfterBackslash, AfterDrive, Refused, Accepted},
+    {Refused, InName, Refused, AfterBackslash, Refused, Refused, Refused},
+    {Refused, InName, InExtension, AfterBackslash, Refused, Refused, Accepted},
+    {Refused, InName, Refused, Refused, Refused, Refused, Accepted},
+    {Refused, InExtension, Refused, Refused, Refused, Refused, Accepted},
+}};
+static_assert(NameTransitionTable.size() == NameRowCount);
+
+NameClass classOf(char c) {
+  if (nameCharSet.find(c) != std::string_view::npos) return NameChar;
+  switch (c) {
+    case '.':
+      return DotChar;
+    case '\\':
+      return BackslashChar;
+    case ':':
+      return ColonChar;
+    case '?':
+    case '*':
+      return WildcardChar;
+    default:
+      return InvalidChar;
+  }
+}
+
+}  // namespace
+
+int FileNameValidator(std::string_view name) {
+  NameState state = AtStart;
+  for (char c : name) {
+    state = NameTransitionTable[state][classOf(c)];
+    if (state == Refused) break;
+  }
+  state = NameTransitionTable[state][EndOfName];
+  if (state == Refused) return FileRefused;
+  return fileExists(name);
+}
+
+int fileExists(std::string_view name) {
+  if (hasDriveDesignator(name) || name.find('\0') != std::string_view::npos) return FileFailed;
+  std::string path = resolveName(name);
+  // stat, not open: a FIFO must not block and a device must not be touched.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? FileAbsent : FileFailed;
+  }
+  return S_ISREG(info.st_mode) ? FileFound : FileFailed;
+}
+
+}  // namespace kelda

@@ -1,0 +1,24 @@
+#pragma once
+// The file-name form check and the file-existence test.
+#include <string_view>
+
+namespace kelda {
+
+// Answers of the file checks.
+enum FileCheckResult : int {
+  FileFound = 1,     // the form is accepted and the name is an existing file
+  FileAbsent = 0,    // the form is accepted and nothing of that name exists
+  FileFailed = -1,   // the existence test failed, or the name is a directory
+  FileRefused = -2,  // the form of the name is refused
+};
+
+// Checks the form of a PC file name with the name automaton and, when it is
+// accepted, tests its existence. Writes nothing.
+int FileNameValidator(std::string_view name);
+
+// 1 for a regular file (or a link to one), 0 when nothing has that name, -1
+// for a directory, anything else that is not a regular file, a drive
+// designator or any failure. The whole name is tested, whatever its length.
+int fileExists(std::string_view name);
+
+}  // namespace kelda

@@ -1,0 +1,85 @@
+#pragma once
+// The keyboard of the real console: keys from a file descriptor (standard
+// input), raw when it is a terminal, bytes as they come otherwise.
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/console.h"
+
+namespace kelda {
+
+// Puts a terminal into raw mode for its life and puts the saved settings back
+// when it ends. Typed-ahead input is kept.
+class RawMode {
+ public:
+  // Does nothing when fd is not a terminal (active() is then false).
+  explicit RawMode(int fd);
+  ~RawMode() { restore(); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  bool active() const { return active_; }
+  int fd() const { return fd_; }
+  // The settings found at the start; valid while active().
+  const termios& saved() const { return saved_; }
+  // Puts the saved settings back; safe to call twice.
+  void restore();
+
+ private:
+  int fd_;
+  bool active_ = false;
+  termios saved_{};
+};
+
+class Keyboard {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // fd is read but never closed. isTerminal sets raw mode; utf8 translates
+  // typed UTF-8 characters to code page 437 (dropping those without a code).
+  Keyboard(int fd, bool isTerminal, bool utf8);
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  // Never waits; cheap enough to be called for every token of a scan: it
+  // looks at the descriptor only every few milliseconds.
+  KeyPress poll();
+  // Blocks in poll() until a key comes; Escape at once when input has ended.
+  KeyPress wait();
+  bool ended() const { return ended_ && pending_.empty() && keys_.empty(); }
+
+  // The raw mode, for the signal handlers that must restore it.
+  const RawMode& rawMode() const { return rawMode_; }
+  void restore() { rawMode_.restore(); }
+
+  // How long a lone ESC waits for the rest of a sequence.
+  static constexpr std::chrono::milliseconds EscapeTime{50};
+  // Polls between looks at the clock, and the time between looks at the fd.
+  static constexpr unsigned PollsPerClockRead = 64;
+  static constexpr std::chrono::milliseconds LookInterval{10};
+
+ private:
+  // Reads what the descriptor has, waiting at most timeoutMs (-1: no limit).
+  void fill(int timeoutMs);
+  // Turns pending bytes into keys; a sequence still incomplete waits for
+  // more unless input has ended or EscapeTime has passed since its bytes.
+  void decode(Clock::time_point now);
+  KeyPress take();
+
+  RawMode rawMode_;
+  int fd_;
+  bool terminal_;
+  bool utf8_;
+  bool ended_ = false;
+  std::string pending_;  // bytes read but not yet a key
+  Clock::time_point lastBytes_{};
+  std::deque<KeyPress> keys_;
+  unsigned pollsSinceClock_ = 0;
+  Clock::time_point lastLook_{};
+};
+
+}  // namespace kelda

@@ -1,0 +1,38 @@
+#pragma once
+// Reads a text file line by line through one reused buffer: lines end with LF
+// or CR LF (the CR is not part of the line), and a last line without a line
+// end is still a line.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelda {
+
+class LineReader {
+ public:
+  // Takes ownership of the descriptor; -1 gives a reader at its end.
+  explicit LineReader(int fd);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line, valid until the next call. False at the end of the file or
+  // on a read error (see failed()).
+  bool nextLine(std::string_view& line);
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }  // the system's reason
+
+ private:
+  bool fill();
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+  std::string longLine_;
+  std::string error_;
+};
+
+}  // namespace kelda

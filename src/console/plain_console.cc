@@ -1,0 +1,144 @@
+#include "console/plain_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/code_page.h"
+
+namespace kelda {
+
+void ConsoleOutput::flush() {
+  lastFlush_ = Clock::now();
+  std::size_t done = 0;
+  while (done < buffer_.size() && !failed_) {
+    const ssize_t count = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor someone made non-blocking: wait until it takes more.
+      pollfd descriptor{fd_, POLLOUT, 0};
+      ::poll(&descriptor, 1, 1000);
+    } else {
+      failed_ = true;
+    }
+  }
+  buffer_.clear();
+}
+
+void ConsoleOutput::flushIfDue() {
+  if (buffer_.size() >= LargeBuffer) {
+    flush();
+    return;
+  }
+  if (++callsSinceClock_ < CallsPerClockRead) return;
+  callsSinceClock_ = 0;
+  if (Clock::now() - lastFlush_ >= FlushInterval) flush();
+}
+
+void appendConverted(std::string& out, std::string_view codePageText, bool utf8) {
+  if (utf8) {
+    appendUtf8(out, codePageText);
+  } else {
+    appendAscii(out, codePageText);
+  }
+}
+
+PlainConsole::PlainConsole(int outFd, bool utf8, std::unique_ptr<Keyboard> keyboard)
+    : out_(outFd), utf8_(utf8), keyboard_(std::move(keyboard)) {}
+
+void PlainConsole::clearScreen() {
+  breakLine();
+}
+
+void PlainConsole::moveCursor(int, int) {
+  breakLine();
+}
+
+void PlainConsole::moveToColumn(int column) {
+  // No padding: a line starts at its first character. Past the column, the
+  // text goes on on a line of its own, as on the screen.
+  if (static_cast<int>(cursor_) + 1 > column) finishLine();
+}
+
+void PlainConsole::writeText(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) == CursorLeftCode) {
+      if (cursor_ > 0) --cursor_;
+      continue;
+    }
+    if (cursor_ < line_.size()) {
+      line_[cursor_] = c;
+    } else {
+      line_ += c;
+    }
+    ++cursor_;
+  }
+}
+
+void PlainConsole::endLine() {
+  finishLine();
+}
+
+void PlainConsole::writeBanner(std::string_view banner) {
+  if (bannerWritten_) return;
+  bannerWritten_ = true;
+  writeText(banner);
+  endLine();
+}
+
+KeyPress PlainConsole::pollKey() {
+  return keyboard_ ? keyboard_->poll() : KeyPress{};
+}
+
+KeyPress PlainConsole::waitKey() {
+  flush();
+  if (!keyboard_) return KeyPress::character(EscapeCode);
+  return keyboard_->wait();
+}
+
+bool PlainConsole::inputEnded() const {
+  return !keyboard_ || keyboard_->ended();
+}
+
+void PlainConsole::flush() {
+  sendLine();
+  out_.flush();
+}
+
+void PlainConsole::restore() {
+  if (restored_) return;
+  restored_ = true;
+  // The last line ends like every other, so a file of the output ends with
+  // a line end.
+  if (!line_.empty()) finishLine();
+  out_.flush();
+  if (keyboard_) keyboard_->restore();
+}
+
+void PlainConsole::breakLine() {
+  if (!line_.empty()) finishLine();
+}
+
+void PlainConsole::finishLine() {
+  sendLine();
+  out_.buffer() += '\n';
+  line_.clear();
+  cursor_ = 0;
+  sent_ = 0;
+  out_.flushIfDue();
+}
+
+void PlainConsole::sendLine() {
+  // What was sent cannot be taken back: text written over it after a flush
+  // is lost, and only the part beyond it goes out.
+  if (sent_ < line_.size()) {
+    appendConverted(out_.buffer(), std::string_view(line_).substr(sent_), utf8_);
+    sent_ = line_.size();
+  }
+}
+
+}  // namespace kelda

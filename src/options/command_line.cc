@@ -1,0 +1,113 @@
+#include "options/command_line.h"
+
+#include <array>
+
+#include "options/option_words.h"
+
+namespace kelda {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> DeviceWords = {"LPT1", "LPT2", "COM1", "COM2"};
+constexpr std::array<std::string_view, 4> DeviceNames = {"LPT1:", "LPT2:", "COM1:", "COM2:"};
+
+// Removes blanks from the front but never the last character, so text of
+// option words only comes down to a single blank.
+void dropLeadingBlanks(std::string& text) {
+  std::size_t count = 0;
+  while (count + 1 < text.size() && text[count] == ' ') ++count;
+  text.erase(0, count);
+}
+
+bool holdsDot(std::string_view name) {
+  return name.find('.') != std::string_view::npos;
+}
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+  for (std::string_view known : words) {
+    if (word == known) return true;
+  }
+  return false;
+}
+
+void refuse(Console& console, const ConsoleColors& colors, std::string_view tail) {
+  for (int i = 0; i < 3; ++i) console.endLine();
+  console.setColors(colors.errorColor);
+  std::string line = "Invalid command line parameter: ";
+  line += tail;
+  console.writeText(line);
+  console.endLine();
+  console.writeText("Program aborted.");
+  console.endLine();
+  console.setColors(colors.textColor);
+}
+
+}  // namespace
+
+std::string commandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+bool parseCommandLine(std::string_view tail, RunOptions& options, Console& console,
+                      const ConsoleColors& colors, std::string& inputFileName,
+                      std::string& listingFileName, bool& namesGiven) {
+  // The tail as the refusal message shows it: no leading blanks, capitals.
+  std::size_t start = tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    namesGiven = false;
+    return true;
+  }
+  std::string shown(tail.substr(start));
+  for (char& c : shown) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+
+  std::string work = shown;
+  if (!applyOptionWords(options, work)) {
+    refuse(console, colors, shown);
+    return false;
+  }
+  dropLeadingBlanks(work);
+  if (work == " ") {
+    namesGiven = false;
+    return true;
+  }
+  if (work.find('/') != std::string::npos) {
+    refuse(console, colors, shown);
+    return false;
+  }
+
+  work += ' ';
+  std::size_t blank = work.find(' ');
+  std::string input = work.substr(0, blank);
+  work.erase(0, blank);
+  if (!holdsDot(input)) input += ".PAS";
+  inputFileName = input;
+  dropLeadingBlanks(work);
+
+  if (work == " ") {
+    std::string derived = input.substr(0, input.find('.') + 1) + "LST";
+    if (derived == input) {
+      namesGiven = false;
+      return true;
+    }
+    listingFileName = derived;
+    namesGiven = true;
+    return true;
+  }
+
+  std::string listing = work.substr(0, work.find(' '));
+  if (isOneOf(listing, DeviceWords)) listing += ':';
+  if (!isOneOf(listing, DeviceNames) && !holdsDot(listing)) listing += ".LST";
+  listingFileName = listing;
+  namesGiven = true;
+  return true;
+}
+
+}  // namespace kelda

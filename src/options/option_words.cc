@@ -1,0 +1,192 @@
+#include "options/option_words.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kelda {
+
+namespace {
+
+enum class OptionField {
+  IncludeBuiltins,
+  IncludeReserved,
+  ListSource,
+  UnreferencedOnly,
+  PrinterMode,
+  LineWidth,
+  PageLength,
+  Dialect,
+};
+
+struct OptionRow {
+  std::string_view word;
+  OptionField field;
+  int value;                  // unused by the rows that read a number
+  bool readsNumber;           // the value is the number written after the "="
+  std::string_view passOver;  // a longer word whose places this row leaves alone
+};
+
+constexpr int On = 1;
+constexpr int Off = 0;
+constexpr int MS = static_cast<int>(Dialect::MS);
+constexpr int TP = static_cast<int>(Dialect::TP);
+
+// The order decides which word wins when several set one field: the later row.
+// Long words come before the short words that begin them.
+constexpr std::array<OptionRow, 26> OptionTable = {{
+    {"/BUILTIN", OptionField::IncludeBuiltins, On, false, ""},
+    {"/B", OptionField::IncludeBuiltins, On, false, ""},
+    {"/NOBUILTIN", OptionField::IncludeBuiltins, Off, false, ""},
+    {"/NB", OptionField::IncludeBuiltins, Off, false, ""},
+    {"/RESERVED", OptionField::IncludeReserved, On, false, ""},
+    {"/R", OptionField::IncludeReserved, On, false, ""},
+    {"/NORESERVED", OptionField::IncludeReserved, Off, false, ""},
+    {"/NR", OptionField::IncludeReserved, Off, false, ""},
+    {"/LIST", OptionField::ListSource, On, false, ""},
+    {"/L", OptionField::ListSource, On, false, "/LL="},
+    {"/NOLIST", OptionField::ListSource, Off, false, ""},
+    {"/NL", OptionField::ListSource, Off, false, ""},
+    {"/UNREF", OptionField::UnreferencedOnly, On, false, ""},
+    {"/NOUNREF", OptionField::UnreferencedOnly, Off, false, ""},
+    {"/PRINT", OptionField::PrinterMode, On, false, ""},
+    {"/P", OptionField::PrinterMode, On, false, "/PL="},
+    {"/NOPRINT", OptionField::PrinterMode, Off, false, ""},
+    {"/NP", OptionField::PrinterMode, Off, false, ""},
+    {"/WIDE", OptionField::LineWidth, 132, false, ""},
+    {"/W", OptionField::LineWidth, 132, false, ""},
+    {"/NOWIDE", OptionField::LineWidth, 80, false, ""},
+    {"/NW", OptionField::LineWidth, 80, false, ""},
+    {"/MS", OptionField::Dialect, MS, false, ""},
+    {"/TP", OptionField::Dialect, TP, false, ""},
+    {"/LL=", OptionField::LineWidth, 0, true, ""},
+    {"/PL=", OptionField::PageLength, 0, true, ""},
+}};
+static_assert(OptionTable.size() == 26);
+
+void capitalise(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::size_t findWord(const std::string& text, const OptionRow& row) {
+  std::size_t place = text.find(row.word);
+  while (place != std::string::npos && !row.passOver.empty() &&
+         text.compare(place, row.passOver.size(), row.passOver) == 0) {
+    place = text.find(row.word, place + 1);
+  }
+  return place;
+}
+
+struct WrittenNumber {
+  bool fits = true;  // within 16 bits
+  std::int16_t value = 0;
+  std::size_t end = 0;  // just after the last digit
+};
+
+// Blanks, an optional sign, then digits up to the first non-digit; no digit
+// gives 0. The magnitude stops growing past the 16-bit range, so any number of
+// digits is read safely.
+WrittenNumber readNumber(const std::string& text, std::size_t from) {
+  constexpr long Limit = 32768;
+  std::size_t i = from;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long magnitude = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (magnitude <= Limit) magnitude = magnitude * 10 + (text[i] - '0');
+    ++i;
+  }
+  WrittenNumber number;
+  number.end = i;
+  number.fits = magnitude <= (negative ? Limit : Limit - 1);
+  if (number.fits) number.value = static_cast<std::int16_t>(negative ? -magnitude : magnitude);
+  return number;
+}
+
+// 1 for every value below 10, zero and negative values included.
+int digitCount(int value) {
+  if (value >= 10000) return 5;
+  if (value >= 1000) return 4;
+  if (value >= 100) return 3;
+  if (value >= 10) return 2;
+  return 1;
+}
+
+void setField(RunOptions& options, OptionField field, int value) {
+  switch (field) {
+    case OptionField::IncludeBuiltins:
+      options.includeBuiltins = value != Off;
+      break;
+    case OptionField::IncludeReserved:
+      options.includeReserved = value != Off;
+      break;
+    case OptionField::ListSource:
+      options.listSource = value != Off;
+      break;
+    case OptionField::UnreferencedOnly:
+      options.unreferencedOnly = value != Off;
+      break;
+    case OptionField::PrinterMode:
+      options.printerMode = value != Off;
+      break;
+    case OptionField::LineWidth:
+      options.lineWidth = static_cast<std::int16_t>(value);
+      break;
+    case OptionField::PageLength:
+      options.pageLength = static_cast<std::int16_t>(value);
+      break;
+    case OptionField::Dialect:
+      options.dialect = static_cast<Dialect>(value);
+      break;
+  }
+}
+
+// Replaces the stretch by one blank; a stretch running past the end of the
+// text ends with it.
+void replaceByBlank(std::string& text, std::size_t place, std::size_t length) {
+  text.replace(place, length, 1, ' ');
+}
+
+}  // namespace
+
+bool applyOptionWords(RunOptions& options, std::string& text) {
+  capitalise(text);
+  bool accepted = true;
+  for (const OptionRow& row : OptionTable) {
+    std::size_t place = findWord(text, row);
+    if (place == std::string::npos) continue;
+    if (!row.readsNumber) {
+      replaceByBlank(text, place, row.word.size());
+      setField(options, row.field, row.value);
+      continue;
+    }
+    WrittenNumber number = readNumber(text, place + row.word.size());
+    std::size_t stretch;
+    if (number.fits) {
+      // The word, as many characters as the value has digits, and the
+      // separator after them.
+      stretch = 5 + static_cast<std::size_t>(digitCount(number.value));
+      if (row.field == OptionField::LineWidth && number.value < MinLineWidth) {
+        accepted = false;
+      } else {
+        setField(options, row.field, number.value);
+      }
+    } else {
+      // No digit count fits such a number: take all that was written of it
+      // and the separator after it.
+      stretch = number.end - place + 1;
+      accepted = false;
+    }
+    replaceByBlank(text, place, stretch);
+  }
+  return accepted;
+}
+
+}  // namespace kelda

@@ -1,0 +1,16 @@
+#pragma once
+// The 26 option words, looked for anywhere in a text.
+#include <string>
+
+#include "options/run_options.h"
+
+namespace kelda {
+
+// Turns the text's small letters into capitals, applies every option word found
+// in it to the options and removes it from the text. Returns false when a
+// number of "/LL=" or "/PL=" was refused (it does not fit 16 bits, or the width
+// is below MinLineWidth): that field then keeps its value, while the word is
+// still removed.
+bool applyOptionWords(RunOptions& options, std::string& text);
+
+}  // namespace kelda

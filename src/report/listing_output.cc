@@ -1,0 +1,352 @@
+#include "report/listing_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/file_system.h"
+
+namespace kelda {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> deviceNames = {"LPT1:", "LPT2:", "COM1:", "COM2:"};
+
+struct DeviceRoute {
+  std::string_view name;
+  std::string_view variable;     // where the user says its output goes
+  std::string_view defaultPath;  // used as it is, never created
+  bool spoolerFallback;          // printers go to lp when the device is absent
+  bool serialLine;
+};
+
+constexpr std::array<DeviceRoute, 4> deviceRoutes = {{
+    {"LPT1:", "KELDA_LPT1", "/dev/lp0", true, false},
+    {"LPT2:", "KELDA_LPT2", "/dev/lp1", true, false},
+    {"COM1:", "KELDA_COM1", "/dev/ttyS0", false, true},
+    {"COM2:", "KELDA_COM2", "/dev/ttyS1", false, true},
+}};
+static_assert(deviceRoutes.size() == deviceNames.size());
+
+std::string reason(int error) {
+  return std::strerror(error);
+}
+
+// Writes every byte. SIGPIPE is ignored meanwhile, so a reader that has gone
+// (a dead spooler) shows as EPIPE instead of ending the program.
+int writeAll(int fd, const char* data, std::size_t size) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous);
+  int failure = 0;
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+  return failure;
+}
+
+// A file or a device: bytes go straight to a descriptor.
+class DescriptorOutput : public ByteOutput {
+ public:
+  DescriptorOutput(int fd, std::string label) : fd_(fd), label_(std::move(label)) {}
+  ~DescriptorOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool write(const char* data, std::size_t size) override {
+    if (fd_ < 0) return fail(EBADF);
+    const int failure = writeAll(fd_, data, size);
+    return failure == 0 || fail(failure);
+  }
+
+  bool close() override {
+    if (fd_ < 0) return error_.empty();
+    const int fd = fd_;
+    fd_ = -1;
+    // A file system may report a failed write only here (NFS, quotas).
+    if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    return error_.empty();
+  }
+
+  const std::string& error() const override { return error_; }
+
+ private:
+  bool fail(int error) {
+    if (error_.empty()) error_ = "Cannot write " + label_ + ": " + reason(error);
+    return false;
+  }
+
+  int fd_;
+  std::string label_;
+  std::string error_;
+};
+
+// The print spooler: lp runs as a child with the listing on its standard
+// input; only its exit status tells whether the listing was taken.
+class SpoolerOutput : public ByteOutput {
+ public:
+  SpoolerOutput(pid_t pid, int inputFd, int messageFd, std::string label)
+      : pid_(pid), inputFd_(inputFd), messageFd_(messageFd), label_(std::move(label)) {}
+  ~SpoolerOutput() override { close(); }
+
+  bool write(const char* data, std::size_t size) override {
+    if (inputFd_ < 0) return fail(reason(EBADF));
+    const int failure = writeAll(inputFd_, data, size);
+    return failure == 0 || fail(reason(failure));
+  }
+
+  bool close() override {
+    if (pid_ < 0) return error_.empty();
+    if (inputFd_ >= 0) ::close(inputFd_);
+    inputFd_ = -1;
+    const std::string message = readMessage();
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      fail("lp ended with status " + std::to_string(WEXITSTATUS(status)) +
+           (message.empty() ? "" : " (" + message + ")"));
+    } else if (WIFSIGNALED(status)) {
+      fail("lp was ended by signal " + std::to_string(WTERMSIG(status)));
+    }
+    return error_.empty();
+  }
+
+  const std::string& error() const override { return error_; }
+
+ private:
+  // The first line lp wrote to its standard error, to tell the user why.
+  std::string readMessage() {
+    std::string text;
+    char piece[512];
+    for (;;) {
+      const ssize_t got = ::read(messageFd_, piece, sizeof piece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      if (text.size() < 4096) text.append(piece, static_cast<std::size_t>(got));
+    }
+    ::close(messageFd_);
+    messageFd_ = -1;
+    const std::size_t end = text.find('\n');
+    if (end != std::string::npos) text.resize(end);
+    return text;
+  }
+
+  bool fail(const std::string& why) {
+    if (error_.empty()) error_ = "Cannot write " + label_ + ": " + why;
+    return false;
+  }
+
+  pid_t pid_;
+  int inputFd_;
+  int messageFd_;
+  std::string label_;
+  std::string error_;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the path names the file open on inputFd, however it is spelled
+// (letter case, hard link, symbolic link).
+bool isInputFile(const std::string& path, int inputFd) {
+  struct stat input {};
+  struct stat target {};
+  return inputFd >= 0 && fstat(inputFd, &input) == 0 && ::stat(path.c_str(), &target) == 0 &&
+         sameFile(input, target);
+}
+
+std::unique_ptr<ByteOutput> openPath(const std::string& label, const std::string& verb,
+                                     const std::string& path, int flags, int inputFd,
+                                     std::string& error) {
+  if (isInputFile(path, inputFd)) {
+    error = "Cannot " + verb + " " + label + ": it is the input file";
+    return nullptr;
+  }
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = "Cannot " + verb + " " + label + ": " + reason(errno);
+    return nullptr;
+  }
+  if ((flags & O_NONBLOCK) != 0) {
+    // Opened without waiting for a serial line's carrier; writes may wait.
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  return std::make_unique<DescriptorOutput>(fd, label);
+}
+
+bool isOnPath(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    std::string directory(rest.substr(0, colon));
+    if (directory.empty()) directory = ".";
+    const std::string candidate = directory + "/" + std::string(program);
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+void closeBoth(int (&fds)[2]) {
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::string& destination,
+                                        std::string& error) {
+  std::vector<std::string> words = {"lp"};
+  if (!destination.empty()) {
+    words.push_back("-d");
+    words.push_back(destination);
+  }
+  std::string where;
+  for (const std::string& word : words) where += (where.empty() ? "" : " ") + word;
+  const std::string label = std::string(device) + " (" + where + ")";
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int input[2];
+  int messages[2];
+  int execStatus[2];
+  if (pipe2(input, O_CLOEXEC) != 0) {
+    error = "Cannot open " + label + ": " + reason(errno);
+    return nullptr;
+  }
+  if (pipe2(messages, O_CLOEXEC) != 0) {
+    error = "Cannot open " + label + ": " + reason(errno);
+    closeBoth(input);
+    return nullptr;
+  }
+  if (pipe2(execStatus, O_CLOEXEC) != 0) {
+    error = "Cannot open " + label + ": " + reason(errno);
+    closeBoth(input);
+    closeBoth(messages);
+    return nullptr;
+  }
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = "Cannot open " + label + ": " + reason(errno);
+    closeBoth(input);
+    closeBoth(messages);
+    closeBoth(execStatus);
+    return nullptr;
+  }
+  if (pid == 0) {
+    // lp's own report ("request id is ...") must not land on the screen.
+    const int nothing = ::open("/dev/null", O_WRONLY);
+    if (dup2(input[0], 0) < 0 || nothing < 0 || dup2(nothing, 1) < 0 || dup2(messages[1], 2) < 0) {
+      const int failure = errno;
+      (void)!::write(execStatus[1], &failure, sizeof failure);
+      _exit(127);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execvp("lp", argv.data());
+    const int failure = errno;
+    (void)!::write(execStatus[1], &failure, sizeof failure);
+    _exit(127);
+  }
+
+  ::close(input[0]);
+  ::close(messages[1]);
+  ::close(execStatus[1]);
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(execStatus[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(execStatus[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    // lp could not be started at all.
+    ::close(input[1]);
+    ::close(messages[0]);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = "Cannot open " + label + ": " + reason(failure);
+    return nullptr;
+  }
+  return std::make_unique<SpoolerOutput>(pid, input[1], messages[0], label);
+}
+
+std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, std::string& error) {
+  const std::string device(route.name);
+  const int extra = route.serialLine ? O_NONBLOCK : 0;
+  const char* setting = std::getenv(std::string(route.variable).c_str());
+  if (setting != nullptr && *setting != '\0') {
+    const std::string_view value = setting;
+    if (!route.serialLine && value == "lp") return openSpooler(device, "", error);
+    if (!route.serialLine && value.starts_with("lp:")) {
+      return openSpooler(device, std::string(value.substr(3)), error);
+    }
+    return openPath(device + " (" + std::string(value) + ")", "open", std::string(value),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | extra, inputFd, error);
+  }
+  const std::string path(route.defaultPath);
+  struct stat info {};
+  const bool present = ::lstat(path.c_str(), &info) == 0;
+  if (!present && route.spoolerFallback && isOnPath("lp")) return openSpooler(device, "", error);
+  return openPath(device + " (" + path + ")", "open", path, O_WRONLY | O_CLOEXEC | O_NOCTTY | extra,
+                  inputFd, error);
+}
+
+}  // namespace
+
+bool isDeviceName(std::string_view name) {
+  for (std::string_view device : deviceNames) {
+    if (name == device) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int inputFd,
+                                              std::string& error) {
+  for (const DeviceRoute& route : deviceRoutes) {
+    if (listingName == route.name) return openDevice(route, inputFd, error);
+  }
+  const std::string label(listingName);
+  if (hasDriveDesignator(listingName)) {
+    error = "Cannot create " + label + ": a drive cannot be named here";
+    return nullptr;
+  }
+  const std::string path = resolveName(listingName);
+  if (path.empty()) {
+    error = "Cannot create " + label + ": " + reason(ENOENT);
+    return nullptr;
+  }
+  return openPath(label, "create", path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                  inputFd, error);
+}
+
+}  // namespace kelda

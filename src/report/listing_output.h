@@ -1,0 +1,23 @@
+#pragma once
+// Opens the listing: a file by its PC name, or one of the devices LPT1:,
+// LPT2:, COM1:, COM2:, which go where KELDA_LPT1 and its siblings say or to
+// their default places; LPT1: and LPT2: may go to the print spooler.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "report/listing_sink.h"
+
+namespace kelda {
+
+// True for exactly "LPT1:", "LPT2:", "COM1:" and "COM2:".
+bool isDeviceName(std::string_view name);
+
+// Opens the listing for writing. A file is created or emptied, but never when
+// it is the file open on inputFd (same device and inode, however spelled).
+// Returns null with a message in `error` naming the listing (and, for a
+// device, where its output was going) and the reason.
+std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int inputFd,
+                                              std::string& error);
+
+}  // namespace kelda

@@ -1,0 +1,58 @@
+#pragma once
+// The one output text stream of a run, written by columns. Output is buffered
+// and handed to a ByteOutput in large pieces; the first failure is kept and
+// later writes are dropped.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelda {
+
+// Where the listing's bytes go: a file, a device or the print spooler.
+class ByteOutput {
+ public:
+  virtual ~ByteOutput() = default;
+  // Writes all the bytes; false with error() set on failure.
+  virtual bool write(const char* data, std::size_t size) = 0;
+  // Ends the output (a spooler must also succeed); false with error() set.
+  virtual bool close() = 0;
+  virtual const std::string& error() const = 0;
+};
+
+class ListingSink {
+ public:
+  explicit ListingSink(ByteOutput& output);
+  ~ListingSink();
+  ListingSink(const ListingSink&) = delete;
+  ListingSink& operator=(const ListingSink&) = delete;
+
+  void writeText(std::string_view text);
+  // CR LF; the column becomes 1.
+  void endLine();
+  // A target below 1 counts as 1. Past it, the line is ended first; then
+  // blanks up to it.
+  void advanceToColumn(int column);
+  // Right-aligned in `width` characters; a longer number is written whole
+  // after "%".
+  void writeNumberField(long number, int width);
+  // The form-feed byte, at the current position.
+  void writeFormFeed();
+  int currentColumn() const { return currentColumn_; }
+
+  // Flushes and closes the output. False when anything failed.
+  bool finish();
+  bool failed() const { return failed_; }
+  const std::string& error() const { return output_.error(); }
+
+ private:
+  void flushBuffer();
+  void append(std::string_view bytes);
+
+  ByteOutput& output_;
+  std::string buffer_;
+  int currentColumn_ = 1;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace kelda

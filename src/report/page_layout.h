@@ -1,0 +1,58 @@
+#pragma once
+// Headings and page accounting of the listing.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "options/run_options.h"
+#include "report/listing_sink.h"
+
+namespace kelda {
+
+inline constexpr std::array<std::string_view, 5> listTitles = {
+    "KELDA Program Listing",
+    "KELDA Variables List",
+    "KELDA Procedures and Functions List",
+    "KELDA Builtin Procedures List",
+    "KELDA Reserved Words List",
+};
+
+// The start of the run as the headings show it.
+struct StartStamp {
+  std::string startDate;  // MM-DD-YYYY
+  std::string startTime;  // HH:MM
+};
+StartStamp stampFromClock();  // the local date and time now
+
+class PageState {
+ public:
+  PageState(ListingSink& sink, const RunOptions& options, std::string inputFileName,
+            StartStamp stamp);
+
+  // The heading of the program listing (list 0) or a list; in printer mode a
+  // heading after the first starts a new page.
+  void writeListHeader();
+  // Called before a writer begins a line (the previous one may still be
+  // open); breaks the page when it is full.
+  void countLine();
+
+  int listNumber() const { return listNumber_; }
+  void setListNumber(int number) { listNumber_ = number; }
+  int pageNumber() const { return pageNumber_; }
+  int lineCount() const { return lineCount_; }
+
+ private:
+  void breakPage();
+  void writeHeadingLines();
+  void writeRule();
+
+  ListingSink& sink_;
+  const RunOptions& options_;
+  std::string inputFileName_;
+  StartStamp stamp_;
+  int pageNumber_ = 0;
+  int lineCount_ = 0;
+  int listNumber_ = 0;
+};
+
+}  // namespace kelda

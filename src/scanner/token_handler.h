@@ -1,0 +1,36 @@
+#pragma once
+// What the scan does with each completed token: identifiers are recorded,
+// PROCEDURE and FUNCTION mark the next new symbol, and the keyboard is polled
+// for Escape.
+#include <string_view>
+
+#include "console/console.h"
+#include "scanner/source_reader.h"
+#include "symbols/symbol_table.h"
+
+namespace kelda {
+
+class TokenHandler {
+ public:
+  TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console);
+
+  // Returns false when Escape was pressed: the run is to stop.
+  bool finishToken(int code, std::string_view tokenText);
+  void handleIdentifier(std::string_view tokenText);
+
+  // Identifier occurrences that found the table full.
+  long unrecordedOccurrences() const { return unrecorded_; }
+
+ private:
+  SymbolTable& table_;
+  const SourceReader& reader_;
+  Console& console_;
+  int routineKeywordSeen_ = 0;
+  long unrecorded_ = 0;
+  SymbolKey key_{};
+};
+
+// The screen of a run stopped with Escape.
+void showEscapeStop(Console& console, std::string_view banner, const ConsoleColors& colors);
+
+}  // namespace kelda

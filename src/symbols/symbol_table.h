@@ -1,0 +1,73 @@
+#pragma once
+// Every distinct identifier under its capitalised key, in an unbalanced search
+// tree, each with the list of lines it occurs on. All storage lives in
+// parallel arrays of slots allocated once; slot 0 means none.
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kelda {
+
+constexpr int KeyWidth = 32;
+constexpr int MaxSymbols = 3000;
+constexpr int MaxReferences = 20000;
+
+// A 32-character text field filled with blanks on the right.
+using SymbolKey = std::array<char, KeyWidth>;
+
+// Fills a field from a text, cut or blank-filled to 32 characters.
+SymbolKey makeField(std::string_view text);
+// Compares two fields byte by byte as unsigned codes: <0, 0, >0.
+int compareKeys(const SymbolKey& a, const SymbolKey& b);
+
+struct SymbolEntry {
+  SymbolKey key;          // the identifier with a-z in capitals
+  SymbolKey displayName;  // the identifier as first written
+  std::int16_t left = 0;
+  std::int16_t right = 0;
+  std::int16_t firstReference = 0;
+  std::int16_t lastReference = 0;  // lets a reference be appended in constant time
+  std::int16_t routineFlag = 0;    // 1 when created right after PROCEDURE or FUNCTION
+};
+
+struct ReferenceNode {
+  std::int32_t line = 0;  // line numbers go on past 32767
+  std::int16_t next = 0;
+};
+
+class SymbolTable {
+ public:
+  SymbolTable();  // allocates every slot once
+
+  struct SearchResult {
+    int slot;    // where the search stopped
+    bool found;  // whether that slot holds the key
+  };
+  SearchResult findSymbol(const SymbolKey& key) const;
+  // Stores a new symbol below the stop slot. Returns its slot, or 0 when the
+  // table is full (nothing is stored).
+  int insertSymbol(int stopSlot, const SymbolKey& key, std::string_view text, int routineFlag);
+  // Records the line for the symbol unless it has it already. Lines arrive in
+  // ascending order. Returns false when a new reference no longer fits.
+  bool addReference(int slot, std::int32_t line);
+
+  int root() const { return 1; }
+  bool empty() const { return nextSymbol_ == 1; }
+  int nextSymbol() const { return nextSymbol_; }
+  int nextReference() const { return nextReference_; }
+  int symbolCount() const { return nextSymbol_ - 1; }
+  int referenceCount() const { return nextReference_ - 1; }
+  const SymbolEntry& symbol(int slot) const { return symbols_[static_cast<std::size_t>(slot)]; }
+  const ReferenceNode& reference(int slot) const {
+    return references_[static_cast<std::size_t>(slot)];
+  }
+
+ private:
+  std::vector<SymbolEntry> symbols_;       // slots 0 to MaxSymbols
+  std::vector<ReferenceNode> references_;  // slots 0 to MaxReferences
+  int nextSymbol_ = 1;
+  int nextReference_ = 1;
+};
+
+}  // namespace kelda

@@ -1,0 +1,171 @@
+#include "console/keyboard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+namespace kelda {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+KeyPress chr(unsigned char c) {
+  return KeyPress::character(c);
+}
+
+struct PipeKeyboard : testing::Test {
+  int fds[2] = {-1, -1};
+  PipeKeyboard() { EXPECT_EQ(pipe(fds), 0); }
+  ~PipeKeyboard() override {
+    close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void endInput() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  std::vector<KeyPress> waitAll(Keyboard& keyboard, int count) {
+    std::vector<KeyPress> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(keyboard.wait());
+    return keys;
+  }
+};
+
+TEST_F(PipeKeyboard, BytesComeAsKeysAndLineFeedAsEnter) {
+  Keyboard keyboard(fds[0], false, false);
+  type("aB\n\x7f\x03\x82");
+  EXPECT_EQ(waitAll(keyboard, 6),
+            (std::vector<KeyPress>{chr('a'), chr('B'), chr(13), chr(8), chr(3), chr(0x82)}));
+  EXPECT_FALSE(keyboard.ended());
+}
+
+TEST_F(PipeKeyboard, EndedInputAnswersEscapeToWaitsAndNothingToPolls) {
+  Keyboard keyboard(fds[0], false, false);
+  type("x");
+  endInput();
+  EXPECT_EQ(keyboard.wait(), chr('x'));
+  EXPECT_EQ(keyboard.wait(), chr(EscapeCode));
+  EXPECT_TRUE(keyboard.ended());
+  EXPECT_EQ(keyboard.wait(), chr(EscapeCode));
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(keyboard.poll().none());
+}
+
+TEST_F(PipeKeyboard, SequencesBecomeScanCodesAndUnknownOnesVanish) {
+  Keyboard keyboard(fds[0], false, false);
+  type("\x1b[A\x1b[Z\x1bOP\x1b[1;5Dq");
+  EXPECT_EQ(waitAll(keyboard, 4),
+            (std::vector<KeyPress>{KeyPress::extended(72), KeyPress::extended(59),
+                                   KeyPress::extended(75), chr('q')}));
+}
+
+TEST_F(PipeKeyboard, LoneEscapeIsEscapeAfterTheEscapeTime) {
+  Keyboard keyboard(fds[0], false, false);
+  type("\x1b");
+  const auto start = Clock::now();
+  EXPECT_EQ(keyboard.wait(), chr(EscapeCode));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, milliseconds(40));
+  EXPECT_LT(waited, milliseconds(1000));
+  EXPECT_FALSE(keyboard.ended());
+}
+
+TEST_F(PipeKeyboard, EscapeAtTheEndOfInputIsEscapeAtOnce) {
+  Keyboard keyboard(fds[0], false, false);
+  type("\x1b[");
+  endInput();
+  EXPECT_EQ(keyboard.wait(), chr(EscapeCode));
+  EXPECT_EQ(keyboard.wait(), chr('['));
+  EXPECT_EQ(keyboard.wait(), chr(EscapeCode));
+  EXPECT_TRUE(keyboard.ended());
+}
+
+TEST_F(PipeKeyboard, Utf8CharactersBecomeCodePageCodesOrAreDropped) {
+  Keyboard keyboard(fds[0], false, true);
+  // e acute, a smiley that has no code, the double line, then a stray byte.
+  type("\xC3\xA9\xF0\x9F\x98\x80\xE2\x95\x90\xFFz");
+  EXPECT_EQ(waitAll(keyboard, 4),
+            (std::vector<KeyPress>{chr(0x82), chr(0xCD), chr(0xFF), chr('z')}));
+}
+
+TEST_F(PipeKeyboard, PollsFindTypedAheadKeysInOrderSoonEnough) {
+  Keyboard keyboard(fds[0], false, false);
+  type(
+      "\x1b"
+      "ab");
+  std::vector<KeyPress> keys;
+  const auto start = Clock::now();
+  while (keys.size() < 3 && Clock::now() - start < milliseconds(2000)) {
+    const KeyPress key = keyboard.poll();
+    if (!key.none()) keys.push_back(key);
+  }
+  EXPECT_LT(Clock::now() - start, milliseconds(500));
+  EXPECT_EQ(keys, (std::vector<KeyPress>{chr(EscapeCode), chr('a'), chr('b')}));
+}
+
+// A pseudo-terminal: the test types on the master side.
+struct TerminalKeyboard : testing::Test {
+  int master = -1;
+  int terminal = -1;
+  termios before{};
+
+  TerminalKeyboard() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    tcgetattr(terminal, &before);
+  }
+  ~TerminalKeyboard() override {
+    close(terminal);
+    close(master);
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+TEST_F(TerminalKeyboard, RawModeDeliversControlKeysAndIsRestored) {
+  type("ab");  // typed ahead, before raw mode
+  {
+    Keyboard keyboard(terminal, true, true);
+    termios raw{};
+    tcgetattr(terminal, &raw);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    type("\r\x03\n\x1b[B\x1bOB");
+    std::vector<KeyPress> keys;
+    for (int i = 0; i < 7; ++i) keys.push_back(keyboard.wait());
+    EXPECT_EQ(keys, (std::vector<KeyPress>{chr('a'), chr('b'), chr(13), chr(3), chr(10),
+                                           KeyPress::extended(80), KeyPress::extended(80)}));
+    keyboard.restore();
+    keyboard.restore();
+  }
+  termios after{};
+  tcgetattr(terminal, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(TerminalKeyboard, EscapeThenLateBytesAreSeparateKeys) {
+  Keyboard keyboard(terminal, true, false);
+  type("\x1b");
+  EXPECT_EQ(keyboard.wait(), chr(EscapeCode));
+  type("[A");
+  EXPECT_EQ(keyboard.wait(), chr('['));
+  EXPECT_EQ(keyboard.wait(), chr('A'));
+}
+
+}  // namespace
+}  // namespace kelda

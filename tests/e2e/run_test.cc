@@ -1,0 +1,107 @@
+// The real program in a pseudo-terminal: the screens of a run as a user sees
+// them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/terminal_session.h"
+
+namespace kelda::e2e {
+namespace {
+
+const std::string Banner =
+    "════════════════ Pascal Cross Reference Utility - Version 1.0 ════════════════";
+
+class WorkDir {
+ public:
+  WorkDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelda-e2e-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~WorkDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string path_;
+};
+
+SessionOptions runIn(const WorkDir& dir, std::vector<std::string> arguments) {
+  SessionOptions options;
+  options.directory = dir.path();
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+void expectTerminalRestored(const TerminalSession& session) {
+  const termios now = session.currentTermios();
+  const termios& before = session.initialTermios();
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_TRUE(session.cursorVisible());
+  // The last bytes reset the attributes.
+  EXPECT_NE(session.output().rfind("\x1b[0m"), std::string::npos);
+}
+
+TEST(EndToEnd, CommandLineRunShowsEveryRowOfTheRunScreen) {
+  WorkDir dir;
+  dir.write("prog.pas", "program P;\nvar Count: integer;\nbegin\n  Count := 1\nend.\n");
+  TerminalSession session(runIn(dir, {"prog", "/l"}));
+  ASSERT_TRUE(session.waitForText(18, "The program is finished.")) << session.screen();
+  ASSERT_TRUE(session.waitForExit());
+  EXPECT_EQ(session.exitStatus(), 0);
+
+  EXPECT_EQ(session.row(1), Banner);
+  EXPECT_EQ(session.row(10), "         Generating cross reference for PROG.PAS");
+  EXPECT_EQ(session.row(12), "         Processing line  5");
+  EXPECT_EQ(session.row(14), "         Producing report.");
+  EXPECT_EQ(session.row(16), "          7  symbols and  8  references were found.");
+  EXPECT_EQ(session.foreground(1, 1), 10);
+  EXPECT_EQ(session.background(1, 1), 1);
+  EXPECT_EQ(session.foreground(16, 11), 15);
+  EXPECT_EQ(session.background(20, 40), 1);  // the whole screen went blue
+  expectTerminalRestored(session);
+  EXPECT_NE(dir.read("PROG.LST").find("KELDA Program Listing"), std::string::npos);
+}
+
+TEST(EndToEnd, RefusedOptionWordIsShownInTheErrorColour) {
+  WorkDir dir;
+  TerminalSession session(runIn(dir, {"/x", "prog"}));
+  ASSERT_TRUE(session.waitForExit());
+  EXPECT_EQ(session.exitStatus(), 2);
+  EXPECT_EQ(session.row(5), "Invalid command line parameter: /X PROG") << session.screen();
+  EXPECT_EQ(session.row(6), "Program aborted.");
+  EXPECT_EQ(session.foreground(5, 1), 14);
+  EXPECT_EQ(session.foreground(6, 1), 14);
+  expectTerminalRestored(session);
+}
+
+TEST(EndToEnd, EscapeDuringTheScanStopsTheRun) {
+  WorkDir dir;
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += "x := y + z; { comment } 'text'\n";
+  dir.write("big.pas", big);
+  TerminalSession session(runIn(dir, {"big"}));
+  ASSERT_TRUE(session.waitForText(12, "Processing line")) << session.screen();
+  session.type("\x1b");
+  ASSERT_TRUE(session.waitForText(10, "KELDA was terminated with the Escape key."))
+      << session.screen();
+  ASSERT_TRUE(session.waitForExit());
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_EQ(session.row(1), Banner);
+  EXPECT_EQ(session.background(1, 1), 0);
+  expectTerminalRestored(session);
+}
+
+}  // namespace
+}  // namespace kelda::e2e

@@ -1,0 +1,239 @@
+#include "e2e/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace kelda::e2e {
+
+namespace {
+
+// ANSI colour index to the PC palette number that produces it.
+constexpr int pcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+int toPc(const VTermColor& color, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) return pcFromAnsi[color.indexed.idx];
+  return -2;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+VTermScreenCell cellAt(VTermScreen* screen, int row, int column) {
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, column - 1};
+  vterm_screen_get_cell(screen, pos, &cell);
+  return cell;
+}
+
+}  // namespace
+
+std::string keldaBinary() {
+  if (const char* path = std::getenv("KELDA_TEST_BINARY")) return path;
+  return KELDA_BINARY;
+}
+
+TerminalSession::TerminalSession(const SessionOptions& options) {
+  vt_ = vterm_new(25, 80);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    return onTermProp(prop, value, user);
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  termios settings{};
+  cfmakeraw(&settings);
+  // A terminal as a login shell leaves it: cooked, echoing.
+  settings.c_iflag = ICRNL | IXON;
+  settings.c_oflag = OPOST | ONLCR;
+  settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  settings.c_cflag |= CS8 | CREAD;
+  cfsetspeed(&settings, B38400);
+  initial_ = settings;
+
+  std::vector<std::string> environment = {
+      "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+      "HOME=" + std::string(std::getenv("HOME") ? std::getenv("HOME") : "/"),
+      std::string(options.utf8 ? "LANG=C.UTF-8" : "LANG=C"),
+  };
+  if (!options.term.empty()) environment.push_back("TERM=" + options.term);
+  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  std::vector<std::string> arguments = {keldaBinary()};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+
+  pid_ = forkpty(&master_, nullptr, &settings, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (chdir(options.directory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+TerminalSession::~TerminalSession() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vt_ != nullptr) vterm_free(vt_);
+}
+
+int TerminalSession::onTermProp(int prop, void* value, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    self->cursorVisible_ = static_cast<VTermValue*>(value)->boolean != 0;
+  }
+  return 1;
+}
+
+void TerminalSession::type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t done = write(master_, bytes.data(), bytes.size());
+    if (done < 0) {
+      if (errno == EAGAIN || errno == EINTR) {
+        pump(5);
+        continue;
+      }
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+void TerminalSession::feed(int timeoutMs) {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) <= 0) return;
+  char buffer[8192];
+  for (;;) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    output_.append(buffer, static_cast<std::size_t>(got));
+    vterm_input_write(vt_, buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void TerminalSession::pump(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    feed(10);
+    if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+bool TerminalSession::waitForText(int rowNumber, std::string_view text, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (row(rowNumber).find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    feed(20);
+    if (exited_) {
+      feed(0);
+      return row(rowNumber).find(text) != std::string::npos;
+    }
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  }
+}
+
+bool TerminalSession::waitForExit(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!exited_) {
+    feed(20);
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    if (!exited_ && std::chrono::steady_clock::now() >= end) return false;
+  }
+  feed(50);  // what was still in the terminal's buffer
+  return true;
+}
+
+void TerminalSession::signal(int number) { kill(pid_, number); }
+
+int TerminalSession::exitStatus() const {
+  return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+int TerminalSession::termSignal() const {
+  return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
+
+std::string TerminalSession::row(int rowNumber) const {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) {
+    VTermScreenCell cell = cellAt(screen_, rowNumber, column);
+    appendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string TerminalSession::screen() const {
+  std::string text;
+  for (int r = 1; r <= 25; ++r) text += std::to_string(r) + "|" + row(r) + "\n";
+  return text;
+}
+
+int TerminalSession::foreground(int rowNumber, int column) const {
+  return toPc(cellAt(screen_, rowNumber, column).fg, true);
+}
+
+int TerminalSession::background(int rowNumber, int column) const {
+  return toPc(cellAt(screen_, rowNumber, column).bg, false);
+}
+
+int TerminalSession::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int TerminalSession::cursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+termios TerminalSession::currentTermios() const {
+  termios now{};
+  tcgetattr(master_, &now);
+  return now;
+}
+
+}  // namespace kelda::e2e

@@ -1,0 +1,156 @@
+#include "options/command_line.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/memory_console.h"
+#include "options/run_options_printer.h"
+
+namespace kelda {
+namespace {
+
+struct Parsed {
+  bool accepted = false;
+  bool namesGiven = false;
+  std::string input = "<input>";
+  std::string listing = "<listing>";
+  RunOptions options;
+};
+
+Parsed parse(std::string_view tail, MemoryConsole& console) {
+  Parsed p;
+  p.accepted =
+      parseCommandLine(tail, p.options, console, ConsoleColors{}, p.input, p.listing, p.namesGiven);
+  return p;
+}
+
+Parsed parse(std::string_view tail) {
+  MemoryConsole console;
+  return parse(tail, console);
+}
+
+TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
+  const char* none[] = {"kelda"};
+  const char* some[] = {"kelda", "/b", "prog", "out.lst"};
+  const char* inner[] = {"kelda", "a  b", ""};
+  EXPECT_EQ(commandTail(1, none), "");
+  EXPECT_EQ(commandTail(4, some), "/b prog out.lst");
+  EXPECT_EQ(commandTail(3, inner), "a  b ");
+}
+
+TEST(CommandLine, TakesTheNamesFromTheTail) {
+  struct Case {
+    const char* tail;
+    bool namesGiven;
+    const char* input;
+    const char* listing;
+  } cases[] = {
+      {"", false, "<input>", "<listing>"},
+      {"    ", false, "<input>", "<listing>"},
+      {"prog", true, "PROG.PAS", "PROG.LST"},
+      {"  prog  ", true, "PROG.PAS", "PROG.LST"},
+      {"prog.lst", false, "PROG.LST", "<listing>"},
+      {"a.b.c", true, "A.B.C", "A.LST"},
+      {"..\\src\\prog", true, "..\\SRC\\PROG", ".LST"},
+      {"prog lpt1", true, "PROG.PAS", "LPT1:"},
+      {"prog lpt1:", true, "PROG.PAS", "LPT1:"},
+      {"prog LPT2", true, "PROG.PAS", "LPT2:"},
+      {"prog com1", true, "PROG.PAS", "COM1:"},
+      {"prog com2:", true, "PROG.PAS", "COM2:"},
+      {"prog prn", true, "PROG.PAS", "PRN.LST"},
+      {"prog lpt3", true, "PROG.PAS", "LPT3.LST"},
+      {"prog out.", true, "PROG.PAS", "OUT."},
+      {"prog out extra", true, "PROG.PAS", "OUT.LST"},
+      {"prog   out", true, "PROG.PAS", "OUT.LST"},
+      {"prog.pas /b", true, "PROG.PAS", "PROG.LST"},
+      {"/b", false, "<input>", "<listing>"},
+      {"  /b   /r  ", false, "<input>", "<listing>"},
+      {"/ll=100/pl=50 prog", true, "PL=50.PAS", "PROG.LST"},
+      {"/bogus prog", true, "OGUS.PAS", "PROG.LST"},
+      {"p\trog", true, "P\tROG.PAS", "P\tROG.LST"},  // only the blank separates
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse(c.tail);
+    EXPECT_TRUE(p.accepted) << c.tail;
+    EXPECT_EQ(p.namesGiven, c.namesGiven) << c.tail;
+    EXPECT_EQ(p.input, c.input) << c.tail;
+    EXPECT_EQ(p.listing, c.listing) << c.tail;
+  }
+}
+
+TEST(CommandLine, AppliesTheOptionWordsOfTheTail) {
+  struct Case {
+    const char* tail;
+    RunOptions expected;
+  } cases[] = {
+      {"", {}},
+      {"/b/r/l prog", {.includeBuiltins = true, .includeReserved = true, .listSource = true}},
+      {"prog/b/r/l", {.includeBuiltins = true, .includeReserved = true, .listSource = true}},
+      {"/nl /l", {}},
+      {"/l /nl", {}},
+      {"/w /nw", {}},
+      {"/ll=100 /w", {.lineWidth = 100}},
+      {"/tp /ms", {.dialect = Dialect::TP}},
+      {"/ll=132 prog", {.lineWidth = 132}},
+      {"/pl=66 prog", {.pageLength = 66}},
+      {"/pl=0", {.pageLength = 0}},
+      {"/ll=100/pl=50 prog", {.lineWidth = 100}},
+      {"/bogus prog", {.includeBuiltins = true}},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse(c.tail);
+    EXPECT_TRUE(p.accepted) << c.tail;
+    EXPECT_EQ(p.options, c.expected) << c.tail;
+  }
+}
+
+TEST(CommandLine, RefusesLeftOverSlashesAndRefusedNumbers) {
+  const char* refused[] = {
+      "/x prog", "/l /l prog",     "prog /x",   "prog out/x",         "/ll= prog", "/ll=19 prog",
+      "/ll=-5",  "/ll=40000 prog", "/pl=32768", "/pl=-99999999 prog", "/b /x",
+  };
+  for (const char* tail : refused) {
+    Parsed p = parse(tail);
+    EXPECT_FALSE(p.accepted) << tail;
+    EXPECT_EQ(p.input, "<input>") << tail;
+    EXPECT_EQ(p.listing, "<listing>") << tail;
+  }
+}
+
+TEST(CommandLine, RefusalScreenShowsTheWholeTailInCapitals) {
+  MemoryConsole console;
+  console.setColors(ColorWhite, ColorBlue);
+  console.clearScreen();
+  console.moveCursor(6, 1);
+  Parsed p = parse("  /x prog /b", console);
+  ASSERT_FALSE(p.accepted);
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(console.rowText(row), "") << row;
+  EXPECT_EQ(console.rowText(9), "Invalid command line parameter: /X PROG /B");
+  EXPECT_EQ(console.rowText(10), "Program aborted.");
+  EXPECT_EQ(console.cell(9, 1).foreground, ColorYellow);
+  EXPECT_EQ(console.cell(9, 1).background, ColorBlue);
+  EXPECT_EQ(console.cell(10, 16).foreground, ColorYellow);
+  EXPECT_EQ(console.cursorRow(), 11);
+  EXPECT_EQ(console.cursorColumn(), 1);
+  EXPECT_EQ(console.foreground(), ColorWhite);
+  EXPECT_EQ(console.background(), ColorBlue);
+}
+
+TEST(CommandLine, RefusedNumberShowsTheSameMessage) {
+  MemoryConsole console;
+  Parsed p = parse("/ll=99999 prog", console);
+  ASSERT_FALSE(p.accepted);
+  EXPECT_EQ(console.rowText(4), "Invalid command line parameter: /LL=99999 PROG");
+  EXPECT_EQ(console.rowText(5), "Program aborted.");
+}
+
+TEST(CommandLine, AcceptedTailWritesNothing) {
+  MemoryConsole console;
+  parse("/b prog out", console);
+  for (int row = 1; row <= Console::Rows; ++row) EXPECT_EQ(console.rowText(row), "") << row;
+  EXPECT_EQ(console.cursorRow(), 1);
+}
+
+}  // namespace
+}  // namespace kelda

@@ -1,0 +1,120 @@
+#include "options/configuration_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/memory_console.h"
+#include "options/command_line.h"
+#include "options/run_options_printer.h"
+#include "support/temp_dir.h"
+
+namespace kelda {
+namespace {
+
+class ConfigurationFileTest : public ::testing::Test {
+ protected:
+  RunOptions readFrom(std::string_view content) {
+    dir_.write("KELDA.DAT", content);
+    RunOptions options;
+    readConfigurationFile(options);
+    return options;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(ConfigurationFileTest, AppliesTheWordsOfEveryLine) {
+  struct Case {
+    const char* content;
+    RunOptions expected;
+  } cases[] = {
+      {"", {}},
+      {"\n   \n\n", {}},
+      {"/list /wide\n", {.listSource = true, .lineWidth = 132}},
+      {"/w\n/nw\n", {}},
+      {"/nw /w\n", {}},
+      {"/nw\n/w\n", {.lineWidth = 132}},
+      {"/b\n", {.includeBuiltins = true}},
+      {"Use /L for the program listing\n", {.listSource = true}},
+      {"/x\n", {}},
+      {"/l /l\n", {.listSource = true}},
+      {"/ll=132\n", {.lineWidth = 132}},
+      {"/pl=66\n", {.pageLength = 66}},
+      {"prog.pas\n", {}},
+      {"/BOGUS\n", {.includeBuiltins = true}},
+      {"/W/B\n", {.includeBuiltins = true, .lineWidth = 132}},
+      {"/tp\r\n/r\r\n", {.includeReserved = true, .dialect = Dialect::TP}},
+      {"/unref\n/p", {.unreferencedOnly = true, .printerMode = true}},  // no final line end
+      {"/ll=5\n/pl=99999\n", {}},  // refused numbers are ignored
+      {"/ll=5 /r\n", {.includeReserved = true}},
+      {"/ll=60\n/ll=99999\n", {.lineWidth = 60}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readFrom(c.content), c.expected) << c.content;
+}
+
+TEST_F(ConfigurationFileTest, WordsDoNotCarryOverFromLineToLine) {
+  // "/LL=" at the end of one line takes nothing from the next.
+  EXPECT_EQ(readFrom("/pl=\n66 /b\n"), (RunOptions{.includeBuiltins = true, .pageLength = 0}));
+}
+
+TEST_F(ConfigurationFileTest, NoRegularFileChangesNothing) {
+  RunOptions options;
+  readConfigurationFile(options);  // none at all
+  EXPECT_EQ(options, RunOptions{});
+
+  std::filesystem::create_directory("KELDA.DAT");
+  readConfigurationFile(options);
+  EXPECT_EQ(options, RunOptions{});
+  std::filesystem::remove("KELDA.DAT");
+
+  ASSERT_EQ(mkfifo("KELDA.DAT", 0600), 0);  // must not block
+  readConfigurationFile(options);
+  EXPECT_EQ(options, RunOptions{});
+}
+
+TEST_F(ConfigurationFileTest, UnreadableFileChangesNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  dir_.write("KELDA.DAT", "/b\n");
+  ASSERT_EQ(chmod("KELDA.DAT", 0), 0);
+  RunOptions options;
+  readConfigurationFile(options);
+  EXPECT_EQ(options, RunOptions{});
+}
+
+TEST_F(ConfigurationFileTest, FoundWithoutRegardToCase) {
+  dir_.write("kelda.dat", "/b\n");
+  RunOptions options;
+  readConfigurationFile(options);
+  EXPECT_TRUE(options.includeBuiltins);
+}
+
+TEST_F(ConfigurationFileTest, CommandLineHasTheLastWord) {
+  struct Case {
+    const char* content;
+    const char* tail;
+    RunOptions expected;
+  } cases[] = {
+      {"/L\n", "/NL prog", {}},
+      {"/TP\n", "prog", {.dialect = Dialect::TP}},
+      {"/TP /W /B\n", "/MS prog", {.includeBuiltins = true, .lineWidth = 132}},
+      {"/LL=100\n", "/NW prog", {.lineWidth = 80}},
+  };
+  for (const auto& c : cases) {
+    dir_.write("KELDA.DAT", c.content);
+    RunOptions options;
+    readConfigurationFile(options);
+    MemoryConsole console;
+    std::string input, listing;
+    bool namesGiven = false;
+    ASSERT_TRUE(
+        parseCommandLine(c.tail, options, console, ConsoleColors{}, input, listing, namesGiven));
+    EXPECT_EQ(options, c.expected) << c.content << " | " << c.tail;
+  }
+}
+
+}  // namespace
+}  // namespace kelda

@@ -1,0 +1,225 @@
+#include "report/cross_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/report_fixture.h"
+
+namespace kelda {
+namespace {
+
+using test::expectGolden;
+using test::makeWordLists;
+using test::printerOptions;
+using test::record;
+using test::ReportRig;
+
+// A small program's symbols of every class.
+void recordSample(SymbolTable& table) {
+  record(table, "program", {1});
+  record(table, "Sample", {1});
+  record(table, "var", {2});
+  record(table, "Count", {3, 17, 120});
+  record(table, "integer", {3});
+  record(table, "procedure", {5});
+  record(table, "Show", {5, 30}, 1);
+  record(table, "begin", {6, 31});
+  record(table, "writeln", {7, 32});
+  record(table, "end", {8, 33});
+}
+
+const WordLists sampleWords =
+    makeWordLists({"BEGIN", "END", "PROCEDURE", "PROGRAM", "VAR"}, {"READLN", "WRITELN"});
+
+// The whole report: listing heading, two listing lines, lists 1 to 4.
+std::string fullReport(const RunOptions& options) {
+  SymbolTable table;
+  recordSample(table);
+  ReportRig rig(options);
+  CrossReferenceWriter writer(table, sampleWords, rig.sink, rig.pages, rig.options);
+  rig.pages.writeListHeader();
+  rig.listingLine(1, "program Sample;");
+  rig.listingLine(2, "var");
+  for (int list = 1; list <= 4; ++list) writer.writeList(list);
+  return rig.finish();
+}
+
+TEST(CrossReference, FileModeFramesEveryHeadingWithRulesAndNoFormFeed) {
+  const std::string bytes = fullReport(RunOptions{});
+  EXPECT_EQ(bytes.find('\f'), std::string::npos);
+  expectGolden("file_mode_report.lst", bytes);
+}
+
+TEST(CrossReference, PrinterModeStartsEveryHeadingAfterTheFirstOnANewPage) {
+  const std::string bytes = fullReport(printerOptions());
+  EXPECT_EQ(bytes.substr(0, 13), "Source file: ");
+  expectGolden("printer_mode_report.lst", bytes);
+}
+
+// Writes one list of the given symbols with the given options.
+std::string oneList(const SymbolTable& table, const WordLists& words, const RunOptions& options,
+                    int list) {
+  ReportRig rig(options);
+  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  writer.writeList(list);
+  return rig.finish();
+}
+
+TEST(CrossReference, NameLengthsSetWhereTheNumbersStart) {
+  SymbolTable table;
+  record(table, "A", {1, 2});
+  record(table, "TwelveLetter", {3});
+  record(table, "ThirteenChars", {4});
+  record(table, "FourteenLetter", {5});
+  record(table, "EighteenCharacters", {6});
+  record(table, "ThirtyTwoCharactersNameOfAnItem_", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const std::string bytes = oneList(table, WordLists{}, RunOptions{}, 1);
+  EXPECT_NE(bytes.find("\r\nA ------------    1    2\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nThirteenChars     4\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nFourteenLetter ----    5\r\n"), std::string::npos);
+  expectGolden("name_lengths.lst", bytes);
+}
+
+TEST(CrossReference, ThirteenthNumberStartsAContinuationLineAtColumn15) {
+  SymbolTable table;
+  record(table, "Twelve", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  record(table, "Thirteen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  const std::string bytes = oneList(table, WordLists{}, RunOptions{}, 1);
+  EXPECT_NE(bytes.find("\r\n" + std::string(14, ' ') + "   13\r\n"), std::string::npos);
+  expectGolden("twelve_and_thirteen_numbers.lst", bytes);
+}
+
+TEST(CrossReference, WidthSetsHowManyNumbersFitOnALine) {
+  SymbolTable table;
+  record(table, "Busy", {});
+  for (int line = 1; line <= 30; ++line) {
+    ASSERT_TRUE(table.addReference(1, line * 10));
+  }
+  RunOptions wide;
+  wide.lineWidth = 132;
+  expectGolden("width_132.lst", oneList(table, WordLists{}, wide, 1));
+  RunOptions narrow;
+  narrow.lineWidth = 40;
+  expectGolden("width_40.lst", oneList(table, WordLists{}, narrow, 1));
+}
+
+TEST(CrossReference, PageBreakBetweenTwoLinesOfAnEntryEndsItsOpenLine) {
+  SymbolTable table;
+  record(table, "First", {1});
+  record(table, "Second", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  // Page of 6: after the heading (4) the two entry lines fill it; the
+  // continuation line breaks the page.
+  const std::string bytes = oneList(table, WordLists{}, printerOptions(6), 1);
+  EXPECT_NE(bytes.find("   12\f\r\nSource file: "), std::string::npos);
+  expectGolden("page_break_inside_entry.lst", bytes);
+}
+
+TEST(CrossReference, UnreferencedOnlyKeepsSymbolsOfAtMostOneLineInEveryList) {
+  SymbolTable table;
+  record(table, "begin", {2});
+  record(table, "Once", {3});
+  record(table, "Twice", {3, 4});
+  record(table, "Helper", {5}, 1);
+  record(table, "Worker", {6, 9}, 1);
+  record(table, "writeln", {7});
+  record(table, "readln", {7, 8});
+  record(table, "end", {8, 10});
+  const WordLists words = makeWordLists({"BEGIN", "END"}, {"READLN", "WRITELN"});
+  RunOptions options;
+  options.unreferencedOnly = true;
+  ReportRig rig(options);
+  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  for (int list = 1; list <= 4; ++list) writer.writeList(list);
+  expectGolden("unreferenced_only.lst", rig.finish());
+}
+
+TEST(CrossReference, ProcedureNamedLikeABuiltinIsListedAsBuiltin) {
+  SymbolTable table;
+  record(table, "Halt", {4, 9}, 1);
+  record(table, "Tidy", {5}, 1);
+  const WordLists words = makeWordLists({}, {"EXIT", "HALT"});
+  ReportRig rig(RunOptions{});
+  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  writer.writeList(2);
+  writer.writeList(3);
+  const std::string bytes = rig.finish();
+  EXPECT_EQ(bytes.find("Halt"), bytes.rfind("Halt"));  // one entry only
+  expectGolden("builtin_named_procedure.lst", bytes);
+}
+
+TEST(CrossReference, WordsOutOfOrderOrInSmallLettersGoUnrecognised) {
+  SymbolTable table;
+  record(table, "begin", {1});
+  record(table, "end", {3});
+  record(table, "read", {2});
+  record(table, "write", {2});
+  // READ stands after WRITE: the cursor has passed it when WRITE is found.
+  // The reserved words are in small letters and so never equal a key.
+  const WordLists words = makeWordLists({"begin", "end"}, {"WRITE", "READ"});
+  ReportRig rig(RunOptions{});
+  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  for (int list = 1; list <= 4; ++list) writer.writeList(list);
+  expectGolden("word_lists_out_of_order.lst", rig.finish());
+}
+
+TEST(CrossReference, EmptyTableGivesHeadingsOnly) {
+  SymbolTable table;
+  ReportRig rig(RunOptions{});
+  CrossReferenceWriter writer(table, sampleWords, rig.sink, rig.pages, rig.options);
+  for (int list = 1; list <= 4; ++list) writer.writeList(list);
+  EXPECT_EQ(rig.pages.pageNumber(), 4);
+  expectGolden("empty_table.lst", rig.finish());
+}
+
+TEST(CrossReference, ClassificationFollowsTheWordListsByExactField) {
+  // Each row: a symbol, whether it follows PROCEDURE, the list it lands in.
+  struct Case {
+    const char* name;
+    int routineFlag;
+    int list;
+  };
+  const Case cases[] = {
+      {"BlockRea", 0, BuiltinClass},    // the cut entry matches its cut text...
+      {"BlockRead", 0, VariableClass},  // ...and not the longer name
+      {"Both", 0, BuiltinClass},        // builtin and reserved: builtin wins
+      {"Inline", 1, RoutineClass},      // a routine is never checked as reserved
+      {"Mod", 0, ReservedClass},
+      {"Modulo", 0, VariableClass},  // a longer word than the entry
+      {"Writeln", 1, BuiltinClass},
+  };
+  SymbolTable table;
+  int line = 1;
+  for (const Case& c : cases) record(table, c.name, {line++}, c.routineFlag);
+  const WordLists words =
+      makeWordLists({"BOTH", "INLINE", "MOD"}, {"BLOCKREAD", "BOTH", "WRITELN"});
+  for (int list = 1; list <= 4; ++list) {
+    const std::string bytes = oneList(table, words, RunOptions{}, list);
+    for (const Case& c : cases) {
+      const bool written = bytes.find(std::string("\r\n") + c.name + " ") != std::string::npos;
+      EXPECT_EQ(written, c.list == list) << c.name << " in list " << list;
+    }
+  }
+}
+
+TEST(CrossReference, ChainAsDeepAsTheTableIsWalkedInOrder) {
+  SymbolTable table;
+  std::vector<std::string> names;
+  for (int i = 0; i < MaxSymbols; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "N%04d", i);  // ascending: a right-leaning chain
+    names.push_back(name);
+    record(table, name, {i + 1});
+  }
+  ASSERT_EQ(table.symbolCount(), MaxSymbols);
+  const std::string bytes = oneList(table, WordLists{}, RunOptions{}, 1);
+  std::size_t at = 0;
+  for (const std::string& name : names) {
+    at = bytes.find("\r\n" + name + " ", at);
+    ASSERT_NE(at, std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kelda

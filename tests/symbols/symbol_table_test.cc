@@ -1,0 +1,138 @@
+#include "symbols/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kelda {
+namespace {
+
+// Inserts the key where a search stops, as the token handling does.
+int insert(SymbolTable& table, std::string_view name) {
+  const SymbolKey key = makeField(name);
+  SymbolTable::SearchResult search = table.findSymbol(key);
+  EXPECT_FALSE(search.found) << name;
+  return table.insertSymbol(search.slot, key, name, 0);
+}
+
+std::vector<std::int32_t> linesOf(const SymbolTable& table, int slot) {
+  std::vector<std::int32_t> lines;
+  for (int r = table.symbol(slot).firstReference; r != 0; r = table.reference(r).next) {
+    lines.push_back(table.reference(r).line);
+  }
+  return lines;
+}
+
+std::string text(const SymbolKey& field) {
+  return std::string(field.begin(), field.end());
+}
+
+TEST(SymbolKeys, FieldsAreBlankFilledAndCutAt32) {
+  EXPECT_EQ(text(makeField("Abc")), "Abc" + std::string(29, ' '));
+  EXPECT_EQ(text(makeField(std::string(40, 'x'))), std::string(32, 'x'));
+  EXPECT_EQ(text(makeField("")), std::string(32, ' '));
+}
+
+TEST(SymbolKeys, OrderIsByUnsignedCodeWithBlanksFirst) {
+  const std::vector<std::string> ascending = {"#1", "9", "@P", "A",  "A1",
+                                              "AB", "B", "Z",  "_X", "\x80"};
+  for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+    EXPECT_LT(compareKeys(makeField(ascending[i]), makeField(ascending[i + 1])), 0)
+        << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(compareKeys(makeField(ascending[i + 1]), makeField(ascending[i])), 0);
+  }
+  EXPECT_EQ(compareKeys(makeField("SIZEOF"), makeField("SIZEOF")), 0);
+}
+
+TEST(SymbolTable, FirstSymbolBecomesTheRootInSlotOne) {
+  SymbolTable table;
+  EXPECT_TRUE(table.empty());
+  SymbolTable::SearchResult search = table.findSymbol(makeField("X"));
+  EXPECT_EQ(search.slot, 1);
+  EXPECT_FALSE(search.found);
+  EXPECT_EQ(table.insertSymbol(search.slot, makeField("X"), "x", 1), 1);
+  EXPECT_TRUE(table.addReference(1, 7));
+  EXPECT_EQ(table.nextSymbol(), 2);
+  EXPECT_EQ(table.nextReference(), 2);
+  EXPECT_EQ(text(table.symbol(1).displayName), "x" + std::string(31, ' '));
+  EXPECT_EQ(table.symbol(1).routineFlag, 1);
+}
+
+TEST(SymbolTable, SmallerKeysGoLeftAndGreaterRight) {
+  SymbolTable table;
+  insert(table, "M");
+  const int a = insert(table, "A");
+  const int z = insert(table, "Z");
+  const int n = insert(table, "N");
+  EXPECT_EQ(table.symbol(1).left, a);
+  EXPECT_EQ(table.symbol(1).right, z);
+  EXPECT_EQ(table.symbol(z).left, n);
+  for (const char* name : {"M", "A", "Z", "N"}) {
+    EXPECT_TRUE(table.findSymbol(makeField(name)).found) << name;
+  }
+  SymbolTable::SearchResult missing = table.findSymbol(makeField("O"));
+  EXPECT_FALSE(missing.found);
+  EXPECT_EQ(missing.slot, n);
+}
+
+TEST(SymbolTable, AscendingChainOf3000IsFoundAndTheNextIsRefused) {
+  SymbolTable table;
+  char name[8];
+  for (int i = 1; i <= MaxSymbols; ++i) {
+    std::snprintf(name, sizeof name, "S%04d", i);
+    ASSERT_EQ(insert(table, name), i);
+    ASSERT_TRUE(table.addReference(i, i));
+  }
+  for (int i = 1; i <= MaxSymbols; ++i) {
+    std::snprintf(name, sizeof name, "S%04d", i);
+    SymbolTable::SearchResult search = table.findSymbol(makeField(name));
+    ASSERT_TRUE(search.found);
+    ASSERT_EQ(search.slot, i);
+    ASSERT_EQ(table.symbol(i).right, i < MaxSymbols ? i + 1 : 0);
+  }
+  const SymbolKey extra = makeField("S9999");
+  EXPECT_EQ(table.insertSymbol(table.findSymbol(extra).slot, extra, "S9999", 0), 0);
+  EXPECT_EQ(table.nextSymbol(), MaxSymbols + 1);
+  EXPECT_EQ(table.symbol(MaxSymbols).right, 0);  // the refused symbol left no link
+  EXPECT_FALSE(table.findSymbol(extra).found);
+}
+
+TEST(SymbolTable, EachLineIsRecordedOncePerSymbolInOrder) {
+  SymbolTable table;
+  const int a = insert(table, "A");
+  const int b = insert(table, "B");
+  for (std::int32_t line : {3, 3, 3, 5, 32767, 32768, 70000, 70000}) {
+    EXPECT_TRUE(table.addReference(a, line));
+  }
+  EXPECT_TRUE(table.addReference(b, 3));
+  EXPECT_TRUE(table.addReference(a, 70001));
+  EXPECT_EQ(linesOf(table, a), (std::vector<std::int32_t>{3, 5, 32767, 32768, 70000, 70001}));
+  EXPECT_EQ(linesOf(table, b), (std::vector<std::int32_t>{3}));
+  EXPECT_EQ(table.referenceCount(), 7);
+}
+
+TEST(SymbolTable, The20001stReferenceIsRefused) {
+  SymbolTable table;
+  const int a = insert(table, "A");
+  for (int line = 1; line <= MaxReferences; ++line) ASSERT_TRUE(table.addReference(a, line));
+  EXPECT_FALSE(table.addReference(a, MaxReferences + 1));
+  EXPECT_TRUE(table.addReference(a, MaxReferences));  // already there: nothing needed
+  EXPECT_EQ(table.nextReference(), MaxReferences + 1);
+  EXPECT_EQ(table.reference(MaxReferences).next, 0);
+  EXPECT_EQ(linesOf(table, a).size(), static_cast<std::size_t>(MaxReferences));
+}
+
+TEST(SymbolTable, RefusesSlotsThatWereNeverHandedOut) {
+  SymbolTable table;
+  insert(table, "A");
+  EXPECT_FALSE(table.addReference(0, 1));
+  EXPECT_FALSE(table.addReference(2, 1));
+  EXPECT_EQ(table.insertSymbol(5, makeField("B"), "B", 0), 0);
+  EXPECT_EQ(table.nextReference(), 1);
+  EXPECT_EQ(table.nextSymbol(), 2);
+}
+
+}  // namespace
+}  // namespace kelda
