@@ -46,9 +46,13 @@ void MemoryConsole::writeText(std::string_view text) {
   }
 }
 
-void MemoryConsole::endLine() { newRow(); }
+void MemoryConsole::endLine() {
+  newRow();
+}
 
-void MemoryConsole::showCursor() { cursorVisible_ = true; }
+void MemoryConsole::showCursor() {
+  cursorVisible_ = true;
+}
 
 KeyPress MemoryConsole::pollKey() {
   if (keys_.empty()) return {};
@@ -66,13 +70,17 @@ KeyPress MemoryConsole::waitKey() {
   return key;
 }
 
-bool MemoryConsole::inputEnded() const { return keys_.empty(); }
+bool MemoryConsole::inputEnded() const {
+  return keys_.empty();
+}
 
 void MemoryConsole::pushKeys(std::string_view characters) {
   for (char c : characters) keys_.push_back(KeyPress::character(static_cast<unsigned char>(c)));
 }
 
-void MemoryConsole::pushKey(KeyPress key) { keys_.push_back(key); }
+void MemoryConsole::pushKey(KeyPress key) {
+  keys_.push_back(key);
+}
 
 void MemoryConsole::pushIdlePolls(int count) {
   for (int i = 0; i < count; ++i) keys_.push_back(KeyPress{});
@@ -93,9 +101,8 @@ std::string MemoryConsole::rowText(int row) const {
 }
 
 void MemoryConsole::put(unsigned char c) {
-  cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
-      ScreenCell{c, static_cast<unsigned char>(foreground_),
-                 static_cast<unsigned char>(background_)};
+  cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = ScreenCell{
+      c, static_cast<unsigned char>(foreground_), static_cast<unsigned char>(background_)};
   if (++column_ > Columns) newRow();
 }
 

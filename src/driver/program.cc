@@ -118,8 +118,7 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
         return refuseName(console, listingFileName, " is an invalid file name.");
       }
     }
-  } else if (askFileNames(console, banner, colors, inputFileName, listingFileName) ==
-             EscapeCode) {
+  } else if (askFileNames(console, banner, colors, inputFileName, listingFileName) == EscapeCode) {
     return ExitFinished;
   }
   if (isDeviceName(listingFileName)) options.printerMode = true;
@@ -180,8 +179,7 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     // The tables filled up: the listing is complete but for these.
     console.moveToColumn(MessageColumn);
     console.setColors(colors.errorColor);
-    console.writeText("The symbol table was full: " +
-                      std::to_string(tokens.unrecordedOccurrences()) +
+    console.writeText("Tables full: " + std::to_string(tokens.unrecordedOccurrences()) +
                       " identifier occurrences could not be recorded.");
     console.endLine();
     status = ExitFailed;

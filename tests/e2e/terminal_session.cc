@@ -22,7 +22,8 @@ constexpr int pcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11
 
 int toPc(const VTermColor& color, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) return pcFromAnsi[color.indexed.idx];
+  if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16)
+    return pcFromAnsi[color.indexed.idx];
   return -2;
 }
 
@@ -184,7 +185,9 @@ bool TerminalSession::waitForExit(int timeoutMs) {
   return true;
 }
 
-void TerminalSession::signal(int number) { kill(pid_, number); }
+void TerminalSession::signal(int number) {
+  kill(pid_, number);
+}
 
 int TerminalSession::exitStatus() const {
   return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;

@@ -29,7 +29,9 @@ void TempDir::write(std::string_view name, std::string_view bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempDir::read(std::string_view name) const { return readFile(path_ + "/" + std::string(name)); }
+std::string TempDir::read(std::string_view name) const {
+  return readFile(path_ + "/" + std::string(name));
+}
 
 bool TempDir::exists(std::string_view name) const {
   return std::filesystem::exists(path_ + "/" + std::string(name));

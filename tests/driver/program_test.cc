@@ -1,0 +1,221 @@
+// Whole runs of the program on the in-memory console.
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/memory_console.h"
+#include "support/temp_dir.h"
+
+namespace kelda {
+namespace {
+
+const StartStamp Stamp{"12-22-2026", "09:30"};
+const std::string Source = "program P;\nvar Count: integer;\nbegin\n  Count := 1\nend.\n";
+
+int countOf(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(Program, BannerIs78CharactersOfDoubleLinesAndTitle) {
+  const std::string banner = buildBanner();
+  ASSERT_EQ(banner.size(), 78u);
+  EXPECT_EQ(banner.substr(0, 16), std::string(16, '\xcd'));
+  EXPECT_EQ(banner.substr(16, 46), " Pascal Cross Reference Utility - Version 1.0 ");
+  EXPECT_EQ(banner.substr(62), std::string(16, '\xcd'));
+}
+
+TEST(Program, RunFromTheCommandLineShowsItsScreenAndWritesTheListing) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog /l", Stamp), ExitFinished);
+
+  EXPECT_EQ(console.rowText(1), buildBanner());
+  EXPECT_EQ(console.cell(1, 1).foreground, ColorLightGreen);
+  EXPECT_EQ(console.rowText(10), "         Generating cross reference for PROG.PAS");
+  EXPECT_EQ(console.rowText(12), "         Processing line  5");
+  EXPECT_EQ(console.rowText(14), "         Producing report.");
+  EXPECT_EQ(console.rowText(16), "          7  symbols and  8  references were found.");
+  EXPECT_EQ(console.rowText(18), "         The program is finished.");
+  EXPECT_EQ(console.cell(16, 11).foreground, ColorWhite);
+  EXPECT_EQ(console.cell(25, 80).background, ColorBlue);
+  // The end of a run sets light grey on black.
+  EXPECT_EQ(console.foreground(), ColorLightGrey);
+  EXPECT_EQ(console.background(), ColorBlack);
+
+  const std::string listing = dir.read("PROG.LST");
+  EXPECT_EQ(countOf(listing, "Source file: PROG.PAS"), 3);  // listing, variables, routines
+  EXPECT_NE(listing.find("    1  program P;\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("Count ---"), std::string::npos);
+  EXPECT_EQ(listing.find('\f'), std::string::npos);
+}
+
+TEST(Program, BuiltinAndReservedListsFollowInOrder) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog out /r /b", Stamp), ExitFinished);
+  const std::string listing = dir.read("OUT.LST");
+  const auto variables = listing.find("KELDA Variables List");
+  const auto routines = listing.find("KELDA Procedures and Functions List");
+  const auto builtins = listing.find("KELDA Builtin Procedures List");
+  const auto reserved = listing.find("KELDA Reserved Words List");
+  ASSERT_NE(reserved, std::string::npos);
+  EXPECT_LT(variables, routines);
+  EXPECT_LT(routines, builtins);
+  EXPECT_LT(builtins, reserved);
+  // The shipped word lists put BEGIN among the reserved words.
+  EXPECT_GT(listing.find("BEGIN"), reserved);
+}
+
+TEST(Program, DialectFromTheConfigurationFileChoosesTheWordLists) {
+  test::TempDir dir;
+  dir.write("prog.pas", "FOO; BAR;\n");
+  dir.write("MSRESERV.DAT", "");
+  dir.write("TPRESERV.DAT", "");
+  dir.write("MSBUILT.DAT", "BAR\r\n");
+  dir.write("TPBUILT.DAT", "FOO\r\n");
+  dir.write("KELDA.DAT", "/tp /b\n");
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog", Stamp), ExitFinished);
+  const std::string listing = dir.read("PROG.LST");
+  const auto builtins = listing.find("KELDA Builtin Procedures List");
+  ASSERT_NE(builtins, std::string::npos);
+  EXPECT_GT(listing.find("FOO -"), builtins);
+  EXPECT_LT(listing.find("BAR -"), builtins);
+
+  // The command line has the last word.
+  MemoryConsole again;
+  EXPECT_EQ(runProgram(again, "prog /ms", Stamp), ExitFinished);
+  const std::string second = dir.read("PROG.LST");
+  EXPECT_LT(second.find("FOO -"), second.find("KELDA Builtin Procedures List"));
+}
+
+TEST(Program, RefusedNamesFromTheCommandLineEndTheRunWithStatusOne) {
+  struct Case {
+    std::string tail;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nope", "         NOPE.PAS was not found."},
+      {"bad$name", "         BAD$NAME.PAS was not found."},  // a wrong form too
+      {"prog bad$name", "         BAD$NAME.LST is an invalid file name."},
+      {"prog sub", "         SUB.LST is an invalid file name."},  // a directory
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("prog.pas", Source);
+    std::filesystem::create_directory("SUB.LST");
+    MemoryConsole console;
+    EXPECT_EQ(runProgram(console, c.tail, Stamp), ExitFailed) << c.tail;
+    EXPECT_EQ(console.rowText(10), c.message) << c.tail;
+    EXPECT_EQ(console.cursorRow(), 12) << c.tail;  // the message and one empty line
+    EXPECT_EQ(console.foreground(), ColorWhite);
+    EXPECT_EQ(console.background(), ColorBlue);
+  }
+}
+
+TEST(Program, RefusedCommandLineEndsWithStatusTwo) {
+  test::TempDir dir;
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "/x prog", Stamp), ExitRefused);
+  EXPECT_EQ(console.rowText(5), "Invalid command line parameter: /X PROG");
+  EXPECT_FALSE(dir.exists("PROG.LST"));
+}
+
+TEST(Program, AnExistingListingNamedOnTheCommandLineIsReplaced) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  dir.write("PROG.LST", "old listing");
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog", Stamp), ExitFinished);
+  EXPECT_EQ(dir.read("PROG.LST").find("old listing"), std::string::npos);
+}
+
+TEST(Program, ListingThatIsTheInputIsNeverOpenedForWriting) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog.pas PROG.PAS", Stamp), ExitFailed);
+  EXPECT_EQ(dir.read("prog.pas"), Source);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += console.rowText(row) + "\n";
+  EXPECT_NE(screen.find("PROG.PAS"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("symbols and"), std::string::npos) << screen;  // no summary
+}
+
+TEST(Program, WithoutNamesEscapeAtThePromptEndsTheRun) {
+  test::TempDir dir;
+  MemoryConsole console;  // an empty script answers the prompt with Escape
+  EXPECT_EQ(runProgram(console, "", Stamp), ExitFinished);
+  EXPECT_EQ(console.rowText(10), "         Enter the input Pascal file name:");
+}
+
+TEST(Program, NamesTypedAtThePromptsRunTheCrossReference) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  MemoryConsole console;
+  console.pushKeys("prog\r\r");  // the input name, then the default listing
+  EXPECT_EQ(runProgram(console, "/b", Stamp), ExitFinished);
+  EXPECT_EQ(console.rowText(18), "         The program is finished.");
+  EXPECT_NE(dir.read("PROG.LST").find("KELDA Builtin Procedures List"), std::string::npos);
+}
+
+TEST(Program, EscapeDuringTheScanStopsWithItsOwnScreen) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  MemoryConsole console;
+  console.pushIdlePolls(3);
+  console.pushKeys("\x1b");
+  EXPECT_EQ(runProgram(console, "prog /l", Stamp), ExitFinished);
+  EXPECT_EQ(console.rowText(1), buildBanner());
+  EXPECT_EQ(console.rowText(10), "         KELDA was terminated with the Escape key.");
+  EXPECT_EQ(console.cell(1, 1).background, ColorBlack);
+  EXPECT_EQ(console.rowText(16), "");  // no summary
+  // What the listing had received stays in it.
+  EXPECT_NE(dir.read("PROG.LST").find("KELDA Program Listing"), std::string::npos);
+}
+
+TEST(Program, FullTablesAreReportedAfterACompleteListing) {
+  test::TempDir dir;
+  std::string source;
+  for (int i = 0; i < 3005; ++i) source += "N" + std::to_string(10000 + i) + "\n";
+  dir.write("prog.pas", source);
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog", Stamp), ExitFailed);
+  EXPECT_EQ(console.rowText(16), "          3000  symbols and  3000  references were found.");
+  EXPECT_EQ(console.rowText(18), "         The program is finished.");
+  EXPECT_EQ(console.rowText(19),
+            "         Tables full: 5 identifier occurrences could not be recorded.");
+  EXPECT_EQ(console.cell(19, 10).foreground, ColorYellow);
+  const std::string listing = dir.read("PROG.LST");
+  EXPECT_NE(listing.find("N12999"), std::string::npos);
+  EXPECT_EQ(listing.find("N13000"), std::string::npos);
+}
+
+TEST(Program, BundledSampleFillsAllFourLists) {
+  test::TempDir dir;
+  dir.write("payroll.pas", test::readFile(KELDA_SOURCE_DIR "/examples/payroll.pas"));
+  MemoryConsole console;
+  ASSERT_EQ(runProgram(console, "payroll /l /b /r", Stamp), ExitFinished);
+  const std::string listing = dir.read("PAYROLL.LST");
+  const char* titles[] = {"KELDA Variables List", "KELDA Procedures and Functions List",
+                          "KELDA Builtin Procedures List", "KELDA Reserved Words List", nullptr};
+  for (int i = 0; titles[i] != nullptr; ++i) {
+    const auto heading = listing.find(titles[i]);
+    ASSERT_NE(heading, std::string::npos) << titles[i];
+    // The title line, the closing rule, then the list's first entry.
+    const auto rule = listing.find("\r\n", heading) + 2;
+    const auto entry = listing.find("\r\n", rule) + 2;
+    ASSERT_LT(entry, listing.size()) << titles[i];
+    EXPECT_NE(listing[entry], '=') << titles[i];
+  }
+}
+
+}  // namespace
+}  // namespace kelda
