@@ -1,54 +1,49 @@
-"""Times kelda, ctags -x and wc -w on the same inputs and prints ratios."""
+"""Times kelda, ctags -x and wc -w on the same inputs and prints ratios.
+
+Whole-process times are medians of hyperfine runs; peak memory is GNU time's
+maximum resident set size. The per-byte cost subtracts the time kelda takes
+on an empty file, so that start-up does not swamp small inputs.
+"""
+import json
 import os
-import pty
-import select
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-RUNS = int(os.environ.get("BENCH_RUNS", "7"))
+RUNS = int(os.environ.get("BENCH_RUNS", "10"))
 FPC_SOURCE = "/usr/share/fpcsrc"
 
 
-def run_once(argv, cwd, in_pty=False):
-    """Runs a command; returns (seconds, peak RSS in KiB, exit status)."""
-    start = time.perf_counter()
-    if in_pty:
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(cwd)
-            os.execvp(argv[0], argv)
-        while True:
-            try:
-                ready, _, _ = select.select([fd], [], [], 1.0)
-                if ready and not os.read(fd, 65536):
-                    break
-            except OSError:
-                break
-        _, status, usage = os.wait4(pid, 0)
-        os.close(fd)
-    else:
-        with open(os.devnull, "wb") as null, open(os.devnull, "rb") as empty:
-            proc = subprocess.Popen(argv, cwd=cwd, stdout=null, stderr=null, stdin=empty)
-            _, status, usage = os.wait4(proc.pid, 0)
-    seconds = time.perf_counter() - start
-    return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+def median_ms(argv, cwd, runs=RUNS):
+    with tempfile.NamedTemporaryFile(suffix=".json") as report:
+        subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "2", "--runs", str(runs),
+                        "--export-json", report.name, "--", subprocess.list2cmdline(argv)],
+                       cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report.name) as data:
+            return json.load(data)["results"][0]["median"] * 1000
 
 
-def median_time(argv, cwd, in_pty=False):
-    times, peak, code = [], 0, 0
-    for _ in range(RUNS):
-        seconds, rss, code = run_once(argv, cwd, in_pty)
-        times.append(seconds)
-        peak = max(peak, rss)
-    return statistics.median(times), peak, code
+def in_pty(argv):
+    # The console then is a real terminal, as a user meets it.
+    return ["script", "-q", "-e", "-c", subprocess.list2cmdline(argv), "/dev/null"]
+
+
+def peak_kib(argv, cwd):
+    with tempfile.NamedTemporaryFile() as report:
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + argv, cwd=cwd,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return int(open(report.name).read().split()[-1])
+
+
+def status(argv, cwd):
+    return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode
 
 
 def generated_inputs(directory):
-    """Worst cases: each written once into the directory."""
+    """The worst cases, each written once into the directory."""
     cases = {}
 
     def write(name, text):
@@ -57,11 +52,12 @@ def generated_inputs(directory):
             out.write(text)
         cases[name] = path
 
-    write("ascend.pas", "".join(f"A{i:05d} := 0;\n" for i in range(3000)))
-    write("oneident.pas", "x := x;\n" * 20000)
-    write("lines32k.pas", "".join(f"a := b + c{i % 50};\n" for i in range(32767)))
-    write("comment.pas", "{" + ("comment text " * 80 + "\n") * 1000 + "}\nbegin end.\n")
-    write("string.pas", "s := '" + ("string text " * 85 + "\n") * 1000 + "';\n")
+    write("ascending-3000.pas", "".join(f"A{i:05d} := 0;\n" for i in range(3000)))
+    write("one-ident-20000.pas", "x := x;\n" * 20000)
+    write("lines-32767.pas",
+          "".join(f"  {{ line {i} }}\n" if i % 2 else f"  v{i % 500} := 0;\n" for i in range(32767)))
+    write("comment-1mb.pas", "{" + ("comment text " * 80 + "\n") * 1000 + "}\nbegin end.\n")
+    write("string-1mb.pas", "s := '" + ("string text " * 85 + "\n") * 1000 + "';\n")
     return cases
 
 
@@ -75,21 +71,24 @@ def real_inputs(kelda, scratch):
                 candidates.append((os.path.getsize(path), path))
     candidates.sort(reverse=True)
     chosen, mid = [], []
-    for size, path in candidates:
-        if len(chosen) >= 4:
+    for _, path in candidates:
+        if len(chosen) == 4:
             break
         if fits(kelda, path, scratch):
             chosen.append(path)
     for size, path in candidates:
         if 20000 <= size <= 60000 and len(mid) < 3 and fits(kelda, path, scratch):
             mid.append(path)
-    return {os.path.basename(p): p for p in chosen + mid}
+    return {os.path.relpath(p, FPC_SOURCE): p for p in chosen + mid}
+
+
+def kelda_command(kelda):
+    return [kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R"]
 
 
 def fits(kelda, path, scratch):
     shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
-    _, _, code = run_once([kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R"], scratch)
-    return code == 0
+    return status(kelda_command(kelda), scratch) == 0
 
 
 def main():
@@ -97,28 +96,31 @@ def main():
     scratch = tempfile.mkdtemp(prefix="kelda-bench-")
     generated_dir = os.path.join(scratch, "generated")
     os.mkdir(generated_dir)
-    data = os.path.join(os.path.dirname(os.path.dirname(kelda)), "share", "kelda")
-    for name in os.listdir(data):
-        shutil.copy(os.path.join(data, name), scratch)
     real = real_inputs(kelda, scratch)
     generated = generated_inputs(generated_dir)
-    header = f"{'file':<24}{'bytes':>10}{'kelda ms':>10}{'pty ms':>9}{'ctags ms':>10}" \
-             f"{'wc ms':>8}{'k/ctags':>9}{'k/wc':>7}{'ns/byte':>9}{'peak KiB':>10}"
-    print(f"{RUNS} runs each, medians; console to /dev/null unless 'pty'")
-    print(header)
+
+    open(os.path.join(scratch, "IN.PAS"), "w").close()
+    empty = median_ms(kelda_command(kelda), scratch)
+    print(f"{RUNS} runs each, medians; console to /dev/null except in the pty column")
+    print(f"kelda on an empty file: {empty:.2f} ms (subtracted for ns/byte)")
+    print(f"{'file':<44}{'bytes':>9}{'kelda':>8}{'pty':>8}{'ctags':>8}{'wc -w':>8}"
+          f"{'k/ctags':>8}{'k/wc':>6}{'ns/B':>6}{'KiB':>6}")
     for group, inputs in (("real", real), ("generated", generated)):
-        print(f"-- {group}")
+        print(f"-- {group} (times in ms)")
         for name, path in inputs.items():
             shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
             size = os.path.getsize(path)
-            argv = [kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R"]
-            k, peak, code = median_time(argv, scratch)
-            kp, _, _ = median_time(argv, scratch, in_pty=True)
-            c, _, _ = median_time(["ctags", "-x", "--language-force=Pascal", path], scratch)
-            w, _, _ = median_time(["wc", "-w", path], scratch)
-            status = "" if code == 0 else f"  (exit {code})"
-            print(f"{name[:23]:<24}{size:>10}{k*1000:>10.2f}{kp*1000:>9.2f}{c*1000:>10.2f}"
-                  f"{w*1000:>8.2f}{k/c:>9.2f}{k/w:>7.2f}{k/size*1e9:>9.1f}{peak:>10}{status}")
+            command = kelda_command(kelda)
+            code = status(command, scratch)
+            k = median_ms(command, scratch)
+            kp = median_ms(in_pty(command), scratch)
+            c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
+            w = median_ms(["wc", "-w", path], scratch)
+            per_byte = max(k - empty, 0) / size * 1e6
+            peak = peak_kib(command, scratch)
+            note = "" if code == 0 else f"  exit {code}"
+            print(f"{name[-43:]:<44}{size:>9}{k:>8.2f}{kp:>8.2f}{c:>8.2f}{w:>8.2f}"
+                  f"{k / c:>8.2f}{k / w:>6.2f}{per_byte:>6.1f}{peak:>6}{note}")
     shutil.rmtree(scratch)
 
 

@@ -205,9 +205,10 @@ bool isOnPath(std::string_view program) {
   std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
   while (true) {
     const std::size_t colon = rest.find(':');
-    std::string directory(rest.substr(0, colon));
-    if (directory.empty()) directory = ".";
-    const std::string candidate = directory + "/" + std::string(program);
+    std::string candidate(rest.substr(0, colon));
+    if (candidate.empty()) candidate += '.';
+    candidate += '/';
+    candidate += program;
     struct stat info {};
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {

@@ -12,28 +12,78 @@ SymbolKey makeField(std::string_view text) {
   return field;
 }
 
+namespace {
+
+constexpr std::size_t BucketCount = 8192;  // a power of two, well above MaxSymbols
+static_assert(BucketCount > 2 * MaxSymbols && (BucketCount & (BucketCount - 1)) == 0);
+
+std::uint64_t word(const SymbolKey& key, std::size_t index) {
+  std::uint64_t value;
+  std::memcpy(&value, key.data() + index * 8, 8);
+  return value;
+}
+
+std::size_t bucketOf(const SymbolKey& key) {
+  std::uint64_t hash = word(key, 0) * 0x9E3779B97F4A7C15ull;
+  hash ^= word(key, 1) + (hash >> 29);
+  hash *= 0xBF58476D1CE4E5B9ull;
+  hash ^= word(key, 2) + (hash >> 31);
+  hash *= 0x94D049BB133111EBull;
+  hash ^= word(key, 3) + (hash >> 27);
+  hash *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(hash >> 40) & (BucketCount - 1);
+}
+
+}  // namespace
+
 int compareKeys(const SymbolKey& a, const SymbolKey& b) {
-  // memcmp compares as unsigned char, which is the order the keys need.
-  return std::memcmp(a.data(), b.data(), KeyWidth);
+  // Eight bytes at a time, read big-endian so that the unsigned byte order
+  // holds.
+  for (std::size_t i = 0; i < KeyWidth / 8; ++i) {
+    const std::uint64_t x = __builtin_bswap64(word(a, i));
+    const std::uint64_t y = __builtin_bswap64(word(b, i));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 SymbolTable::SymbolTable()
     : symbols_(static_cast<std::size_t>(MaxSymbols) + 1),
-      references_(static_cast<std::size_t>(MaxReferences) + 1) {}
+      references_(static_cast<std::size_t>(MaxReferences) + 1),
+      order_(static_cast<std::size_t>(MaxSymbols)),
+      buckets_(BucketCount) {}
+
+std::size_t SymbolTable::orderPosition(const SymbolKey& key) const {
+  std::size_t low = 0;
+  std::size_t high = static_cast<std::size_t>(symbolCount());
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (compareKeys(symbol(order_[middle]).key, key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
 
 SymbolTable::SearchResult SymbolTable::findSymbol(const SymbolKey& key) const {
-  int slot = root();
-  if (empty()) return {slot, false};
-  // A loop, not recursion: keys met in ascending order make a chain as deep
-  // as the table is full.
-  for (;;) {
-    const SymbolEntry& entry = symbol(slot);
-    const int order = compareKeys(key, entry.key);
-    if (order == 0) return {slot, true};
-    const int next = order < 0 ? entry.left : entry.right;
-    if (next == 0) return {slot, false};
-    slot = next;
+  if (empty()) return {root(), false};
+  for (std::size_t bucket = bucketOf(key);; bucket = (bucket + 1) & (BucketCount - 1)) {
+    const int slot = buckets_[bucket];
+    if (slot == 0) break;
+    if (compareKeys(symbol(slot).key, key) == 0) return {slot, true};
   }
+  // The tree's search for a missing key stops at the deeper of its two
+  // neighbours in key order: the predecessor when that has no right subtree,
+  // otherwise the successor, whose left subtree is then empty. So the stop
+  // slot comes from the ordered index without walking the tree.
+  const std::size_t position = orderPosition(key);
+  if (position > 0) {
+    const int predecessor = order_[position - 1];
+    if (symbol(predecessor).right == 0) return {predecessor, false};
+  }
+  return {order_[position], false};
 }
 
 int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_view text,
@@ -58,6 +108,16 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
   entry.firstReference = 0;
   entry.lastReference = 0;
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
+
+  // The ordered index is shifted within its fixed size.
+  const std::size_t position = orderPosition(key);
+  std::int16_t* order = order_.data();
+  std::memmove(order + position + 1, order + position,
+               (static_cast<std::size_t>(symbolCount()) - position) * sizeof *order);
+  order[position] = static_cast<std::int16_t>(slot);
+  std::size_t bucket = bucketOf(key);
+  while (buckets_[bucket] != 0) bucket = (bucket + 1) & (BucketCount - 1);
+  buckets_[bucket] = static_cast<std::int16_t>(slot);
   ++nextSymbol_;
   return slot;
 }

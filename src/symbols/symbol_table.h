@@ -64,8 +64,15 @@ class SymbolTable {
   }
 
  private:
+  // Where a key stands among the stored keys, in ascending order.
+  std::size_t orderPosition(const SymbolKey& key) const;
+
   std::vector<SymbolEntry> symbols_;       // slots 0 to MaxSymbols
   std::vector<ReferenceNode> references_;  // slots 0 to MaxReferences
+  // Two indexes beside the tree, so that neither a search nor an insert walks
+  // a deep chain: the slots in key order, and a hash of the keys to slots.
+  std::vector<std::int16_t> order_;
+  std::vector<std::int16_t> buckets_;
   int nextSymbol_ = 1;
   int nextReference_ = 1;
 };
