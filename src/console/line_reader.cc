@@ -16,7 +16,8 @@ std::string_view withoutCarriageReturn(std::string_view line) {
 }
 }  // namespace
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(BufferSize), atEnd_(fd < 0) {}
+LineReader::LineReader(int fd)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(BufferSize)), atEnd_(fd < 0) {}
 
 LineReader::~LineReader() {
   if (fd_ >= 0) close(fd_);
@@ -25,7 +26,7 @@ LineReader::~LineReader() {
 bool LineReader::nextLine(std::string_view& line) {
   longLine_.clear();
   for (;;) {
-    const char* begin = buffer_.data() + start_;
+    const char* begin = buffer_.get() + start_;
     const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
     if (newline != nullptr) {
       std::string_view piece(begin, static_cast<std::size_t>(newline - begin));
@@ -48,11 +49,11 @@ bool LineReader::nextLine(std::string_view& line) {
     }
     // No line end in the buffer: a line longer than the buffer collects in
     // longLine_, a shorter one moves to the front before the next read.
-    if (start_ == 0 && end_ == buffer_.size()) {
-      longLine_.append(buffer_.data(), end_);
+    if (start_ == 0 && end_ == BufferSize) {
+      longLine_.append(buffer_.get(), end_);
       start_ = end_ = 0;
     } else if (start_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+      std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
       end_ -= start_;
       start_ = 0;
     }
@@ -62,7 +63,7 @@ bool LineReader::nextLine(std::string_view& line) {
 
 bool LineReader::fill() {
   for (;;) {
-    ssize_t got = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t got = read(fd_, buffer_.get() + end_, BufferSize - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
       return true;

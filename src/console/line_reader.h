@@ -3,9 +3,9 @@
 // or CR LF (the CR is not part of the line), and a last line without a line
 // end is still a line.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kelda {
 
@@ -27,7 +27,7 @@ class LineReader {
   bool fill();
 
   int fd_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // BufferSize bytes
   std::size_t start_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;

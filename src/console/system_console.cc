@@ -97,7 +97,8 @@ class SystemBackend final : public Backend {
 void prepareEmergency(int outputFd, std::string_view bytes, const RawMode& rawMode) {
   emergency.outputFd = outputFd;
   emergency.length = std::min(bytes.size(), emergency.bytes.size());
-  std::memcpy(emergency.bytes.data(), bytes.data(), emergency.length);
+  // copy_n, not memcpy: the plain backend hands an empty view whose data is null.
+  std::copy_n(bytes.data(), emergency.length, emergency.bytes.data());
   emergency.haveTermios = rawMode.active();
   if (rawMode.active()) {
     emergency.terminalFd = rawMode.fd();

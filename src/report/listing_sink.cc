@@ -1,68 +1,91 @@
 #include "report/listing_sink.h"
 
-#include <string>
+#include <algorithm>
+#include <array>
 
 namespace kelda {
 
-namespace {
-
-// Large pieces keep the system calls few without holding a whole listing.
-constexpr std::size_t FlushThreshold = 64 * 1024;
-
-}  // namespace
-
-ListingSink::ListingSink(ByteOutput& output) : output_(output) {
-  buffer_.reserve(FlushThreshold + 1024);
-}
+ListingSink::ListingSink(ByteOutput& output)
+    : output_(output), buffer_(std::make_unique_for_overwrite<char[]>(BufferSize)) {}
 
 ListingSink::~ListingSink() {
   if (!finished_) finish();
 }
 
-void ListingSink::append(std::string_view bytes) {
-  if (failed_ || finished_) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= FlushThreshold) flushBuffer();
+void ListingSink::appendSlow(const char* bytes, std::size_t size) {
+  // Once the output has failed or is finished, nothing more is kept.
+  while (size > 0 && !failed_ && !finished_) {
+    if (used_ == BufferSize) flushBuffer();
+    const std::size_t piece = std::min(size, BufferSize - used_);
+    std::memcpy(buffer_.get() + used_, bytes, piece);
+    used_ += piece;
+    bytes += piece;
+    size -= piece;
+  }
+  if (failed_ || finished_) used_ = 0;
+}
+
+namespace {
+constexpr std::array<char, 256> makeBlanks() {
+  std::array<char, 256> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}
+constexpr std::array<char, 256> blanks = makeBlanks();
+}  // namespace
+
+void ListingSink::appendBlanks(std::size_t count) {
+  while (count > 0) {
+    const std::size_t piece = std::min(count, blanks.size());
+    append(blanks.data(), piece);
+    count -= piece;
+  }
 }
 
 void ListingSink::flushBuffer() {
-  if (!failed_ && !buffer_.empty() && !output_.write(buffer_.data(), buffer_.size())) {
-    failed_ = true;
-  }
-  buffer_.clear();
-}
-
-void ListingSink::writeText(std::string_view text) {
-  append(text);
-  currentColumn_ += static_cast<int>(text.size());
-}
-
-void ListingSink::endLine() {
-  append("\r\n");
-  currentColumn_ = 1;
+  if (!failed_ && used_ > 0 && !output_.write(buffer_.get(), used_)) failed_ = true;
+  used_ = 0;
 }
 
 void ListingSink::advanceToColumn(int column) {
   if (column < 1) column = 1;
   if (currentColumn_ > column) endLine();
   if (currentColumn_ < column) {
-    append(std::string(static_cast<std::size_t>(column - currentColumn_), ' '));
+    appendBlanks(static_cast<std::size_t>(column - currentColumn_));
     currentColumn_ = column;
   }
 }
 
 void ListingSink::writeNumberField(long number, int width) {
-  std::string digits = std::to_string(number);
-  if (static_cast<long>(digits.size()) > width) {
-    writeText("%" + digits);
-    return;
+  // Digits are formed in place: this runs for every listed line and every
+  // reference.
+  char text[32];
+  char* const end = text + sizeof text;
+  char* start = end;
+  unsigned long magnitude =
+      number < 0 ? 0ul - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) *--start = '-';
+  if (end - start > width) {
+    *--start = '%';
+  } else {
+    const auto padding = static_cast<std::size_t>(width - (end - start));
+    if (padding <= static_cast<std::size_t>(start - text)) {
+      for (std::size_t i = 0; i < padding; ++i) *--start = ' ';
+    } else {
+      appendBlanks(padding);
+      currentColumn_ += static_cast<int>(padding);
+    }
   }
-  writeText(std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits);
+  writeText(std::string_view(start, static_cast<std::size_t>(end - start)));
 }
 
 void ListingSink::writeFormFeed() {
   // The form feed takes no column of the page; a line end always follows it.
-  append("\f");
+  append("\f", 1);
 }
 
 bool ListingSink::finish() {

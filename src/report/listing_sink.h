@@ -3,6 +3,8 @@
 // and handed to a ByteOutput in large pieces; the first failure is kept and
 // later writes are dropped.
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,9 +28,15 @@ class ListingSink {
   ListingSink(const ListingSink&) = delete;
   ListingSink& operator=(const ListingSink&) = delete;
 
-  void writeText(std::string_view text);
+  void writeText(std::string_view text) {
+    append(text.data(), text.size());
+    currentColumn_ += static_cast<int>(text.size());
+  }
   // CR LF; the column becomes 1.
-  void endLine();
+  void endLine() {
+    append("\r\n", 2);
+    currentColumn_ = 1;
+  }
   // A target below 1 counts as 1. Past it, the line is ended first; then
   // blanks up to it.
   void advanceToColumn(int column);
@@ -45,11 +53,25 @@ class ListingSink {
   const std::string& error() const { return output_.error(); }
 
  private:
+  static constexpr std::size_t BufferSize = 64 * 1024;
+
+  // Every byte of the listing passes here: a copy into the buffer, and a
+  // hand-over only when it is full.
+  void append(const char* bytes, std::size_t size) {
+    if (size <= BufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, bytes, size);
+      used_ += size;
+      return;
+    }
+    appendSlow(bytes, size);
+  }
+  void appendSlow(const char* bytes, std::size_t size);
+  void appendBlanks(std::size_t count);
   void flushBuffer();
-  void append(std::string_view bytes);
 
   ByteOutput& output_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   int currentColumn_ = 1;
   bool failed_ = false;
   bool finished_ = false;

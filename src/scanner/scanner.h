@@ -30,13 +30,41 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
     tokenText.clear();
     while (state >= Start) {
       const CharClass charClass = classify(currentChar);
+      const int from = state;
       state = transitionTable[charClass][static_cast<std::size_t>(state)];
-      if (state == InComment && charClass == InputEnd) {
-        // A brace comment still open at the end of the input: the table would
-        // keep it open for ever. The comment is dropped and the scan ends.
-        state = ScanEnd;
-        tokenText.clear();
-        break;
+      if (state == InComment || state == InString) {
+        if (charClass == InputEnd) {
+          // A brace comment still open at the end of the input: the table
+          // would keep it open for ever. The comment is dropped and the scan
+          // ends.
+          state = ScanEnd;
+          tokenText.clear();
+          break;
+        }
+        // Nothing inside a comment or a string can matter but its end: the
+        // text keeps only the opening character, so a long one costs no
+        // memory, and the body is passed over at memchr's pace.
+        if (from == Start) tokenText.push_back(static_cast<char>(currentChar));
+        currentChar = reader.skipTo(state == InComment ? '}' : '\'');
+        continue;
+      }
+      if ((state == InIdentifier || state == InNumber) && from == Start) {
+        // An identifier or a number lies within its line and ends at the first
+        // character the table does not continue it with: take it whole.
+        const std::string_view rest = reader.restOfLine();
+        const CharClass last = state == InIdentifier ? Digit : Period;
+        std::size_t length = 1;
+        while (length < rest.size() && classify(static_cast<unsigned char>(rest[length])) <= last) {
+          ++length;
+        }
+        reader.skip(length - 1);
+        currentChar = reader.nextChar();
+        if (!handler.finishToken(state == InIdentifier ? IdentifierDone : NumberDone,
+                                 rest.substr(0, length))) {
+          return ScanOutcome::Escaped;
+        }
+        state = Start;
+        continue;
       }
       if (state >= InNumber) tokenText.push_back(static_cast<char>(currentChar));
       if (state >= Start || state == StringDone) currentChar = reader.nextChar();

@@ -3,6 +3,7 @@
 // (code 13) after every line holding characters, then the end of input. Every
 // line read is listed and shown as progress.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -26,6 +27,26 @@ class SourceReader {
     if (column_ < line_.size()) return static_cast<unsigned char>(line_[column_++]);
     return nextLine();
   }
+  // Passes over the characters before the next `stop` on the current line
+  // and delivers that one, or, when the line holds none, what follows the
+  // line. For the bodies of comments and strings, where only the end counts.
+  int skipTo(char stop) {
+    if (column_ < line_.size()) {
+      const void* hit = std::memchr(line_.data() + column_, stop, line_.size() - column_);
+      if (hit != nullptr) {
+        column_ = static_cast<std::size_t>(static_cast<const char*>(hit) - line_.data()) + 1;
+        return static_cast<unsigned char>(stop);
+      }
+      column_ = line_.size();
+    }
+    return nextLine();
+  }
+  // The rest of the current line from the character delivered last, which
+  // must have been a character of the line (not a separator); and a step
+  // over characters of it. Together they let a whole identifier be taken
+  // straight from the line.
+  std::string_view restOfLine() const { return line_.substr(column_ - 1); }
+  void skip(std::size_t count) { column_ += count; }
   // The number of the last line read; that of the line being scanned.
   std::int32_t lineNumber() const { return lineNumber_; }
   // A read error of the source, or a failed listing write.

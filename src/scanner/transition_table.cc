@@ -24,44 +24,4 @@ static_assert(transitionTable[Equals][AfterColon] == AssignDone);
 static_assert(transitionTable[InputEnd][Start] == ScanEnd);
 static_assert(transitionTable[CloseBrace][InComment] == CommentDone);
 
-namespace {
-
-constexpr bool contains(std::string_view set, unsigned char c) {
-  return set.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// The same compare order as the classification rule: the sets first, then the
-// single characters, a later match replacing an earlier one.
-constexpr CharClass classOf(unsigned char c) {
-  CharClass result = Other;
-  if (contains(letterSet, c)) result = Letter;
-  if (contains(digitSet, c)) result = Digit;
-  if (c == '.') result = Period;
-  if (c == '\'') result = Apostrophe;
-  if (c == '{') result = OpenBrace;
-  if (c == '}') result = CloseBrace;
-  if (c == ':') result = Colon;
-  if (c == '=') result = Equals;
-  return result;
-}
-
-constexpr std::array<CharClass, 256> makeClassTable() {
-  std::array<CharClass, 256> table{};
-  for (int c = 0; c < 256; ++c)
-    table[static_cast<std::size_t>(c)] = classOf(static_cast<unsigned char>(c));
-  return table;
-}
-
-constexpr std::array<CharClass, 256> classTable = makeClassTable();
-static_assert(classTable.size() == 256);
-static_assert(classTable['_'] == Letter && classTable['@'] == Letter && classTable['#'] == Digit);
-static_assert(classTable[13] == Other && classTable['$'] == Other && classTable[200] == Other);
-
-}  // namespace
-
-CharClass classify(int c) {
-  if (c < 0 || c > 255) return c == EndOfInput ? InputEnd : Other;
-  return classTable[static_cast<std::size_t>(c)];
-}
-
 }  // namespace kelda

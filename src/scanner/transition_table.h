@@ -42,8 +42,41 @@ enum ScanState : std::int16_t {
 // The end-of-input signal, where a character is an int.
 constexpr int EndOfInput = -1;
 
-// The class of one byte (0 to 255) or of EndOfInput.
-CharClass classify(int c);
+namespace detail {
+constexpr bool inSet(std::string_view set, int c) {
+  return set.find(static_cast<char>(c)) != std::string_view::npos;
+}
+// The classification rule's own order: the sets first, then the single
+// characters, a later match replacing an earlier one.
+constexpr CharClass classOf(int c) {
+  if (c == EndOfInput) return InputEnd;
+  CharClass result = Other;
+  if (inSet(letterSet, c)) result = Letter;
+  if (inSet(digitSet, c)) result = Digit;
+  if (c == '.') result = Period;
+  if (c == '\'') result = Apostrophe;
+  if (c == '{') result = OpenBrace;
+  if (c == '}') result = CloseBrace;
+  if (c == ':') result = Colon;
+  if (c == '=') result = Equals;
+  return result;
+}
+constexpr std::array<CharClass, 257> makeClassTable() {
+  std::array<CharClass, 257> table{};
+  for (int c = EndOfInput; c < 256; ++c) table[static_cast<std::size_t>(c + 1)] = classOf(c);
+  return table;
+}
+// Indexed by the character plus one, so that EndOfInput has its own entry.
+inline constexpr std::array<CharClass, 257> classTable = makeClassTable();
+static_assert(classTable['_' + 1] == Letter && classTable['@' + 1] == Letter);
+static_assert(classTable['#' + 1] == Digit && classTable[0] == InputEnd);
+static_assert(classTable[13 + 1] == Other && classTable['$' + 1] == Other);
+}  // namespace detail
+
+// The class of one byte (0 to 255) or of EndOfInput: one table look-up.
+inline CharClass classify(int c) {
+  return detail::classTable[static_cast<std::size_t>(c + 1)];
+}
 
 // Next state or completion code for (class, state); classes 0 to 10, states 0
 // to 7, only classes 1 to 10 and states 1 to 6 are ever looked up.

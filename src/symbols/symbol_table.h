@@ -4,8 +4,9 @@
 // parallel arrays of slots allocated once; slot 0 means none.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 namespace kelda {
 
@@ -34,6 +35,27 @@ struct SymbolEntry {
 struct ReferenceNode {
   std::int32_t line = 0;  // line numbers go on past 32767
   std::int16_t next = 0;
+};
+
+// A fixed array of plain records, zeroed, taken from the system at once: its
+// pages cost nothing until a slot is used, so start-up stays cheap.
+template <typename T>
+class SlotArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  explicit SlotArray(std::size_t count) : data_(static_cast<T*>(std::calloc(count, sizeof(T)))) {
+    if (data_ == nullptr) std::abort();  // the tables are the program's whole memory
+  }
+  ~SlotArray() { std::free(data_); }
+  SlotArray(const SlotArray&) = delete;
+  SlotArray& operator=(const SlotArray&) = delete;
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
+  T* data() { return data_; }
+
+ private:
+  T* data_;
 };
 
 class SymbolTable {
@@ -67,12 +89,12 @@ class SymbolTable {
   // Where a key stands among the stored keys, in ascending order.
   std::size_t orderPosition(const SymbolKey& key) const;
 
-  std::vector<SymbolEntry> symbols_;       // slots 0 to MaxSymbols
-  std::vector<ReferenceNode> references_;  // slots 0 to MaxReferences
+  SlotArray<SymbolEntry> symbols_;       // slots 0 to MaxSymbols
+  SlotArray<ReferenceNode> references_;  // slots 0 to MaxReferences
   // Two indexes beside the tree, so that neither a search nor an insert walks
   // a deep chain: the slots in key order, and a hash of the keys to slots.
-  std::vector<std::int16_t> order_;
-  std::vector<std::int16_t> buckets_;
+  SlotArray<std::int16_t> order_;
+  SlotArray<std::int16_t> buckets_;
   int nextSymbol_ = 1;
   int nextReference_ = 1;
 };

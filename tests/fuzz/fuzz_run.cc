@@ -27,10 +27,9 @@ using kelda::fuzz::WorkDirectory;
 constexpr std::array<std::string_view, 4> DeviceWords = {"LPT1", "LPT2", "COM1", "COM2"};
 constexpr std::array<const char*, 4> DeviceVariables = {"KELDA_LPT1", "KELDA_LPT2", "KELDA_COM1",
                                                         "KELDA_COM2"};
-constexpr std::array<const char*, 4> DeviceFiles = {"LPT1.OUT", "LPT2.OUT", "COM1.OUT",
-                                                    "COM2.OUT"};
-constexpr std::array<const char*, 4> WordListNames = {"MSRESERV.DAT", "MSBUILT.DAT",
-                                                      "TPRESERV.DAT", "TPBUILT.DAT"};
+constexpr std::array<const char*, 4> DeviceFiles = {"LPT1.OUT", "LPT2.OUT", "COM1.OUT", "COM2.OUT"};
+constexpr std::array<const char*, 4> WordListNames = {"MSRESERV.DAT", "MSBUILT.DAT", "TPRESERV.DAT",
+                                                      "TPBUILT.DAT"};
 
 // The work directory holds the word lists, so that no run stops to say one is
 // missing, and the files that stand for the devices, so that no run reaches
@@ -74,7 +73,8 @@ int deviceWordAt(std::string_view text) {
     }
     if (!same) continue;
     const std::string_view after = text.substr(word.size());
-    if (after.empty() || after[0] == ' ' || (after[0] == ':' && (after.size() == 1 || after[1] == ' '))) {
+    if (after.empty() || after[0] == ' ' ||
+        (after[0] == ':' && (after.size() == 1 || after[1] == ' '))) {
       return static_cast<int>(i);
     }
   }
@@ -109,12 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
 
-  // Read the listing back, so that none of its writing can be left out.
+  // Read the listing back, so that none of its writing can be left out. Each
+  // run starts without one, so what is there was written by this run.
   const char* listing = device < 0 ? "OUT.LST" : DeviceFiles[static_cast<std::size_t>(device)];
   const long written = work.sizeOf(listing);
-  if (status == kelda::ExitRefused && written > 0 && device < 0) {
-    // A refused command line opens nothing; a listing from an earlier input
-    // was removed below, so any bytes here were written by this run.
+  // A refused command line opens nothing; a finished run has written at
+  // least the headings of its lists and said so.
+  if (status == kelda::ExitRefused && written >= 0) __builtin_trap();
+  if (status == kelda::ExitFinished &&
+      (written <= 0 || console.rowText(18).find("The program is finished.") == std::string::npos)) {
     __builtin_trap();
   }
   work.remove("OUT.LST");

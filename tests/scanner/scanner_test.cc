@@ -42,14 +42,15 @@ TEST(Scanner, CutsTheSourceIntoTheDesignedTokens) {
       {"A#1 _x @p\n",
        {{IdentifierDone, "A#1"}, {IdentifierDone, "_x"}, {IdentifierDone, "@p"}, end}},
       {"$FF $0A\n", {{IdentifierDone, "FF"}, {NumberDone, "0A"}, end}},
-      // The closing apostrophe is consumed but not kept in the text.
-      {"'It''s'\n", {{StringDone, "'It"}, {StringDone, "'s"}, end}},
+      // The closing apostrophe is consumed. Of a string or a comment only the
+      // opening character is kept: its body never matters.
+      {"'It''s'\n", {{StringDone, "'"}, {StringDone, "'"}, end}},
       {"(* words *)\n", {{IdentifierDone, "words"}, end}},
-      {"x{c}y\n", {{IdentifierDone, "x"}, {CommentDone, "{c"}, {IdentifierDone, "y"}, end}},
-      {"{ a\nb }c\n", {{CommentDone, "{ a\rb "}, {IdentifierDone, "c"}, end}},
-      {"s := 'a\nb';\n", {{IdentifierDone, "s"}, {AssignDone, ":"}, {StringDone, "'a\rb"}, end}},
+      {"x{c}y\n", {{IdentifierDone, "x"}, {CommentDone, "{"}, {IdentifierDone, "y"}, end}},
+      {"{ a\nb }c\n", {{CommentDone, "{"}, {IdentifierDone, "c"}, end}},
+      {"s := 'a\nb';\n", {{IdentifierDone, "s"}, {AssignDone, ":"}, {StringDone, "'"}, end}},
       // Still open at the end of the input: completed by it.
-      {"'abc\n", {{StringDone, "'abc\r"}, end}},
+      {"'abc\n", {{StringDone, "'"}, end}},
       {"abc", {{IdentifierDone, "abc"}, end}},
       {"x\r\ny\r\n", {{IdentifierDone, "x"}, {IdentifierDone, "y"}, end}},
       {"\xe4x\xfe\n", {{IdentifierDone, "x"}, end}},
