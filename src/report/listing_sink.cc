@@ -47,7 +47,7 @@ void ListingSink::flushBuffer() {
   used_ = 0;
 }
 
-void ListingSink::advanceToColumn(int column) {
+void ListingSink::advanceSlow(int column) {
   if (column < 1) column = 1;
   if (currentColumn_ > column) endLine();
   if (currentColumn_ < column) {
@@ -56,9 +56,7 @@ void ListingSink::advanceToColumn(int column) {
   }
 }
 
-void ListingSink::writeNumberField(long number, int width) {
-  // Digits are formed in place: this runs for every listed line and every
-  // reference.
+void ListingSink::writeNumberSlow(long number, int width) {
   char text[32];
   char* const end = text + sizeof text;
   char* start = end;

@@ -39,10 +39,32 @@ class ListingSink {
   }
   // A target below 1 counts as 1. Past it, the line is ended first; then
   // blanks up to it.
-  void advanceToColumn(int column);
+  void advanceToColumn(int column) {
+    const int blanks = column - currentColumn_;
+    if (blanks > 0 && blanks <= MaxQuickBlanks) {
+      append(QuickBlanks, static_cast<std::size_t>(blanks));
+      currentColumn_ = column;
+    } else if (blanks != 0) {
+      advanceSlow(column);
+    }
+  }
   // Right-aligned in `width` characters; a longer number is written whole
   // after "%".
-  void writeNumberField(long number, int width);
+  void writeNumberField(long number, int width) {
+    // Line numbers in their five columns are by far the most common case.
+    if (number >= 0 && number < 100000 && width == 5) {
+      char text[5] = {' ', ' ', ' ', ' ', ' '};
+      int at = 4;
+      do {
+        text[at--] = static_cast<char>('0' + number % 10);
+        number /= 10;
+      } while (number != 0);
+      append(text, 5);
+      currentColumn_ += 5;
+      return;
+    }
+    writeNumberSlow(number, width);
+  }
   // The form-feed byte, at the current position.
   void writeFormFeed();
   int currentColumn() const { return currentColumn_; }
@@ -54,6 +76,11 @@ class ListingSink {
 
  private:
   static constexpr std::size_t BufferSize = 64 * 1024;
+  static constexpr int MaxQuickBlanks = 16;
+  static constexpr const char* QuickBlanks = "                ";
+
+  void advanceSlow(int column);
+  void writeNumberSlow(long number, int width);
 
   // Every byte of the listing passes here: a copy into the buffer, and a
   // hand-over only when it is full.

@@ -75,9 +75,4 @@ void PageState::breakPage() {
   writeHeadingLines();
 }
 
-void PageState::countLine() {
-  ++lineCount_;
-  if (lineCount_ > options_.pageLength) breakPage();
-}
-
 }  // namespace kelda

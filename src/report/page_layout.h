@@ -34,7 +34,9 @@ class PageState {
   void writeListHeader();
   // Called before a writer begins a line (the previous one may still be
   // open); breaks the page when it is full.
-  void countLine();
+  void countLine() {
+    if (++lineCount_ > options_.pageLength) breakPage();
+  }
 
   int listNumber() const { return listNumber_; }
   void setListNumber(int number) { listNumber_ = number; }
