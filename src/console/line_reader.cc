@@ -25,36 +25,57 @@ LineReader::~LineReader() {
 
 bool LineReader::nextLine(std::string_view& line) {
   longLine_.clear();
+  std::string_view piece;
+  bool lineEnds = false;
+  if (!nextPiece(piece, lineEnds)) return false;
+  if (lineEnds) {
+    line = piece;
+    return true;
+  }
+  longLine_.assign(piece);
+  while (!lineEnds && nextPiece(piece, lineEnds)) longLine_.append(piece);
+  if (failed()) return false;
+  line = longLine_;
+  return true;
+}
+
+bool LineReader::nextPiece(std::string_view& piece, bool& lineEnds) {
   for (;;) {
     const char* begin = buffer_.get() + start_;
-    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
+    const std::size_t available = end_ - start_;
+    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', available));
     if (newline != nullptr) {
-      std::string_view piece(begin, static_cast<std::size_t>(newline - begin));
-      start_ += piece.size() + 1;
-      if (longLine_.empty()) {
-        line = withoutCarriageReturn(piece);
-      } else {
-        longLine_.append(piece);
-        line = withoutCarriageReturn(longLine_);
-      }
+      const auto length = static_cast<std::size_t>(newline - begin);
+      piece = withoutCarriageReturn(std::string_view(begin, length));
+      start_ += length + 1;
+      lineEnds = true;
+      midLine_ = false;
       return true;
     }
     if (atEnd_) {
-      // A last line without a line end is still a line.
-      if (start_ == end_ && longLine_.empty()) return false;
-      longLine_.append(begin, end_ - start_);
+      // A last line without a line end is still a line; so is the end of a
+      // long one whose pieces have gone out already.
+      if (available == 0 && !midLine_) return false;
+      piece = std::string_view(begin, available);
       start_ = end_;
-      line = longLine_;
+      lineEnds = true;
+      midLine_ = false;
       return true;
     }
-    // No line end in the buffer: a line longer than the buffer collects in
-    // longLine_, a shorter one moves to the front before the next read.
     if (start_ == 0 && end_ == BufferSize) {
-      longLine_.append(buffer_.get(), end_);
-      start_ = end_ = 0;
-    } else if (start_ > 0) {
-      std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
-      end_ -= start_;
+      // The buffer holds no line end: it goes out as one piece of a long
+      // line. A CR at its very end is held back, as it may start the CR LF.
+      std::size_t length = available;
+      if (begin[length - 1] == '\r') --length;
+      piece = std::string_view(begin, length);
+      start_ += length;
+      lineEnds = false;
+      midLine_ = true;
+      return true;
+    }
+    if (start_ > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + start_, available);
+      end_ = available;
       start_ = 0;
     }
     if (!fill()) return false;
@@ -75,8 +96,8 @@ bool LineReader::fill() {
     if (errno == EINTR) continue;
     error_ = std::strerror(errno);
     atEnd_ = true;
+    midLine_ = false;
     start_ = end_ = 0;
-    longLine_.clear();
     return false;
   }
 }

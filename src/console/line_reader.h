@@ -18,8 +18,13 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // The next line, valid until the next call. False at the end of the file or
-  // on a read error (see failed()).
+  // on a read error (see failed()). A line longer than the buffer collects in
+  // memory.
   bool nextLine(std::string_view& line);
+  // The next piece of a line, valid until the next call: the whole line when
+  // it fits the buffer, else pieces of the buffer's size, the last with
+  // lineEnds set. Memory stays the buffer's whatever the line's length.
+  bool nextPiece(std::string_view& piece, bool& lineEnds);
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }  // the system's reason
 
@@ -31,6 +36,7 @@ class LineReader {
   std::size_t start_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
+  bool midLine_ = false;  // a piece that does not end its line was handed out
   std::string longLine_;
   std::string error_;
 };

@@ -57,6 +57,14 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
         while (length < rest.size() && classify(static_cast<unsigned char>(rest[length])) <= last) {
           ++length;
         }
+        if (length == rest.size() && reader.lineGoesOn()) {
+          // The piece ends inside the token: the rest is read as the table
+          // reads it, one character at a time.
+          tokenText.assign(rest);
+          reader.skip(length - 1);
+          currentChar = reader.nextChar();
+          continue;
+        }
         reader.skip(length - 1);
         currentChar = reader.nextChar();
         if (!handler.finishToken(state == InIdentifier ? IdentifierDone : NumberDone,

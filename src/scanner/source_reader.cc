@@ -11,38 +11,49 @@ bool SourceReader::failed() const {
 }
 
 int SourceReader::nextLine() {
-  if (haveLine_ && !separatorDelivered_) {
-    separatorDelivered_ = true;
-    return LineSeparator;
-  }
-  if (ended_) return EndOfInput;
-  std::string_view line;
-  while (input_.nextLine(line)) {
-    ++lineNumber_;
-    line_ = line;
-    column_ = 0;
-    haveLine_ = true;
-    // An empty line is counted and listed but has no separator of its own.
-    separatorDelivered_ = line_.empty();
-    listing_.listSourceLine(line_, lineNumber_);
-    // A listing that can no longer be written ends the input: the run stops.
-    if (sink_.failed()) break;
-    if (console_.showsProgress()) {
-      console_.moveCursor(12, 10);
-      console_.writeText("Processing line ");
-      console_.writeNumber(lineNumber_);
-      console_.endLine();
+  for (;;) {
+    // A line's separator comes after its last piece, and only when the line
+    // held at least one character.
+    if (!lineGoesOn_ && haveLine_ && !separatorDelivered_) {
+      separatorDelivered_ = true;
+      return LineSeparator;
     }
+    if (ended_ || !readPiece()) break;
     if (!line_.empty()) {
       column_ = 1;
       return static_cast<unsigned char>(line_[0]);
     }
   }
   ended_ = true;
+  lineGoesOn_ = false;
   line_ = {};
   column_ = 0;
   separatorDelivered_ = true;
   return EndOfInput;
+}
+
+bool SourceReader::readPiece() {
+  const bool newLine = !lineGoesOn_;
+  bool lineEnds = true;
+  if (!input_.nextPiece(line_, lineEnds)) return false;
+  column_ = 0;
+  lineGoesOn_ = !lineEnds;
+  if (newLine) {
+    ++lineNumber_;
+    haveLine_ = true;
+    separatorDelivered_ = true;
+  }
+  if (!line_.empty()) separatorDelivered_ = false;
+  listing_.listSourcePiece(line_, lineNumber_, newLine, lineEnds);
+  // A listing that can no longer be written ends the input: the run stops.
+  if (sink_.failed()) return false;
+  if (newLine && console_.showsProgress()) {
+    console_.moveCursor(12, 10);
+    console_.writeText("Processing line ");
+    console_.writeNumber(lineNumber_);
+    console_.endLine();
+  }
+  return true;
 }
 
 }  // namespace kelda

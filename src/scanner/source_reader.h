@@ -41,12 +41,14 @@ class SourceReader {
     }
     return nextLine();
   }
-  // The rest of the current line from the character delivered last, which
-  // must have been a character of the line (not a separator); and a step
-  // over characters of it. Together they let a whole identifier be taken
-  // straight from the line.
+  // The rest of the current piece of the line from the character delivered
+  // last, which must have been a character of the line (not a separator);
+  // and a step over characters of it. Together they let a whole identifier
+  // be taken straight from the line. A very long line comes in pieces:
+  // lineGoesOn() tells that the piece is not the line's last.
   std::string_view restOfLine() const { return line_.substr(column_ - 1); }
   void skip(std::size_t count) { column_ += count; }
+  bool lineGoesOn() const { return lineGoesOn_; }
   // The number of the last line read; that of the line being scanned.
   std::int32_t lineNumber() const { return lineNumber_; }
   // A read error of the source, or a failed listing write.
@@ -54,17 +56,20 @@ class SourceReader {
 
  private:
   int nextLine();
+  // Reads the next piece of the source; false at its end or on a failure.
+  bool readPiece();
 
   LineReader& input_;
   ProgramListing& listing_;
   Console& console_;
   const ListingSink& sink_;
-  std::string_view line_;
+  std::string_view line_;   // the current piece of the current line
   std::size_t column_ = 0;  // 0-based position of the next character
   std::int32_t lineNumber_ = 0;
   bool haveLine_ = false;
   bool separatorDelivered_ = true;
   bool ended_ = false;
+  bool lineGoesOn_ = false;  // the current piece is not the line's last
 };
 
 }  // namespace kelda

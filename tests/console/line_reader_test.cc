@@ -67,3 +67,43 @@ TEST(LineReader, ReportsAReadError) {
 
 }  // namespace
 }  // namespace kelda
+
+namespace kelda {
+namespace {
+
+TEST(LineReader, HandsOutALongLineInPiecesOfItsBuffer) {
+  test::TempDir dir;
+  // The CR of the line end falls on the buffer's last byte: it is held back.
+  const std::string first(64 * 1024 - 1, 'x');
+  dir.write("in.txt", first + "\r\nend");
+  LineReader reader(open("in.txt", O_RDONLY));
+  std::string_view piece;
+  bool lineEnds = true;
+  ASSERT_TRUE(reader.nextPiece(piece, lineEnds));
+  EXPECT_EQ(piece.size(), first.size());
+  EXPECT_FALSE(lineEnds);
+  ASSERT_TRUE(reader.nextPiece(piece, lineEnds));
+  EXPECT_EQ(piece, "");
+  EXPECT_TRUE(lineEnds);
+  ASSERT_TRUE(reader.nextPiece(piece, lineEnds));
+  EXPECT_EQ(piece, "end");
+  EXPECT_TRUE(lineEnds);
+  EXPECT_FALSE(reader.nextPiece(piece, lineEnds));
+}
+
+TEST(LineReader, LongLastLineWithoutLineEndStillEnds) {
+  test::TempDir dir;
+  dir.write("in.txt", std::string(64 * 1024, 'y'));
+  LineReader reader(open("in.txt", O_RDONLY));
+  std::string_view piece;
+  bool lineEnds = true;
+  ASSERT_TRUE(reader.nextPiece(piece, lineEnds));
+  EXPECT_FALSE(lineEnds);
+  ASSERT_TRUE(reader.nextPiece(piece, lineEnds));
+  EXPECT_TRUE(piece.empty());
+  EXPECT_TRUE(lineEnds);
+  EXPECT_FALSE(reader.nextPiece(piece, lineEnds));
+}
+
+}  // namespace
+}  // namespace kelda

@@ -219,3 +219,37 @@ TEST(Program, BundledSampleFillsAllFourLists) {
 
 }  // namespace
 }  // namespace kelda
+
+namespace kelda {
+namespace {
+
+// A line far longer than any buffer arrives in pieces; neither its tokens nor
+// its listing may notice where they were cut.
+TEST(Program, VeryLongLineIsScannedAndListedWhole) {
+  test::TempDir dir;
+  std::string line(65535, 'a');  // the read buffer's edge falls inside the name
+  line += "bc zz {";
+  line += std::string(150000, '.');
+  line += "} '";
+  line += std::string(70000, 'q');
+  line += "' yy";
+  dir.write("prog.pas", line + "\r\nzz\r\n");
+  MemoryConsole console;
+  ASSERT_EQ(runProgram(console, "prog /l", Stamp), ExitFinished);
+  EXPECT_EQ(console.rowText(16), "          3  symbols and  4  references were found.");
+
+  const std::string listing = dir.read("PROG.LST");
+  std::string expected = "    1  " + line.substr(0, 72) + "\r\n";
+  for (std::size_t at = 72; at < line.size(); at += 72) {
+    expected += "       " + line.substr(at, 72) + "\r\n";
+  }
+  expected += "    2  zz\r\n";
+  const auto start = listing.find("    1  ");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(listing.substr(start, expected.size()), expected);
+  EXPECT_NE(listing.find("yy -"), std::string::npos);
+  EXPECT_NE(listing.find("zz -----------    1    2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelda
