@@ -1,4 +1,8 @@
 // kelda: a cross-reference of one Pascal source file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +56,17 @@ constexpr const char* Usage =
     "Exit status: 0 finished or stopped with Escape; 1 a refused file name, a\n"
     "failed file or device operation, or full tables; 2 a refused command line.\n";
 
+// A standard descriptor left closed by whoever started us would go to the
+// first file opened: the keyboard would then read the source as keys, and
+// the screen text could land in a file. /dev/null takes each such place.
+void occupyClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, as those below it are open.
+    if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +79,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
+  occupyClosedStandardDescriptors();
   // The date and time of every heading are those of the start.
   const kelda::StartStamp stamp = kelda::stampFromClock();
   auto console = kelda::openSystemConsole();

@@ -16,6 +16,9 @@ struct ProcessRequest {
   std::vector<std::pair<std::string, std::string>> environment;  // added to the defaults
   std::chrono::milliseconds timeout{10000};
   std::string binary;  // empty: the kelda binary under test
+  // Standard descriptors (0, 1, 2) the program starts with closed; what it
+  // would have read or written there is then neither given nor kept.
+  std::vector<int> closedDescriptors;
 };
 
 struct ProcessResult {

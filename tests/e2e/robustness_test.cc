@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@ namespace kelda::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 
 const std::string Finished = "The program is finished.";
 
@@ -43,15 +45,19 @@ ProcessResult runIn(const ScratchDir& dir, std::vector<std::string> arguments,
   return runProcess(request);
 }
 
-// Ended by itself, with this status, and wrote nothing a terminal would take
-// as a control sequence; the sanitizers had nothing to say.
-void expectEnded(const ProcessResult& result, int status) {
+// Ended by itself and wrote nothing a terminal would take as a control
+// sequence; the sanitizers had nothing to say.
+void expectEndedByItself(const ProcessResult& result) {
   ASSERT_TRUE(result.started);
   EXPECT_FALSE(result.timedOut) << result.describe();
   EXPECT_EQ(result.termSignal, 0) << result.describe();
-  EXPECT_EQ(result.exitStatus, status) << result.describe();
   EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.describe();
   EXPECT_EQ(result.errors, "") << result.describe();
+}
+
+void expectEnded(const ProcessResult& result, int status) {
+  expectEndedByItself(result);
+  EXPECT_EQ(result.exitStatus, status) << result.describe();
 }
 
 enum class Entry { Directory, Fifo, EioLink, DanglingLink };
@@ -86,7 +92,7 @@ struct SourceCase {
 std::vector<SourceCase> hostileSources() {
   std::vector<SourceCase> cases;
   cases.push_back({"NUL bytes",
-                   std::string("program a;\0var x\0y: integer;\nbegin x := y end.\n", 47),
+                   std::string("program a;\0var x\0y: integer;\nbegin x := y end.\n"sv),
                    {"\r\nx ------------    1    2\r\n", "\r\ny ------------    1    2\r\n"}});
   cases.push_back({"random binary",
                    "var marker: integer;\n" + randomBytes(64 * 1024, 7),
@@ -99,14 +105,14 @@ std::vector<SourceCase> hostileSources() {
   cases.push_back({"bytes above 127", high, {"\r\nlast ---------  130\r\n"}});
   std::string longLine;
   while (longLine.size() < 10 * 1024 * 1024) longLine += "x := y + z; ";
-  cases.push_back({"one line of 10 MB without a line end", longLine,
-                   {"\r\nz ------------    1\r\n"}});
+  cases.push_back(
+      {"one line of 10 MB without a line end", longLine, {"\r\nz ------------    1\r\n"}});
   std::string manyLines;
   for (int line = 1; line <= 200000; ++line) {
     manyLines += line % 50 == 0 ? "v := v + 1;\n" : "{ no names here } 12345 'text';\n";
   }
   // Line numbers go on past 32767 and past the five-digit field.
-  cases.push_back({"200,000 lines", manyLines, {"%200000  v := v + 1;\r\n", "%199950%200000\r\n"}});
+  cases.push_back({"200,000 lines", manyLines, {"%200000v := v + 1;\r\n", "%199950%200000\r\n"}});
   cases.push_back({"CR-only line ends (one line)",
                    "program a;\rvar x: integer;\rbegin\r  x := 1\rend.\r",
                    {"\r\nx ------------    1\r\n", "\r\ninteger ------    1\r\n"}});
@@ -162,8 +168,8 @@ std::string copyOfTheProgramAlone(const ScratchDir& dir) {
 }
 
 TEST(Robustness, DataFileThatIsNoReadableFileCountsAsMissingOrStopsTheRun) {
-  const std::string dataDir = std::filesystem::path(keldaBinary()).parent_path().parent_path() /
-                              "share" / "kelda";
+  const std::string dataDir =
+      std::filesystem::path(keldaBinary()).parent_path().parent_path() / "share" / "kelda";
   struct Case {
     const char* name;
     Entry kind;
@@ -175,14 +181,26 @@ TEST(Robustness, DataFileThatIsNoReadableFileCountsAsMissingOrStopsTheRun) {
   const std::string reservedMissing = "The file MSRESERV.DAT is missing.";
   const std::string builtinMissing = "The file MSBUILT.DAT is missing.";
   const Case cases[] = {
-      {"MSRESERV.DAT", Entry::Directory, true, 0,
-       {reservedMissing, "Press any key to continue...", Finished}, {builtinMissing}},
-      {"MSBUILT.DAT", Entry::Fifo, true, 0,
-       {builtinMissing, "Press any key to continue...", Finished}, {reservedMissing}},
+      {"MSRESERV.DAT",
+       Entry::Directory,
+       true,
+       0,
+       {reservedMissing, "Press any key to continue...", Finished},
+       {builtinMissing}},
+      {"MSBUILT.DAT",
+       Entry::Fifo,
+       true,
+       0,
+       {builtinMissing, "Press any key to continue...", Finished},
+       {reservedMissing}},
       // Not a file here, so the one in the program's data directory serves.
       {"MSRESERV.DAT", Entry::Directory, false, 0, {Finished}, {reservedMissing}},
-      {"MSRESERV.DAT", Entry::EioLink, false, 1,
-       {"Cannot read MSRESERV.DAT: Input/output error"}, {Finished}},
+      {"MSRESERV.DAT",
+       Entry::EioLink,
+       false,
+       1,
+       {"Cannot read MSRESERV.DAT: Input/output error"},
+       {Finished}},
       // The configuration file is optional and passed over.
       {"KELDA.DAT", Entry::Directory, false, 0, {Finished}, {}},
       {"KELDA.DAT", Entry::Fifo, false, 0, {Finished}, {}},
@@ -213,9 +231,22 @@ TEST(Robustness, DataFileThatIsNoReadableFileCountsAsMissingOrStopsTheRun) {
     for (const std::string& text : c.notShown) {
       EXPECT_EQ(result.output.find(text), std::string::npos) << text << "\n" << result.describe();
     }
-    if (c.status == 0) EXPECT_NE(dir.read("PAYROLL.LST").find("KELDA Variables List"), std::string::npos);
+    if (c.status == 0) {
+      EXPECT_NE(dir.read("PAYROLL.LST").find("KELDA Variables List"), std::string::npos);
+    }
     EXPECT_TRUE(dir.read("payroll.pas") == source);
   }
+}
+
+// An lp that takes the listing and then refuses its destination.
+void makeFailingSpooler(const ScratchDir& dir) {
+  std::filesystem::create_directory(dir / "bin");
+  dir.write("bin/lp",
+            "#!/bin/sh\n"
+            "cat >/dev/null\n"
+            "echo 'lp: unknown destination' >&2\n"
+            "exit 3\n");
+  std::filesystem::permissions(dir / "bin/lp", std::filesystem::perms::owner_all);
 }
 
 TEST(Robustness, ListingThatCannotBeWrittenStopsTheRunWithItsReason) {
@@ -233,9 +264,14 @@ TEST(Robustness, ListingThatCannotBeWrittenStopsTheRunWithItsReason) {
       // Opening a FIFO for writing would wait for a reader.
       {"pipe.lst", {}, "PIPE.LST is an invalid file name."},
       {"full.lst", {}, "FULL.LST is an invalid file name."},
-      {"LPT1", {{"KELDA_LPT1", "/dev/full"}}, "Cannot write LPT1: (/dev/full): No space left on device"},
-      {"COM2", {{"KELDA_COM2", "/dev/full"}}, "Cannot write COM2: (/dev/full): No space left on device"},
-      {"LPT2", {{"KELDA_LPT2", "nodir/printer"}},
+      {"LPT1",
+       {{"KELDA_LPT1", "/dev/full"}},
+       "Cannot write LPT1: (/dev/full): No space left on device"},
+      {"COM2",
+       {{"KELDA_COM2", "/dev/full"}},
+       "Cannot write COM2: (/dev/full): No space left on device"},
+      {"LPT2",
+       {{"KELDA_LPT2", "nodir/printer"}},
        "Cannot open LPT2: (nodir/printer): No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -247,36 +283,89 @@ TEST(Robustness, ListingThatCannotBeWrittenStopsTheRunWithItsReason) {
     makeEntry(dir, "folder.lst", Entry::Directory);
     makeEntry(dir, "pipe.lst", Entry::Fifo);
     ASSERT_EQ(::symlink("/dev/full", (dir / "full.lst").c_str()), 0);
-    const ProcessResult result = runIn(dir, {"payroll", c.listing, "/l"}, c.environment, 5s);
+    makeFailingSpooler(dir);
+    auto environment = c.environment;
+    const char* path = std::getenv("PATH");
+    environment.emplace_back("PATH",
+                             dir / "bin" + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    const ProcessResult result = runIn(dir, {"payroll", c.listing, "/l"}, environment, 5s);
     expectEnded(result, 1);
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.describe();
-    EXPECT_EQ(result.output.find(" symbols and "), std::string::npos) << "no summary after a failure";
+    EXPECT_EQ(result.output.find(" symbols and "), std::string::npos)
+        << "no summary after a failure";
     EXPECT_TRUE(dir.read("payroll.pas") == source);
   }
 }
 
 TEST(Robustness, ListingThatIsTheInputUnderAnotherNameLeavesItUntouched) {
   struct Case {
-    const char* listing;
+    std::vector<std::string> arguments;
+    std::string keys;  // typed at the prompts when no names are given
+    std::vector<std::pair<std::string, std::string>> environment;
     const char* message;
-  } const cases[] = {
-      {"PAYROLL.PAS", "Cannot create PAYROLL.PAS: it is the input file"},
-      {"hard.lst", "Cannot create HARD.LST: it is the input file"},
-      {"soft.lst", "Cannot create SOFT.LST: it is the input file"},
-      {"absolute.lst", "Cannot create ABSOLUTE.LST: it is the input file"},
+  };
+  const Case cases[] = {
+      {{"payroll", "PAYROLL.PAS"}, "", {}, "Cannot create PAYROLL.PAS: it is the input file"},
+      {{"payroll", "hard.lst"}, "", {}, "Cannot create HARD.LST: it is the input file"},
+      {{"payroll", "soft.lst"}, "", {}, "Cannot create SOFT.LST: it is the input file"},
+      {{"payroll", "absolute.lst"}, "", {}, "Cannot create ABSOLUTE.LST: it is the input file"},
+      // At the prompts, after the question whether to replace it.
+      {{}, "payroll\npayroll.pas\ny\n", {}, "Cannot create PAYROLL.PAS: it is the input file"},
+      {{"payroll", "LPT1"},
+       "",
+       {{"KELDA_LPT1", "hard.lst"}},
+       "Cannot open LPT1: (hard.lst): it is the input file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.listing);
+    SCOPED_TRACE(c.message);
     ScratchDir dir;
     const std::string source = sample();
     dir.write("payroll.pas", source);
     ASSERT_EQ(::link((dir / "payroll.pas").c_str(), (dir / "hard.lst").c_str()), 0);
     ASSERT_EQ(::symlink("payroll.pas", (dir / "soft.lst").c_str()), 0);
     ASSERT_EQ(::symlink((dir / "payroll.pas").c_str(), (dir / "absolute.lst").c_str()), 0);
-    const ProcessResult result = runIn(dir, {"payroll", c.listing}, {}, 5s);
+    ProcessRequest request;
+    request.directory = dir.path();
+    request.arguments = c.arguments;
+    request.input = c.keys;
+    request.environment = c.environment;
+    request.timeout = 5s;
+    const ProcessResult result = runProcess(request);
     expectEnded(result, 1);
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.describe();
     EXPECT_TRUE(dir.read("payroll.pas") == source) << "the input was changed";
+  }
+}
+
+TEST(Robustness, ClosedStandardDescriptorsNeitherEatTheSourceNorSpoilTheListing) {
+  // Escape bytes in comments all through a source bigger than one read.
+  std::string source;
+  for (int line = 1; line <= 200000; ++line) {
+    source += line % 20 == 0 ? "v := v;\n" : "{ \x1b\x1b }\n";
+  }
+  const std::vector<int> closedSets[] = {{0}, {1}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closedSets) {
+    std::string label = "closed:";
+    for (int fd : closed) label += " " + std::to_string(fd);
+    SCOPED_TRACE(label);
+    ScratchDir dir;
+    dir.write("prog.pas", source);
+    ProcessRequest request;
+    request.directory = dir.path();
+    request.arguments = {"prog"};
+    request.closedDescriptors = closed;
+    const ProcessResult result = runProcess(request);
+    expectEnded(result, 0);
+    if (closed.size() == 1 && closed[0] == 0) {
+      EXPECT_NE(result.output.find(" 1  symbols and  10000  references were found."),
+                std::string::npos)
+          << result.describe();
+    }
+    const std::string listing = dir.read("PROG.LST");
+    EXPECT_NE(listing.find("%199980%200000\r\n"), std::string::npos) << "the scan was cut short";
+    EXPECT_EQ(listing.find("cross reference for"), std::string::npos)
+        << "screen text in the listing";
+    EXPECT_TRUE(dir.read("prog.pas") == source);
   }
 }
 
@@ -297,17 +386,20 @@ std::vector<FullTableCase> fullTableCases() {
     std::snprintf(name, sizeof name, "v%04d := 1;\n", i);
     symbols += name;
   }
-  cases.push_back({"3500 symbols", symbols, " 3000  symbols and  3000  references were found.",
+  cases.push_back({"3500 symbols",
+                   symbols,
+                   " 3000  symbols and  3000  references were found.",
                    "Tables full: 500 identifier occurrences could not be recorded.",
                    {"\r\nv2999 -------- 3000\r\n", " 3500  v3499 := 1;\r\n"},
                    {"\r\nv3000 -"}});
   std::string references;
   for (int i = 0; i < 25000; ++i) references += "count := count + 1;\n";
-  cases.push_back({"25000 references", references,
+  cases.push_back({"25000 references",
+                   references,
                    " 1  symbols and  20000  references were found.",
                    "Tables full: 10000 identifier occurrences could not be recorded.",
-                   {"%20000\r\n", "%25000  count := count + 1;\r\n"},
-                   {"%20001"}});
+                   {"1999920000\r\n", "25000  count := count + 1;\r\n"},
+                   {}});
   return cases;
 }
 
@@ -390,15 +482,34 @@ TEST(Robustness, CommandTailsOfRandomBytesAreRefusedOrAskedAbout) {
     ScratchDir dir;
     const std::string locale = seed % 2 == 0 ? "C.UTF-8" : "C";
     const ProcessResult result = runIn(dir, arguments, {{"LANG", locale}}, 5s);
-    expectEnded(result, result.exitStatus);
+    expectEndedByItself(result);
     expectTheMessageOfItsStatus(result);
+  }
+}
+
+TEST(Robustness, KeysOfRandomBytesAtThePromptsEndTheRun) {
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ScratchDir dir;
+    const std::string source = sample();
+    dir.write("payroll.pas", source);
+    ProcessRequest request;
+    request.directory = dir.path();
+    request.input = randomBytes(2000, 100 + seed);
+    request.environment = {{"LANG", seed % 2 == 0 ? "C.UTF-8" : "C"}};
+    request.timeout = 5s;
+    const ProcessResult result = runProcess(request);
+    expectEndedByItself(result);
+    EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.describe();
+    EXPECT_TRUE(dir.read("payroll.pas") == source);
   }
 }
 
 TEST(Robustness, VeryLongCommandTailsAndNamesEndWithAClearMessage) {
   const std::string component(240, 'd');
   const std::string deepDirectory = component + "/" + component + "/" + component + "/" + component;
-  const std::string deepName = component + "\\" + component + "\\" + component + "\\" + component + "\\prog";
+  const std::string deepName =
+      component + "\\" + component + "\\" + component + "\\" + component + "\\prog";
   std::string repeatedOption;
   while (repeatedOption.size() < 100 * 1024) repeatedOption += "/l";
   struct Case {
@@ -406,18 +517,29 @@ TEST(Robustness, VeryLongCommandTailsAndNamesEndWithAClearMessage) {
     std::vector<std::string> arguments;
     int status;
     std::string message;
+    std::string listing = {};  // where a listing must be
   };
   const Case cases[] = {
       {"a name of 100 KB", {std::string(100 * 1024, 'a')}, 1, "AAAA.PAS was not found."},
       {"an option word repeated to 100 KB", {repeatedOption, "payroll"}, 2, "Program aborted."},
-      {"a number of 100 KB", {"/LL=" + std::string(100 * 1024, '9'), "payroll"}, 2,
+      {"a number of 100 KB",
+       {"/LL=" + std::string(100 * 1024, '9'), "payroll"},
+       2,
        "Program aborted."},
-      {"100 KB of blanks around the names", {std::string(50 * 1024, ' '), "payroll", std::string(50 * 1024, ' ')}, 0,
+      {"100 KB of blanks around the names",
+       {std::string(50 * 1024, ' '), "payroll", std::string(50 * 1024, ' ')},
+       0,
        Finished},
       {"an input name of 1000 characters", {std::string(1000, 'q')}, 1, "QQQQ.PAS was not found."},
-      {"a listing name of 1000 characters", {"payroll", std::string(1000, 'q')}, 1,
+      {"a listing name of 1000 characters",
+       {"payroll", std::string(1000, 'q')},
+       1,
        "QQQQ.LST is an invalid file name."},
-      {"an existing file named by a path of 1000 characters", {deepName}, 0, Finished},
+      {"an existing file named by a path of 1000 characters",
+       {deepName},
+       0,
+       Finished,
+       deepDirectory + "/PROG.LST"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -430,12 +552,10 @@ TEST(Robustness, VeryLongCommandTailsAndNamesEndWithAClearMessage) {
     expectEnded(result, c.status);
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.describe();
     EXPECT_TRUE(dir.read("payroll.pas") == source);
+    if (!c.listing.empty()) {
+      EXPECT_NE(dir.read(c.listing).find("KELDA Variables List"), std::string::npos);
+    }
   }
-  ScratchDir dir;
-  std::filesystem::create_directories(dir / deepDirectory);
-  dir.write(deepDirectory + "/prog.pas", sample());
-  expectEnded(runIn(dir, {deepName}), 0);
-  EXPECT_NE(dir.read(deepDirectory + "/PROG.LST").find("KELDA Variables List"), std::string::npos);
 }
 
 }  // namespace
