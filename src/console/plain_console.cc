@@ -34,9 +34,7 @@ void ConsoleOutput::flushIfDue() {
     flush();
     return;
   }
-  if (++callsSinceClock_ < CallsPerClockRead) return;
-  callsSinceClock_ = 0;
-  if (Clock::now() - lastFlush_ >= FlushInterval) flush();
+  if (intervalPassed()) flush();
 }
 
 void appendConverted(std::string& out, std::string_view codePageText, bool utf8) {

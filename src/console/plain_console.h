@@ -26,11 +26,18 @@ class ConsoleOutput {
   // Called after each console operation: writes when the buffer is large or,
   // looking at the clock only every few calls, when FlushInterval has passed.
   void flushIfDue();
+  // The clock part of flushIfDue alone, for output that is made only at the
+  // flush itself. Inline: it is called for every console operation.
+  bool intervalPassed() {
+    if (++callsSinceClock_ < CallsPerClockRead) return false;
+    callsSinceClock_ = 0;
+    return Clock::now() - lastFlush_ >= FlushInterval;
+  }
   bool failed() const { return failed_; }
 
   static constexpr std::chrono::milliseconds FlushInterval{50};
   static constexpr std::size_t LargeBuffer = 64 * 1024;
-  static constexpr unsigned CallsPerClockRead = 32;
+  static constexpr unsigned CallsPerClockRead = 256;
 
  private:
   int fd_;

@@ -1,6 +1,8 @@
 #include "console/terminal_console.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <iterator>
 
 namespace kelda {
@@ -18,8 +20,40 @@ constexpr std::string_view NewRow = "\r\n";
 constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view ClearScreen = "\x1b[2J\x1b[H";
-constexpr std::string_view CursorLeft = "\x1b[D";
+constexpr std::string_view EraseToEndOfRow = "\x1b[K";
 constexpr std::string_view RestoreWithColors = "\x1b[0m\x1b[?25h";
+constexpr int DefaultForegroundSgr = 39;
+constexpr int DefaultBackgroundSgr = 49;
+
+constexpr std::uint32_t AllRows = (std::uint32_t{1} << Console::Rows) - 1;
+static_assert(Console::Rows <= 32, "one bit per row");
+
+// Changed cells beyond which a clear (or an erase to the end of the row) is
+// sent instead of the cells one by one: about what the sequence itself costs.
+constexpr int ClearCost = 8;
+constexpr int EraseCost = 4;
+// Unchanged cells that are sent again rather than stepped over with a cursor
+// move, which costs three bytes or more.
+constexpr int RewriteGap = 2;
+
+// Texts shorter than this are copied byte by byte.
+constexpr std::size_t ShortText = 16;
+
+// The offset of the first code 29 in the n bytes at text, or n. Eight bytes
+// at a time: a library search costs more than the few bytes a write holds.
+std::size_t findCursorLeft(const char* text, std::size_t n) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t Highs = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    word ^= Ones * CursorLeftCode;
+    if (((word - Ones) & ~word & Highs) != 0) break;
+  }
+  while (at < n && static_cast<unsigned char>(text[at]) != CursorLeftCode) ++at;
+  return at;
+}
 
 }  // namespace
 
@@ -34,96 +68,116 @@ std::string_view TerminalConsole::restoreSequence(bool colors) {
 TerminalConsole::TerminalConsole(int outFd, bool colors, bool utf8,
                                  std::unique_ptr<Keyboard> keyboard)
     : out_(outFd), colors_(colors), utf8_(utf8), keyboard_(std::move(keyboard)) {
+  // Until the first clear, what the terminal shows is not known, and what was
+  // not drawn is left as it is.
+  for (Screen* screen : {&screen_, &shown_}) {
+    for (auto& row : screen->characters) row.fill(' ');
+    for (auto& row : screen->colors) row.fill(UnknownColors);
+  }
   out_.buffer() += HideCursor;
 }
 
 void TerminalConsole::clearScreen() {
-  out_.buffer() += ClearScreen;
+  for (auto& row : screen_.characters) row.fill(' ');
+  for (auto& row : screen_.colors) row.fill(pen_);
+  dirtyRows_ = AllRows;
+  clearPending_ = true;
+  clearColors_ = pen_;
   row_ = 1;
   column_ = 1;
-  out_.flushIfDue();
+  flushIfDue();
 }
 
 void TerminalConsole::setColors(int foreground, int background) {
+  // Without colours every cell keeps the terminal's own.
   if (!colors_) return;
-  foreground &= 15;
-  std::string& out = out_.buffer();
-  const bool newForeground = foreground != shownForeground_;
-  const bool newBackground = background >= 0 && (background & 15) != shownBackground_;
-  if (!newForeground && !newBackground) return;
-  out += Csi;
-  if (newForeground) {
-    appendNumber(foregroundSgr(foreground));
-    shownForeground_ = foreground;
-  }
-  if (newBackground) {
-    if (newForeground) out += ';';
-    appendNumber(foregroundSgr(background) + 10);
-    shownBackground_ = background & 15;
-  }
-  out += 'm';
+  const int keptBackground = pen_ >> 8;
+  pen_ = colorPair(foreground & 15, background >= 0 ? background & 15 : keptBackground);
 }
 
 void TerminalConsole::moveCursor(int row, int column) {
   row_ = std::clamp(row, 1, Rows);
   column_ = std::clamp(column, 1, Columns);
-  out_.buffer() += Csi;
-  appendNumber(row_);
-  out_.buffer() += ';';
-  appendNumber(column_);
-  out_.buffer() += 'H';
-  out_.flushIfDue();
+  flushIfDue();
 }
 
 void TerminalConsole::moveToColumn(int column) {
   column = std::clamp(column, 1, Columns);
   if (column_ > column) {
     newRow();
-    if (column > 1) {
-      // Horizontal position on the row the terminal is on, whatever its size.
-      out_.buffer() += Csi;
-      appendNumber(column);
-      out_.buffer() += 'G';
-    }
     column_ = column;
-  } else if (column_ < column) {
-    out_.buffer().append(static_cast<std::size_t>(column - column_), ' ');
-    column_ = column;
+  } else {
+    while (column_ < column) put(' ');
   }
-  out_.flushIfDue();
+  flushIfDue();
 }
 
 void TerminalConsole::writeText(std::string_view text) {
-  std::string& out = out_.buffer();
-  while (!text.empty()) {
-    if (static_cast<unsigned char>(text[0]) == CursorLeftCode) {
-      if (column_ > 1) {
-        --column_;
-        out += CursorLeft;
+  // The scan writes here for every source line. The common case, a text that
+  // stays on the row and holds no cursor-left, is a copy and a fill; the rest
+  // goes the general way.
+  const std::size_t size = text.size();
+  if (static_cast<std::size_t>(Columns - column_) >= size) {
+    const auto row = static_cast<std::size_t>(row_ - 1);
+    const auto first = static_cast<std::size_t>(column_ - 1);
+    unsigned char* characters = screen_.characters[row].data() + first;
+    Colors* colors = screen_.colors[row].data() + first;
+    const Colors pen = pen_;
+    std::size_t done = 0;
+    if (size < ShortText) {
+      // Byte by byte: a wide load of bytes just stored one by one, as a
+      // number just formatted is, would wait for them.
+      while (done < size && static_cast<unsigned char>(text[done]) != CursorLeftCode) {
+        characters[done] = static_cast<unsigned char>(text[done]);
+        colors[done] = pen;
+        ++done;
       }
+    } else {
+      done = findCursorLeft(text.data(), size);
+      std::memcpy(characters, text.data(), done);
+      std::fill_n(colors, done, pen);
+    }
+    column_ += static_cast<int>(done);
+    markDirty(row_);
+    if (done == size) {
+      flushIfDue();
+      return;
+    }
+    text.remove_prefix(done);
+  }
+  writeAnyText(text);
+}
+
+void TerminalConsole::writeAnyText(std::string_view text) {
+  while (!text.empty()) {
+    if (static_cast<unsigned char>(text.front()) == CursorLeftCode) {
+      if (column_ > 1) --column_;
       text.remove_prefix(1);
       continue;
     }
     // A run of characters up to the next cursor-left or the right edge.
-    std::size_t run = std::min(text.find(static_cast<char>(CursorLeftCode)), text.size());
-    run = std::min(run, static_cast<std::size_t>(Columns + 1 - column_));
-    appendConverted(out, text.substr(0, run), utf8_);
-    column_ += static_cast<int>(run);
+    const std::size_t limit =
+        std::min(text.size(), static_cast<std::size_t>(Columns + 1 - column_));
+    const auto row = static_cast<std::size_t>(row_ - 1);
+    const auto column = static_cast<std::size_t>(column_ - 1);
+    const std::size_t run = findCursorLeft(text.data(), limit);
+    std::memcpy(screen_.characters[row].data() + column, text.data(), run);
+    std::fill_n(screen_.colors[row].data() + column, run, pen_);
+    markDirty(row_);
     text.remove_prefix(run);
-    // The terminal may be wider than the screen, or hold its wrap back:
-    // the row is ended explicitly.
+    column_ += static_cast<int>(run);
     if (column_ > Columns) newRow();
   }
-  out_.flushIfDue();
+  flushIfDue();
 }
 
 void TerminalConsole::endLine() {
   newRow();
-  out_.flushIfDue();
+  flushIfDue();
 }
 
 void TerminalConsole::showCursor() {
-  out_.buffer() += ShowCursor;
+  cursorVisible_ = true;
 }
 
 KeyPress TerminalConsole::pollKey() {
@@ -141,12 +195,14 @@ bool TerminalConsole::inputEnded() const {
 }
 
 void TerminalConsole::flush() {
+  drawChanges();
   out_.flush();
 }
 
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
+  drawChanges();
   // Attributes reset before any new row, so the shell's rows keep its colours.
   out_.buffer() += restoreSequence(colors_);
   if (column_ != 1) out_.buffer() += NewRow;
@@ -154,14 +210,187 @@ void TerminalConsole::restore() {
   if (keyboard_) keyboard_->restore();
 }
 
+void TerminalConsole::put(unsigned char character) {
+  const auto row = static_cast<std::size_t>(row_ - 1);
+  const auto column = static_cast<std::size_t>(column_ - 1);
+  screen_.characters[row][column] = character;
+  screen_.colors[row][column] = pen_;
+  markDirty(row_);
+  if (++column_ > Columns) newRow();
+}
+
 void TerminalConsole::newRow() {
-  out_.buffer() += NewRow;
   column_ = 1;
-  if (row_ < Rows) ++row_;
+  if (row_ < Rows) {
+    ++row_;
+    return;
+  }
+  // Past the bottom row the screen scrolls up by one row. The terminal is not
+  // scrolled: it may have more rows than the screen, and the next draw sends
+  // whatever moved.
+  auto& characters = screen_.characters;
+  auto& colors = screen_.colors;
+  std::move(characters.begin() + 1, characters.end(), characters.begin());
+  std::move(colors.begin() + 1, colors.end(), colors.begin());
+  characters.back().fill(' ');
+  colors.back().fill(pen_);
+  dirtyRows_ = AllRows;
+}
+
+void TerminalConsole::drawChanges() {
+  std::string& out = out_.buffer();
+  if (!cursorVisible_ && shownCursorVisible_) {
+    out += HideCursor;
+    shownCursorVisible_ = false;
+  }
+  if (clearPending_) {
+    clearPending_ = false;
+    clearIfCheaper();
+  }
+  for (int row = 1; dirtyRows_ != 0; ++row, dirtyRows_ >>= 1) {
+    if ((dirtyRows_ & 1) != 0) drawRow(row);
+  }
+  sendCursorTo(row_, column_);
+  if (cursorVisible_ && !shownCursorVisible_) {
+    out += ShowCursor;
+    shownCursorVisible_ = true;
+  }
+}
+
+void TerminalConsole::clearIfCheaper() {
+  int changed = 0;
+  int changedAfterClear = 0;
+  for (std::size_t row = 0; row < Rows; ++row) {
+    for (std::size_t column = 0; column < Columns; ++column) {
+      const unsigned char character = screen_.characters[row][column];
+      const Colors colors = screen_.colors[row][column];
+      changed += character != shown_.characters[row][column] || colors != shown_.colors[row][column]
+                     ? 1
+                     : 0;
+      changedAfterClear += character != ' ' || colors != clearColors_ ? 1 : 0;
+    }
+  }
+  if (changedAfterClear + ClearCost >= changed) return;
+  sendColors(clearColors_);
+  out_.buffer() += ClearScreen;
+  for (auto& row : shown_.characters) row.fill(' ');
+  for (auto& row : shown_.colors) row.fill(clearColors_);
+  shownRow_ = 1;
+  shownColumn_ = 1;
+}
+
+void TerminalConsole::drawRow(int row) {
+  const auto index = static_cast<std::size_t>(row - 1);
+  const auto& characters = screen_.characters[index];
+  const auto& colors = screen_.colors[index];
+  auto& shownCharacters = shown_.characters[index];
+  auto& shownColors = shown_.colors[index];
+  const auto differs = [&](int column) {
+    const auto at = static_cast<std::size_t>(column);
+    return colors[at] != UnknownColors &&
+           (characters[at] != shownCharacters[at] || colors[at] != shownColors[at]);
+  };
+
+  // The run of like blanks that ends the row: one erase can draw it.
+  const Colors tailColors = colors.back();
+  int blankTail = Columns;
+  if (characters.back() == ' ' && tailColors != UnknownColors) {
+    while (blankTail > 0 && characters[static_cast<std::size_t>(blankTail - 1)] == ' ' &&
+           colors[static_cast<std::size_t>(blankTail - 1)] == tailColors) {
+      --blankTail;
+    }
+  }
+  std::string& out = out_.buffer();
+  for (int column = 0; column < Columns; ++column) {
+    if (!differs(column)) continue;
+    if (column >= blankTail) {
+      int changed = 0;
+      for (int rest = column; rest < Columns; ++rest) changed += differs(rest) ? 1 : 0;
+      if (changed > EraseCost) {
+        sendCursorTo(row, column + 1);
+        sendColors(tailColors);
+        out += EraseToEndOfRow;
+        std::fill(shownCharacters.begin() + column, shownCharacters.end(), ' ');
+        std::fill(shownColors.begin() + column, shownColors.end(), tailColors);
+        return;
+      }
+      blankTail = Columns;  // decided: the rest cell by cell
+    }
+    // A short gap of unchanged plain characters in the current colours is
+    // cheaper sent again than stepped over.
+    const int gap = column + 1 - shownColumn_;
+    if (shownRow_ == row && gap > 0 && gap <= RewriteGap) {
+      const auto from = static_cast<std::size_t>(shownColumn_ - 1);
+      const auto to = static_cast<std::size_t>(column);
+      const bool plain = std::all_of(characters.begin() + from, characters.begin() + to,
+                                     [](unsigned char c) { return c >= 32 && c < 127; });
+      const bool sameColors =
+          std::all_of(colors.begin() + from, colors.begin() + to,
+                      [&](Colors c) { return c != UnknownColors && (!colors_ || c == shownPen_); });
+      if (plain && sameColors) {
+        out.append(reinterpret_cast<const char*>(characters.data() + from), to - from);
+        shownColumn_ = column + 1;
+      }
+    }
+    sendCursorTo(row, column + 1);
+    const auto at = static_cast<std::size_t>(column);
+    sendColors(colors[at]);
+    const char character = static_cast<char>(characters[at]);
+    appendConverted(out, std::string_view(&character, 1), utf8_);
+    shownCharacters[at] = characters[at];
+    shownColors[at] = colors[at];
+    if (++shownColumn_ > Columns) shownRow_ = 0;  // the terminal holds its wrap: place anew
+  }
+}
+
+void TerminalConsole::sendCursorTo(int row, int column) {
+  if (shownRow_ == row && shownColumn_ == column) return;
+  std::string& out = out_.buffer();
+  if (shownRow_ == row && column == 1) {
+    out += '\r';
+  } else if (shownRow_ == row && column > shownColumn_) {
+    out += Csi;
+    if (column - shownColumn_ > 1) appendNumber(column - shownColumn_);
+    out += 'C';
+  } else {
+    out += Csi;
+    if (row != 1 || column != 1) {
+      appendNumber(row);
+      if (column != 1) {
+        out += ';';
+        appendNumber(column);
+      }
+    }
+    out += 'H';
+  }
+  shownRow_ = row;
+  shownColumn_ = column;
+}
+
+void TerminalConsole::sendColors(Colors colors) {
+  if (!colors_ || colors == shownPen_) return;
+  const int foreground = colors & 0xFF;
+  const int background = colors >> 8;
+  const bool newForeground = foreground != (shownPen_ & 0xFF);
+  const bool newBackground = background != (shownPen_ >> 8);
+  std::string& out = out_.buffer();
+  out += Csi;
+  if (newForeground) {
+    appendNumber(foreground == DefaultColor ? DefaultForegroundSgr : foregroundSgr(foreground));
+  }
+  if (newBackground) {
+    if (newForeground) out += ';';
+    appendNumber(background == DefaultColor ? DefaultBackgroundSgr
+                                            : foregroundSgr(background) + 10);
+  }
+  out += 'm';
+  shownPen_ = colors;
 }
 
 void TerminalConsole::appendNumber(int value) {
-  out_.buffer() += std::to_string(value);
+  char digits[12];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  out_.buffer().append(digits, end);
 }
 
 }  // namespace kelda

@@ -1,6 +1,11 @@
 #pragma once
 // The console on a real terminal: ECMA-48 / xterm control sequences, the PC
-// palette mapped onto SGR colours, output buffered and written in pieces.
+// palette mapped onto SGR colours. Operations draw into a shadow of the 25 x 80
+// screen; a flush sends only the cells that differ from what the terminal
+// already shows, so a screen rewritten thousands of times between two flushes
+// costs the terminal one update.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,18 +49,62 @@ class TerminalConsole : public Console {
   int cursorColumn() const { return column_; }
 
  private:
+  // A screen held as its characters (code page 437) and, apart, their
+  // colours: a foreground and a background in one number, so that a run of
+  // text is one copy and one fill. A colour is a palette number or
+  // DefaultColor, the terminal's own before any colour was set.
+  using Colors = std::uint16_t;
+  struct Screen {
+    std::array<std::array<unsigned char, Columns>, Rows> characters;
+    std::array<std::array<Colors, Columns>, Rows> colors;
+  };
+  static constexpr unsigned char DefaultColor = 16;
+  // The colours of a cell whose content is not known: never drawn, never
+  // taken as drawn.
+  static constexpr Colors UnknownColors = 0xFFFF;
+  static constexpr Colors colorPair(int foreground, int background) {
+    return static_cast<Colors>(foreground | (background << 8));
+  }
+
+  void put(unsigned char character);
+  void writeAnyText(std::string_view text);
   void newRow();
+  void markDirty(int row) { dirtyRows_ |= std::uint32_t{1} << (row - 1); }
+  void flushIfDue() {
+    if (out_.intervalPassed()) flush();
+  }
+
+  // Appends to the output what makes the terminal show the shadow screen.
+  void drawChanges();
+  void clearIfCheaper();
+  void drawRow(int row);
+  void sendCursorTo(int row, int column);
+  void sendColors(Colors colors);
   void appendNumber(int value);
 
   ConsoleOutput out_;
   bool colors_;
   bool utf8_;
   std::unique_ptr<Keyboard> keyboard_;
+
+  // The screen as the program has drawn it.
+  Screen screen_;
+  std::uint32_t dirtyRows_ = 0;  // rows written since the last draw
   int row_ = 1;
   int column_ = 1;
-  // The colours last sent; -1 while the terminal still has its own.
-  int shownForeground_ = -1;
-  int shownBackground_ = -1;
+  Colors pen_ = colorPair(DefaultColor, DefaultColor);
+  bool cursorVisible_ = false;
+  // A clear since the last draw, and the colours of its blanks: sending
+  // ESC[2J may then be cheaper than drawing every changed cell.
+  bool clearPending_ = false;
+  Colors clearColors_ = UnknownColors;
+
+  // The terminal as far as it is known.
+  Screen shown_;
+  int shownRow_ = 0;  // 0 also after the last column, where the terminal holds its wrap
+  int shownColumn_ = 0;
+  Colors shownPen_ = UnknownColors;  // each half 0xFF while unknown
+  bool shownCursorVisible_ = false;  // hidden by the constructor
   bool restored_ = false;
 };
 

@@ -90,13 +90,31 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
   };
   if (!options.term.empty()) environment.push_back("TERM=" + options.term);
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
-  std::vector<std::string> arguments = {keldaBinary()};
+  std::vector<std::string> arguments = {options.binary.empty() ? keldaBinary() : options.binary};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
+  int keyPipe[2] = {-1, -1};
+  if (options.keysFromPipe) {
+    if (pipe(keyPipe) != 0) throw std::runtime_error("pipe failed");
+    // Keys typed after the program ended must not end the test instead.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
   pid_ = forkpty(&master_, nullptr, &settings, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (chdir(options.directory.c_str()) != 0) _exit(126);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (options.keysFromPipe) {
+      dup2(keyPipe[0], STDIN_FILENO);
+      close(keyPipe[0]);
+      close(keyPipe[1]);
+    }
+    if (!options.outputFile.empty()) {
+      const int file = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(125);
+      dup2(file, STDOUT_FILENO);
+      close(file);
+    }
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -107,6 +125,10 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (options.keysFromPipe) {
+    close(keyPipe[0]);
+    keys_ = keyPipe[1];
+  }
 }
 
 TerminalSession::~TerminalSession() {
@@ -115,6 +137,7 @@ TerminalSession::~TerminalSession() {
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  closeKeys();
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
@@ -126,9 +149,15 @@ int TerminalSession::onTermProp(int prop, void* value, void* user) {
   return 1;
 }
 
+void TerminalSession::closeKeys() {
+  if (keys_ >= 0) close(keys_);
+  keys_ = -1;
+}
+
 void TerminalSession::type(std::string_view bytes) {
+  const int target = keys_ >= 0 ? keys_ : master_;
   while (!bytes.empty()) {
-    ssize_t done = write(master_, bytes.data(), bytes.size());
+    ssize_t done = write(target, bytes.data(), bytes.size());
     if (done < 0) {
       if (errno == EAGAIN || errno == EINTR) {
         pump(5);

@@ -21,6 +21,9 @@ struct SessionOptions {
   bool utf8 = true;                    // LANG=C.UTF-8, else LANG=C
   std::string term = "xterm";
   std::vector<std::pair<std::string, std::string>> environment;  // added to the defaults
+  std::string binary;                                            // empty: keldaBinary()
+  std::string outputFile;     // when set, standard output goes to this file instead
+  bool keysFromPipe = false;  // standard input a pipe: type() writes into it
 };
 
 class TerminalSession {
@@ -30,7 +33,10 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // Keys for the program: to the terminal, or into the pipe of keysFromPipe.
   void type(std::string_view bytes);
+  // Ends the pipe of keysFromPipe: the program's input is at its end.
+  void closeKeys();
   // Reads output until the row (1-based) holds the text, or the time is up.
   bool waitForText(int row, std::string_view text, int timeoutMs = 10000);
   // Reads output until the program has ended; false when it has not.
@@ -64,6 +70,7 @@ class TerminalSession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
+  int keys_ = -1;  // write end of the key pipe
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
