@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 
@@ -80,6 +82,29 @@ class Keyboard {
   std::deque<KeyPress> keys_;
   unsigned pollsSinceClock_ = 0;
   Clock::time_point lastLook_{};
+};
+
+// What the terminal and the plain console share: keys from a Keyboard (none
+// at all when it is null: the input has then ended), and the output sent on
+// its way before every wait.
+class KeyboardConsole : public Console {
+ public:
+  KeyPress pollKey() override { return keyboard_ ? keyboard_->poll() : KeyPress{}; }
+  KeyPress waitKey() override {
+    flush();
+    return keyboard_ ? keyboard_->wait() : KeyPress::character(EscapeCode);
+  }
+  bool inputEnded() const override { return !keyboard_ || keyboard_->ended(); }
+  const Keyboard* keyboard() const { return keyboard_.get(); }
+
+ protected:
+  explicit KeyboardConsole(std::unique_ptr<Keyboard> keyboard) : keyboard_(std::move(keyboard)) {}
+  void restoreKeyboard() {
+    if (keyboard_) keyboard_->restore();
+  }
+
+ private:
+  std::unique_ptr<Keyboard> keyboard_;
 };
 
 }  // namespace kelda

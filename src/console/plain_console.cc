@@ -46,7 +46,7 @@ void appendConverted(std::string& out, std::string_view codePageText, bool utf8)
 }
 
 PlainConsole::PlainConsole(int outFd, bool utf8, std::unique_ptr<Keyboard> keyboard)
-    : out_(outFd), utf8_(utf8), keyboard_(std::move(keyboard)) {}
+    : KeyboardConsole(std::move(keyboard)), out_(outFd), utf8_(utf8) {}
 
 void PlainConsole::clearScreen() {
   breakLine();
@@ -88,20 +88,6 @@ void PlainConsole::writeBanner(std::string_view banner) {
   endLine();
 }
 
-KeyPress PlainConsole::pollKey() {
-  return keyboard_ ? keyboard_->poll() : KeyPress{};
-}
-
-KeyPress PlainConsole::waitKey() {
-  flush();
-  if (!keyboard_) return KeyPress::character(EscapeCode);
-  return keyboard_->wait();
-}
-
-bool PlainConsole::inputEnded() const {
-  return !keyboard_ || keyboard_->ended();
-}
-
 void PlainConsole::flush() {
   sendLine();
   out_.flush();
@@ -114,7 +100,7 @@ void PlainConsole::restore() {
   // a line end.
   if (!line_.empty()) finishLine();
   out_.flush();
-  if (keyboard_) keyboard_->restore();
+  restoreKeyboard();
 }
 
 void PlainConsole::breakLine() {

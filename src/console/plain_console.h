@@ -51,7 +51,7 @@ class ConsoleOutput {
 // locale is, plain ASCII otherwise.
 void appendConverted(std::string& out, std::string_view codePageText, bool utf8);
 
-class PlainConsole : public Console {
+class PlainConsole : public KeyboardConsole {
  public:
   // Writes to outFd (never closed). A null keyboard has no keys: its input
   // has ended.
@@ -67,13 +67,8 @@ class PlainConsole : public Console {
   void writeBanner(std::string_view banner) override;
   void showCursor() override {}
   bool showsProgress() const override { return false; }
-  KeyPress pollKey() override;
-  KeyPress waitKey() override;
-  bool inputEnded() const override;
   void flush() override;
   void restore() override;
-
-  const Keyboard* keyboard() const { return keyboard_.get(); }
 
  private:
   // Starts a new line unless the current one is still empty.
@@ -83,7 +78,6 @@ class PlainConsole : public Console {
 
   ConsoleOutput out_;
   bool utf8_;
-  std::unique_ptr<Keyboard> keyboard_;
   // The current line, kept until it ends (or output is flushed) so that a
   // cursor-left and the text written over it come out as the line shows.
   std::string line_;

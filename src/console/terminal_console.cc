@@ -67,7 +67,7 @@ std::string_view TerminalConsole::restoreSequence(bool colors) {
 
 TerminalConsole::TerminalConsole(int outFd, bool colors, bool utf8,
                                  std::unique_ptr<Keyboard> keyboard)
-    : out_(outFd), colors_(colors), utf8_(utf8), keyboard_(std::move(keyboard)) {
+    : KeyboardConsole(std::move(keyboard)), out_(outFd), colors_(colors), utf8_(utf8) {
   // Until the first clear, what the terminal shows is not known, and what was
   // not drawn is left as it is.
   for (Screen* screen : {&screen_, &shown_}) {
@@ -180,20 +180,6 @@ void TerminalConsole::showCursor() {
   cursorVisible_ = true;
 }
 
-KeyPress TerminalConsole::pollKey() {
-  return keyboard_ ? keyboard_->poll() : KeyPress{};
-}
-
-KeyPress TerminalConsole::waitKey() {
-  flush();
-  if (!keyboard_) return KeyPress::character(EscapeCode);
-  return keyboard_->wait();
-}
-
-bool TerminalConsole::inputEnded() const {
-  return !keyboard_ || keyboard_->ended();
-}
-
 void TerminalConsole::flush() {
   drawChanges();
   out_.flush();
@@ -207,7 +193,7 @@ void TerminalConsole::restore() {
   out_.buffer() += restoreSequence(colors_);
   if (column_ != 1) out_.buffer() += NewRow;
   out_.flush();
-  if (keyboard_) keyboard_->restore();
+  restoreKeyboard();
 }
 
 void TerminalConsole::put(unsigned char character) {

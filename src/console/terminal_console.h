@@ -19,7 +19,7 @@ namespace kelda {
 // The SGR number of a palette colour as foreground; background adds 10.
 int foregroundSgr(int paletteColor);
 
-class TerminalConsole : public Console {
+class TerminalConsole : public KeyboardConsole {
  public:
   // Writes to outFd (never closed). colors false (NO_COLOR) writes no colour
   // sequence at all; utf8 chooses UTF-8 or ASCII text. A null keyboard has no
@@ -38,13 +38,9 @@ class TerminalConsole : public Console {
   void writeText(std::string_view text) override;
   void endLine() override;
   void showCursor() override;
-  KeyPress pollKey() override;
-  KeyPress waitKey() override;
-  bool inputEnded() const override;
   void flush() override;
   void restore() override;
 
-  const Keyboard* keyboard() const { return keyboard_.get(); }
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
 
@@ -85,7 +81,6 @@ class TerminalConsole : public Console {
   ConsoleOutput out_;
   bool colors_;
   bool utf8_;
-  std::unique_ptr<Keyboard> keyboard_;
 
   // The screen as the program has drawn it.
   Screen screen_;
