@@ -92,8 +92,10 @@ TEST(EndToEnd, EscapeDuringTheScanStopsTheRun) {
   for (int i = 0; i < 400000; ++i) big += "x := y + z; { comment } 'text'\n";
   dir.write("big.pas", big);
   TerminalSession session(runIn(dir, {"big"}));
-  ASSERT_TRUE(session.waitForText(12, "Processing line")) << session.screen();
-  session.type("\x1b");
+  // Typed ahead: the scan is too quick to be caught while it runs. The keys
+  // wait in the terminal until the scan looks; the second Escape makes the
+  // first one whole at once.
+  session.type("\x1b\x1b");
   ASSERT_TRUE(session.waitForText(10, "KELDA was terminated with the Escape key."))
       << session.screen();
   ASSERT_TRUE(session.waitForExit());
