@@ -362,9 +362,13 @@ TEST(TerminalConsole, ARewrittenProgressRowSendsOnlyWhatChanged) {
   screens.both(startScreen);
   progress(1);
   screens.render();
-  for (long line = 2; line <= 20000; ++line) progress(line);
-  // " 1 " became " 20000 ": the changed digits, the cursor back below them.
-  EXPECT_EQ(screens.render(), "\x1b[12;27H20000\x1b[13H");
+  progress(2);
+  // " 1 " became " 2 ": the changed digit, the cursor back below it.
+  EXPECT_EQ(screens.render(), "\x1b[12;27H2\x1b[13H");
+  // Thousands of rewrites cost about one update, however the timed flushes
+  // of a slow machine fall among them.
+  for (long line = 3; line <= 20000; ++line) progress(line);
+  EXPECT_LT(screens.render().size(), 4000u);  // each rewrite alone would be 30 bytes
   EXPECT_TRUE(screens.same());
   progress(20001);
   EXPECT_EQ(screens.render(), "\x1b[12;31H1\x1b[13H");
