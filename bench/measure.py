@@ -7,6 +7,7 @@ on an empty file, so that start-up does not swamp small inputs.
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -105,6 +106,7 @@ def main():
     print(f"kelda on an empty file: {empty:.2f} ms (subtracted for ns/byte)")
     print(f"{'file':<44}{'bytes':>9}{'kelda':>8}{'pty':>8}{'ctags':>8}{'wc -w':>8}"
           f"{'k/ctags':>8}{'k/wc':>6}{'ns/B':>6}{'KiB':>6}")
+    rows = {"real": [], "generated": []}
     for group, inputs in (("real", real), ("generated", generated)):
         print(f"-- {group} (times in ms)")
         for name, path in inputs.items():
@@ -121,7 +123,22 @@ def main():
             note = "" if code == 0 else f"  exit {code}"
             print(f"{name[-43:]:<44}{size:>9}{k:>8.2f}{kp:>8.2f}{c:>8.2f}{w:>8.2f}"
                   f"{k / c:>8.2f}{k / w:>6.2f}{per_byte:>6.1f}{peak:>6}{note}")
+            rows[group].append((k / c, k / w, per_byte, peak))
     shutil.rmtree(scratch)
+
+    real_rows, worst_rows = rows["real"], rows["generated"]
+    real_per_byte = statistics.median(r[2] for r in real_rows)
+    checks = [
+        ("kelda/ctags at most 0.5 on every real file", max(r[0] for r in real_rows), 0.5),
+        ("kelda/wc at most 1.0 on every real file", max(r[1] for r in real_rows), 1.0),
+        ("worst-case ns/byte at most 2x the real files' median "
+         f"({real_per_byte:.1f})", max(r[2] for r in worst_rows) / real_per_byte, 2.0),
+        ("peak memory under 8 MiB (KiB)", max(r[3] for r in real_rows + worst_rows), 8192),
+    ]
+    print("-- targets")
+    for text, value, limit in checks:
+        verdict = "met" if value <= limit else "MISSED"
+        print(f"{verdict:<8}{text}: {value:.2f}")
 
 
 if __name__ == "__main__":

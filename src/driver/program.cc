@@ -37,11 +37,16 @@ enum ScreenRow : int {
 };
 constexpr int MessageColumn = 10;
 
-// A failed file or device operation: the message below what the screen shows,
-// in the error colour; no summary follows.
-int reportFailure(Console& console, const ConsoleColors& colors, const std::string& message) {
-  console.endLine();
-  console.moveToColumn(MessageColumn);
+// A failed file or device operation: the message in the error colour at the
+// given row, or below what the screen shows; no summary follows.
+int reportFailure(Console& console, const ConsoleColors& colors, const std::string& message,
+                  int row = 0) {
+  if (row > 0) {
+    console.moveCursor(row, MessageColumn);
+  } else {
+    console.endLine();
+    console.moveToColumn(MessageColumn);
+  }
   console.setColors(colors.errorColor);
   console.writeText(message);
   console.endLine();
@@ -124,13 +129,17 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   if (isDeviceName(listingFileName)) options.printerMode = true;
 
   // The input and the listing stay open to the end of the run.
+  // Names from the command line left the screen at its banner: a failure
+  // stands where their refusals do. After the prompts it follows them.
+  const int failureRow = namesGiven ? MessageRow : 0;
   const int inputFd = openForReading(inputFileName, error);
   if (inputFd < 0) {
-    return reportFailure(console, colors, "Cannot open " + inputFileName + ": " + error);
+    return reportFailure(console, colors, "Cannot open " + inputFileName + ": " + error,
+                         failureRow);
   }
   LineReader input(inputFd);
   std::unique_ptr<ByteOutput> output = openListingOutput(listingFileName, inputFd, error);
-  if (!output) return reportFailure(console, colors, error);
+  if (!output) return reportFailure(console, colors, error, failureRow);
   ListingSink sink(*output);
 
   showBannerScreen(console, banner, colors);

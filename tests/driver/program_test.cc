@@ -143,10 +143,11 @@ TEST(Program, ListingThatIsTheInputIsNeverOpenedForWriting) {
   MemoryConsole console;
   EXPECT_EQ(runProgram(console, "prog.pas PROG.PAS", Stamp), ExitFailed);
   EXPECT_EQ(dir.read("prog.pas"), Source);
-  std::string screen;
-  for (int row = 1; row <= 25; ++row) screen += console.rowText(row) + "\n";
-  EXPECT_NE(screen.find("PROG.PAS"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("symbols and"), std::string::npos) << screen;  // no summary
+  // The message stands where the refusals of command-line names do.
+  EXPECT_NE(console.rowText(10).find("         Cannot "), std::string::npos) << console.rowText(10);
+  EXPECT_NE(console.rowText(10).find("PROG.PAS"), std::string::npos);
+  EXPECT_EQ(console.cell(10, 10).foreground, ColorYellow);
+  for (int row = 11; row <= 25; ++row) EXPECT_EQ(console.rowText(row), "");  // no summary
 }
 
 TEST(Program, WithoutNamesEscapeAtThePromptEndsTheRun) {
