@@ -6,11 +6,13 @@ on an empty file, so that start-up does not swamp small inputs.
 """
 import json
 import os
+import pty
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 RUNS = int(os.environ.get("BENCH_RUNS", "10"))
 FPC_SOURCE = "/usr/share/fpcsrc"
@@ -25,9 +27,27 @@ def median_ms(argv, cwd, runs=RUNS):
             return json.load(data)["results"][0]["median"] * 1000
 
 
-def in_pty(argv):
-    # The console then is a real terminal, as a user meets it.
-    return ["script", "-q", "-e", "-c", subprocess.list2cmdline(argv), "/dev/null"]
+def pty_ms(argv, cwd, runs=RUNS):
+    """Median wall time of a run whose console is a pseudo-terminal, as a user
+    meets it; the output is read as a terminal would."""
+    times = []
+    for _ in range(runs + 2):
+        start = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(cwd)
+            os.environ["TERM"] = "xterm"
+            os.execvp(argv[0], argv)
+        while True:
+            try:
+                if not os.read(fd, 65536):
+                    break
+            except OSError:
+                break
+        os.waitpid(pid, 0)
+        os.close(fd)
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times[2:])
 
 
 def peak_kib(argv, cwd):
@@ -94,7 +114,11 @@ def fits(kelda, path, scratch):
 
 def main():
     kelda = os.path.abspath(sys.argv[1])
-    scratch = tempfile.mkdtemp(prefix="kelda-bench-")
+    # The runs work in memory where the machine has it: emptying a listing on
+    # a journalled disk costs more than the whole run on a small source, and
+    # that is the file system's work, not the program's.
+    memory = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    scratch = tempfile.mkdtemp(prefix="kelda-bench-", dir=memory)
     generated_dir = os.path.join(scratch, "generated")
     os.mkdir(generated_dir)
     real = real_inputs(kelda, scratch)
@@ -102,8 +126,14 @@ def main():
 
     open(os.path.join(scratch, "IN.PAS"), "w").close()
     empty = median_ms(kelda_command(kelda), scratch)
-    print(f"{RUNS} runs each, medians; console to /dev/null except in the pty column")
+    # The pty column adds the plain start of a process back, so that it reads
+    # like the others.
+    empty_plain = median_ms(["true"], scratch)
+    pty_alone = pty_ms(["true"], scratch)
+    print(f"{RUNS} runs each, medians; console to /dev/null except in the pty column;")
+    print(f"working directory on {'tmpfs' if memory else 'the temporary directory'}")
     print(f"kelda on an empty file: {empty:.2f} ms (subtracted for ns/byte)")
+    print(f"starting a process in a pty: {pty_alone:.2f} ms (subtracted from the pty column)")
     print(f"{'file':<44}{'bytes':>9}{'kelda':>8}{'pty':>8}{'ctags':>8}{'wc -w':>8}"
           f"{'k/ctags':>8}{'k/wc':>6}{'ns/B':>6}{'KiB':>6}")
     rows = {"real": [], "generated": []}
@@ -115,7 +145,7 @@ def main():
             command = kelda_command(kelda)
             code = status(command, scratch)
             k = median_ms(command, scratch)
-            kp = median_ms(in_pty(command), scratch)
+            kp = pty_ms(command, scratch) - pty_alone + empty_plain
             c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
             w = median_ms(["wc", "-w", path], scratch)
             per_byte = max(k - empty, 0) / size * 1e6

@@ -109,7 +109,9 @@ void prepareEmergency(int outputFd, std::string_view bytes, const RawMode& rawMo
 }  // namespace
 
 std::unique_ptr<Console> openSystemConsole() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set is asked of the locale; the other categories
+  // would cost a file each at every start.
+  std::setlocale(LC_CTYPE, "");
   const bool utf8 = localeIsUtf8();
   const char* term = std::getenv("TERM");
   const char* noColor = std::getenv("NO_COLOR");

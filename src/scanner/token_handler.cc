@@ -1,5 +1,9 @@
 #include "scanner/token_handler.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "scanner/transition_table.h"
 
 namespace kelda {
@@ -34,14 +38,48 @@ bool TokenHandler::finishToken(int code, std::string_view tokenText) {
   return !(key.kind == KeyPress::Kind::Char && key.code == EscapeCode);
 }
 
-void TokenHandler::handleIdentifier(std::string_view tokenText) {
-  key_.fill(' ');
-  const std::size_t length = tokenText.size() < key_.size() ? tokenText.size() : key_.size();
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = tokenText[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    key_[i] = c;
+namespace {
+
+constexpr std::uint64_t EveryByte = 0x0101010101010101ull;
+
+// Turns the small letters a to z among eight bytes into capitals at once;
+// every other byte, those above 127 included, stays as it is.
+constexpr std::uint64_t capitals(std::uint64_t bytes) {
+  const std::uint64_t low = bytes & (0x7F * EveryByte);
+  const std::uint64_t fromA = low + (0x80 - 'a') * EveryByte;      // high bit: at least 'a'
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * EveryByte;  // high bit: beyond 'z'
+  const std::uint64_t small = fromA & ~pastZ & ~bytes & (0x80 * EveryByte);
+  return bytes ^ (small >> 2);
+}
+static_assert(capitals(0x617A7B60415A5F40ull) == 0x415A7B60415A5F40ull);  // "azaz{`AZ_@" bytes
+static_assert(capitals(0xE1FAC1DA00203031ull) == 0xE1FAC1DA00203031ull);
+
+// Fills the key from the identifier, eight bytes a store: the search reads
+// the key eight bytes at a time straight after, and byte stores would stall
+// those reads.
+void buildKey(std::string_view text, SymbolKey& key) {
+  const std::size_t length = text.size() < key.size() ? text.size() : key.size();
+  for (std::size_t start = 0; start < key.size(); start += 8) {
+    std::uint64_t word = ' ' * EveryByte;
+    if (start + 8 <= length) {
+      std::memcpy(&word, text.data() + start, 8);
+    } else {
+      for (std::size_t i = start; i < length; ++i) {
+        const std::size_t byte =
+            std::endian::native == std::endian::little ? i - start : 7 - (i - start);
+        word &= ~(0xFFull << (8 * byte));
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * byte);
+      }
+    }
+    word = capitals(word);
+    std::memcpy(key.data() + start, &word, 8);
   }
+}
+
+}  // namespace
+
+void TokenHandler::handleIdentifier(std::string_view tokenText) {
+  buildKey(tokenText, key_);
   const SymbolTable::SearchResult search = table_.findSymbol(key_);
   int slot = search.slot;
   if (!search.found) {
