@@ -93,4 +93,17 @@ int fileExists(std::string_view name) {
   return S_ISREG(info.st_mode) ? FileFound : FileFailed;
 }
 
+bool isDeviceName(std::string_view name) {
+  for (std::string_view device : DeviceNames) {
+    if (name == device) return true;
+  }
+  return false;
+}
+
+std::string withDeviceColon(std::string_view text) {
+  std::string name(text);
+  if (isDeviceName(name + ':')) name += ':';
+  return name;
+}
+
 }  // namespace kelda

@@ -1,5 +1,7 @@
 #pragma once
 // The file-name form check and the file-existence test.
+#include <array>
+#include <string>
 #include <string_view>
 
 namespace kelda {
@@ -20,5 +22,15 @@ int FileNameValidator(std::string_view name);
 // for a directory, anything else that is not a regular file, a drive
 // designator or any failure. The whole name is tested, whatever its length.
 int fileExists(std::string_view name);
+
+// The four names that are devices, not files, as they are stored.
+inline constexpr std::array<std::string_view, 4> DeviceNames = {"LPT1:", "LPT2:", "COM1:", "COM2:"};
+
+// True for exactly "LPT1:", "LPT2:", "COM1:" and "COM2:".
+bool isDeviceName(std::string_view name);
+
+// A device name typed without its colon ("LPT1") gets it; any other text is
+// returned as it is.
+std::string withDeviceColon(std::string_view text);
 
 }  // namespace kelda

@@ -1,6 +1,6 @@
 #include "console/prompts.h"
 
-#include <array>
+#include "console/screen_layout.h"
 
 #include "console/file_names.h"
 #include "console/line_editor.h"
@@ -8,8 +8,6 @@
 namespace kelda {
 namespace {
 
-constexpr int PromptColumn = 10;
-constexpr int FirstPromptRow = 10;
 constexpr int MaxTypedName = 40;
 
 constexpr std::string_view InputPrompt = "Enter the input Pascal file name: ";
@@ -18,25 +16,15 @@ constexpr std::string_view InvalidPrompt = " IS INVALID.  TRY AGAIN: ";
 constexpr std::string_view AlreadyExists = " already exists. ";
 constexpr std::string_view OverwriteQuestion = "Do you want to erase and reuse it? (Y/N): ";
 
-constexpr std::array<std::string_view, 4> DeviceNames = {"LPT1", "LPT2", "COM1", "COM2"};
-static_assert(DeviceNames.size() == 4);
-
-bool isDeviceName(std::string_view text) {
-  for (std::string_view device : DeviceNames) {
-    if (text == device) return true;
-  }
-  return false;
-}
-
 void startScreen(Console& console, std::string_view banner, const ConsoleColors& colors) {
   showBannerScreen(console, banner, colors);
-  console.moveCursor(FirstPromptRow, PromptColumn);
+  console.moveCursor(MessageRow, MessageColumn);
 }
 
 // Asks at column 10 and hands back the ending key of the typed line.
 int askLine(Console& console, std::string_view prompt, std::string& text) {
   text.clear();
-  console.moveToColumn(PromptColumn);
+  console.moveToColumn(MessageColumn);
   return editLine(console, prompt, text, MaxTypedName);
 }
 
@@ -62,7 +50,7 @@ enum class Answer { Accept, Reject, EndOfInput };
 // a key without a character is echoed as its two characters.
 Answer askOverwrite(Console& console) {
   for (;;) {
-    console.moveToColumn(PromptColumn);
+    console.moveToColumn(MessageColumn);
     console.writeText(OverwriteQuestion);
     KeyPress key = console.waitKey();
     while (key.none() && !console.inputEnded()) key = console.waitKey();
@@ -115,9 +103,8 @@ int askFileNames(Console& console, std::string_view banner, const ConsoleColors&
   prompt = listingPrompt;
   for (;;) {
     if (askLine(console, prompt, text) == EscapeCode) return EscapeCode;
-    if (isDeviceName(text)) text += ':';
-    if (!text.empty() && text.back() == ':' &&
-        isDeviceName(std::string_view(text).substr(0, text.size() - 1))) {
+    text = withDeviceColon(text);
+    if (isDeviceName(text)) {
       listingFileName = text;
       return FileFound;
     }
@@ -135,7 +122,7 @@ int askFileNames(Console& console, std::string_view banner, const ConsoleColors&
       prompt += InvalidPrompt;
       continue;
     }
-    console.moveToColumn(PromptColumn);
+    console.moveToColumn(MessageColumn);
     console.writeText(text);
     console.writeText(AlreadyExists);
     console.endLine();

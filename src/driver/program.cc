@@ -7,6 +7,7 @@
 #include "console/file_system.h"
 #include "console/line_reader.h"
 #include "console/prompts.h"
+#include "console/screen_layout.h"
 #include "driver/word_lists.h"
 #include "options/command_line.h"
 #include "options/configuration_file.h"
@@ -27,15 +28,6 @@ namespace {
 
 constexpr std::string_view Title = "Pascal Cross Reference Utility - Version 1.0";
 constexpr char DoubleLine = static_cast<char>(205);
-
-enum ScreenRow : int {
-  MessageRow = 10,
-  ProgressRow = 12,
-  ReportRow = 14,
-  SummaryRow = 16,
-  FinishedRow = 18,
-};
-constexpr int MessageColumn = 10;
 
 // A failed file or device operation: the message in the error colour at the
 // given row, or below what the screen shows; no summary follows.

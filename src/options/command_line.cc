@@ -1,15 +1,12 @@
 #include "options/command_line.h"
 
-#include <array>
+#include "console/file_names.h"
 
 #include "options/option_words.h"
 
 namespace kelda {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> DeviceWords = {"LPT1", "LPT2", "COM1", "COM2"};
-constexpr std::array<std::string_view, 4> DeviceNames = {"LPT1:", "LPT2:", "COM1:", "COM2:"};
 
 // Removes blanks from the front but never the last character, so text of
 // option words only comes down to a single blank.
@@ -21,14 +18,6 @@ void dropLeadingBlanks(std::string& text) {
 
 bool holdsDot(std::string_view name) {
   return name.find('.') != std::string_view::npos;
-}
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
-  for (std::string_view known : words) {
-    if (word == known) return true;
-  }
-  return false;
 }
 
 void refuse(Console& console, const ConsoleColors& colors, std::string_view tail) {
@@ -102,9 +91,8 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
     return true;
   }
 
-  std::string listing = work.substr(0, work.find(' '));
-  if (isOneOf(listing, DeviceWords)) listing += ':';
-  if (!isOneOf(listing, DeviceNames) && !holdsDot(listing)) listing += ".LST";
+  std::string listing = withDeviceColon(work.substr(0, work.find(' ')));
+  if (!isDeviceName(listing) && !holdsDot(listing)) listing += ".LST";
   listingFileName = listing;
   namesGiven = true;
   return true;

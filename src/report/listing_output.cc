@@ -19,8 +19,6 @@ namespace kelda {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> deviceNames = {"LPT1:", "LPT2:", "COM1:", "COM2:"};
-
 struct DeviceRoute {
   std::string_view name;
   std::string_view variable;     // where the user says its output goes
@@ -35,7 +33,7 @@ constexpr std::array<DeviceRoute, 4> deviceRoutes = {{
     {"COM1:", "KELDA_COM1", "/dev/ttyS0", false, true},
     {"COM2:", "KELDA_COM2", "/dev/ttyS1", false, true},
 }};
-static_assert(deviceRoutes.size() == deviceNames.size());
+static_assert(deviceRoutes.size() == DeviceNames.size());
 
 std::string reason(int error) {
   return std::strerror(error);
@@ -323,13 +321,6 @@ std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, st
 }
 
 }  // namespace
-
-bool isDeviceName(std::string_view name) {
-  for (std::string_view device : deviceNames) {
-    if (name == device) return true;
-  }
-  return false;
-}
 
 std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int inputFd,
                                               std::string& error) {

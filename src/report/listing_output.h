@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_names.h"
 #include "report/listing_sink.h"
 
 namespace kelda {
-
-// True for exactly "LPT1:", "LPT2:", "COM1:" and "COM2:".
-bool isDeviceName(std::string_view name);
 
 // Opens the listing for writing. A file is created or emptied, but never when
 // it is the file open on inputFd (same device and inode, however spelled).

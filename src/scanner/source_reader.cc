@@ -1,5 +1,7 @@
 #include "scanner/source_reader.h"
 
+#include "console/screen_layout.h"
+
 namespace kelda {
 
 SourceReader::SourceReader(LineReader& input, ProgramListing& listing, Console& console,
@@ -48,7 +50,7 @@ bool SourceReader::readPiece() {
   // A listing that can no longer be written ends the input: the run stops.
   if (sink_.failed()) return false;
   if (newLine && console_.showsProgress()) {
-    console_.moveCursor(12, 10);
+    console_.moveCursor(ProgressRow, MessageColumn);
     console_.writeText("Processing line ");
     console_.writeNumber(lineNumber_);
     console_.endLine();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/screen_layout.h"
 #include "scanner/transition_table.h"
 
 namespace kelda {
@@ -104,7 +105,7 @@ void showEscapeStop(Console& console, std::string_view banner, const ConsoleColo
   console.setColors(colors.bannerColor);
   console.writeBanner(banner);
   console.setColors(colors.textColor);
-  console.moveCursor(10, 10);
+  console.moveCursor(MessageRow, MessageColumn);
   console.writeText("KELDA was terminated with the Escape key.");
   console.endLine();
   console.setColors(ColorLightGrey, ColorBlack);
