@@ -1,9 +1,8 @@
 #include "console/prompts.h"
 
-#include "console/screen_layout.h"
-
 #include "console/file_names.h"
 #include "console/line_editor.h"
+#include "console/screen_layout.h"
 
 namespace kelda {
 namespace {

@@ -147,7 +147,8 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     case ScanOutcome::Finished:
       break;
     case ScanOutcome::Escaped:
-      sink.finish();
+      // What the listing received stays in it, provided it could be written.
+      if (!sink.finish()) return reportFailure(console, colors, sink.error());
       showEscapeStop(console, banner, colors);
       return ExitFinished;
     case ScanOutcome::Failed:

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -116,11 +117,11 @@ class SpoolerOutput : public ByteOutput {
     if (pid_ < 0) return error_.empty();
     if (inputFd_ >= 0) ::close(inputFd_);
     inputFd_ = -1;
-    const std::string message = readMessage();
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    const std::string message = readMessage();
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
       fail("lp ended with status " + std::to_string(WEXITSTATUS(status)) +
            (message.empty() ? "" : " (" + message + ")"));
@@ -133,15 +134,18 @@ class SpoolerOutput : public ByteOutput {
   const std::string& error() const override { return error_; }
 
  private:
-  // The first line lp wrote to its standard error, to tell the user why.
+  // The first line lp wrote to its standard error, to tell the user why. It
+  // went to a file, not a pipe: a pipe that nobody reads while the listing is
+  // fed could fill and stop both sides.
   std::string readMessage() {
     std::string text;
     char piece[512];
-    for (;;) {
+    const bool readable = lseek(messageFd_, 0, SEEK_SET) == 0;
+    while (readable && text.size() < 4096) {
       const ssize_t got = ::read(messageFd_, piece, sizeof piece);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      if (text.size() < 4096) text.append(piece, static_cast<std::size_t>(got));
+      text.append(piece, static_cast<std::size_t>(got));
     }
     ::close(messageFd_);
     messageFd_ = -1;
@@ -237,21 +241,29 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
   argv.push_back(nullptr);
 
   int input[2];
-  int messages[2];
   int execStatus[2];
-  if (pipe2(input, O_CLOEXEC) != 0) {
+  // An unnamed temporary file for lp's standard error.
+  std::FILE* messageFile = std::tmpfile();
+  if (messageFile == nullptr) {
     error = "Cannot open " + label + ": " + reason(errno);
     return nullptr;
   }
-  if (pipe2(messages, O_CLOEXEC) != 0) {
+  const int messages = dup(fileno(messageFile));
+  std::fclose(messageFile);
+  if (messages < 0 || fcntl(messages, F_SETFD, FD_CLOEXEC) != 0) {
     error = "Cannot open " + label + ": " + reason(errno);
-    closeBoth(input);
+    if (messages >= 0) ::close(messages);
+    return nullptr;
+  }
+  if (pipe2(input, O_CLOEXEC) != 0) {
+    error = "Cannot open " + label + ": " + reason(errno);
+    ::close(messages);
     return nullptr;
   }
   if (pipe2(execStatus, O_CLOEXEC) != 0) {
     error = "Cannot open " + label + ": " + reason(errno);
     closeBoth(input);
-    closeBoth(messages);
+    ::close(messages);
     return nullptr;
   }
 
@@ -259,14 +271,14 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
   if (pid < 0) {
     error = "Cannot open " + label + ": " + reason(errno);
     closeBoth(input);
-    closeBoth(messages);
+    ::close(messages);
     closeBoth(execStatus);
     return nullptr;
   }
   if (pid == 0) {
     // lp's own report ("request id is ...") must not land on the screen.
     const int nothing = ::open("/dev/null", O_WRONLY);
-    if (dup2(input[0], 0) < 0 || nothing < 0 || dup2(nothing, 1) < 0 || dup2(messages[1], 2) < 0) {
+    if (dup2(input[0], 0) < 0 || nothing < 0 || dup2(nothing, 1) < 0 || dup2(messages, 2) < 0) {
       const int failure = errno;
       (void)!::write(execStatus[1], &failure, sizeof failure);
       _exit(127);
@@ -279,7 +291,6 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
   }
 
   ::close(input[0]);
-  ::close(messages[1]);
   ::close(execStatus[1]);
   int failure = 0;
   ssize_t got = 0;
@@ -290,13 +301,13 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
   if (got == static_cast<ssize_t>(sizeof failure)) {
     // lp could not be started at all.
     ::close(input[1]);
-    ::close(messages[0]);
+    ::close(messages);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     error = "Cannot open " + label + ": " + reason(failure);
     return nullptr;
   }
-  return std::make_unique<SpoolerOutput>(pid, input[1], messages[0], label);
+  return std::make_unique<SpoolerOutput>(pid, input[1], messages, label);
 }
 
 std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, std::string& error) {

@@ -60,7 +60,7 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
         if (length == rest.size() && reader.lineGoesOn()) {
           // The piece ends inside the token: the rest is read as the table
           // reads it, one character at a time.
-          tokenText.assign(rest);
+          tokenText.assign(rest.substr(0, KeyWidth));
           reader.skip(length - 1);
           currentChar = reader.nextChar();
           continue;
@@ -74,7 +74,11 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
         state = Start;
         continue;
       }
-      if (state >= InNumber) tokenText.push_back(static_cast<char>(currentChar));
+      // No more than a key's width is kept: nothing reads further, and an
+      // identifier megabytes long must not cost megabytes.
+      if (state >= InNumber && tokenText.size() < KeyWidth) {
+        tokenText.push_back(static_cast<char>(currentChar));
+      }
       if (state >= Start || state == StringDone) currentChar = reader.nextChar();
     }
     if (!handler.finishToken(state, tokenText)) return ScanOutcome::Escaped;

@@ -1,6 +1,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kelda {
@@ -34,14 +35,19 @@ std::size_t bucketOf(const SymbolKey& key) {
   return static_cast<std::size_t>(hash >> 40) & (BucketCount - 1);
 }
 
+// The eight bytes as a number whose order is their unsigned byte order.
+std::uint64_t ordered(std::uint64_t bytes) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(bytes);
+  return bytes;
+}
+
 }  // namespace
 
 int compareKeys(const SymbolKey& a, const SymbolKey& b) {
-  // Eight bytes at a time, read big-endian so that the unsigned byte order
-  // holds.
+  // Eight bytes at a time.
   for (std::size_t i = 0; i < KeyWidth / 8; ++i) {
-    const std::uint64_t x = __builtin_bswap64(word(a, i));
-    const std::uint64_t y = __builtin_bswap64(word(b, i));
+    const std::uint64_t x = ordered(word(a, i));
+    const std::uint64_t y = ordered(word(b, i));
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;

@@ -182,6 +182,19 @@ TEST(Program, EscapeDuringTheScanStopsWithItsOwnScreen) {
   EXPECT_NE(dir.read("PROG.LST").find("KELDA Program Listing"), std::string::npos);
 }
 
+TEST(Program, EscapeWithAListingThatCannotBeWrittenIsAFailure) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  setenv("KELDA_LPT1", "/dev/full", 1);
+  MemoryConsole console;
+  console.pushKeys("\x1b");
+  EXPECT_EQ(runProgram(console, "prog lpt1 /l", Stamp), ExitFailed);
+  unsetenv("KELDA_LPT1");
+  EXPECT_EQ(console.rowText(14),
+            "         Cannot write LPT1: (/dev/full): No space left on device");
+  EXPECT_EQ(console.cell(14, 10).foreground, ColorYellow);
+}
+
 TEST(Program, FullTablesAreReportedAfterACompleteListing) {
   test::TempDir dir;
   std::string source;

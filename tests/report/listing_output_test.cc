@@ -198,6 +198,18 @@ TEST_F(StandInSpooler, FailingSpoolerIsAFailedWriteWithItsMessage) {
             "(lp: The printer or class does not exist.)");
 }
 
+TEST_F(StandInSpooler, SpoolerThatTalksMuchWhileFedDoesNotStopTheListing) {
+  // More than a pipe holds on its standard error before it reads a byte.
+  install("yes 'lp: warming up' | head -c 300000 >&2\ncat > /dev/null\nexit 3\n");
+  ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
+  ScopedEnv lpt("KELDA_LPT1", "lp");
+  std::string error;
+  auto output = openListingOutput("LPT1:", -1, error);
+  ASSERT_NE(output, nullptr) << error;
+  EXPECT_FALSE(writeListing(*output, std::string(300000, 'x'), error));
+  EXPECT_EQ(error, "Cannot write LPT1: (lp): lp ended with status 3 (lp: warming up)");
+}
+
 TEST_F(StandInSpooler, SpoolerThatStopsReadingIsAnErrorNotTheEndOfTheProgram) {
   install("exit 0\n");
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));

@@ -26,7 +26,7 @@ std::vector<Token> scanTokensOf(std::string_view source) {
   return recorder.tokens;
 }
 
-TEST(Scanner, CutsTheSourceIntoTheDesignedTokens) {
+TEST(Scanner, CutsTheSourceIntoIdentifiersNumbersStringsCommentsAndColons) {
   const Token end{ScanEnd, ""};
   const std::vector<TokenCase> cases = {
       {"", {end}},
