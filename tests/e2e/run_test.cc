@@ -2,66 +2,23 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "e2e/session_support.h"
 #include "e2e/terminal_session.h"
 
 namespace kelda::e2e {
 namespace {
 
-const std::string Banner =
-    "════════════════ Pascal Cross Reference Utility - Version 1.0 ════════════════";
-
-class WorkDir {
- public:
-  WorkDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelda-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~WorkDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
-};
-
-SessionOptions runIn(const WorkDir& dir, std::vector<std::string> arguments) {
-  SessionOptions options;
-  options.directory = dir.path();
-  options.arguments = std::move(arguments);
-  return options;
-}
-
-void expectTerminalRestored(const TerminalSession& session) {
-  const termios now = session.currentTermios();
-  const termios& before = session.initialTermios();
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_TRUE(session.cursorVisible());
-  // The last bytes reset the attributes.
-  EXPECT_NE(session.output().rfind("\x1b[0m"), std::string::npos);
-}
-
 TEST(EndToEnd, CommandLineRunShowsEveryRowOfTheRunScreen) {
-  WorkDir dir;
+  RunDir dir;
   dir.write("prog.pas", "program P;\nvar Count: integer;\nbegin\n  Count := 1\nend.\n");
   TerminalSession session(runIn(dir, {"prog", "/l"}));
   ASSERT_TRUE(session.waitForText(18, "The program is finished.")) << session.screen();
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 0);
 
-  EXPECT_EQ(session.row(1), Banner);
+  EXPECT_EQ(session.row(1), Utf8Banner);
   EXPECT_EQ(session.row(10), "         Generating cross reference for PROG.PAS");
   EXPECT_EQ(session.row(12), "         Processing line  5");
   EXPECT_EQ(session.row(14), "         Producing report.");
@@ -75,7 +32,7 @@ TEST(EndToEnd, CommandLineRunShowsEveryRowOfTheRunScreen) {
 }
 
 TEST(EndToEnd, RefusedOptionWordIsShownInTheErrorColour) {
-  WorkDir dir;
+  RunDir dir;
   TerminalSession session(runIn(dir, {"/x", "prog"}));
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 2);
@@ -87,7 +44,7 @@ TEST(EndToEnd, RefusedOptionWordIsShownInTheErrorColour) {
 }
 
 TEST(EndToEnd, EscapeDuringTheScanStopsTheRun) {
-  WorkDir dir;
+  RunDir dir;
   std::string big;
   for (int i = 0; i < 400000; ++i) big += "x := y + z; { comment } 'text'\n";
   dir.write("big.pas", big);
@@ -100,7 +57,7 @@ TEST(EndToEnd, EscapeDuringTheScanStopsTheRun) {
       << session.screen();
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 0);
-  EXPECT_EQ(session.row(1), Banner);
+  EXPECT_EQ(session.row(1), Utf8Banner);
   EXPECT_EQ(session.background(1, 1), 0);
   expectTerminalRestored(session);
 }

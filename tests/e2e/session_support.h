@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "e2e/process_run.h"
 #include "e2e/terminal_session.h"
 
 namespace kelda::e2e {
@@ -25,29 +24,8 @@ inline const std::string SmallProgram =
     "program P;\nvar Count: integer;\nbegin\n  Count := 1\nend.\n";
 
 // A fresh directory for one run, removed with everything in it.
-class RunDir {
+class RunDir : public ScratchDir {
  public:
-  RunDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kelda-screens-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~RunDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  RunDir(const RunDir&) = delete;
-  RunDir& operator=(const RunDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // A copy of the program alone, in bin/ of this directory: it finds no data
   // directory beside itself.
   std::string copyOfTheBinary() const {
@@ -56,9 +34,6 @@ class RunDir {
     std::filesystem::copy_file(keldaBinary(), copy);
     return copy;
   }
-
- private:
-  std::string path_;
 };
 
 inline SessionOptions runIn(const RunDir& dir, std::vector<std::string> arguments = {}) {
