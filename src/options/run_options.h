@@ -4,7 +4,10 @@
 
 namespace kelda {
 
-enum class Dialect { MS, TP };
+enum class Dialect { MS, TP, FPC };
+
+// The form of the listing: the paged text, a linked web page, or JSON.
+enum class OutputFormat { Text, Html, Json };
 
 struct RunOptions {
   bool includeBuiltins = false;
@@ -15,6 +18,7 @@ struct RunOptions {
   std::int16_t lineWidth = 80;
   std::int16_t pageLength = 58;
   Dialect dialect = Dialect::MS;
+  OutputFormat format = OutputFormat::Text;
 
   bool operator==(const RunOptions&) const = default;
 };
