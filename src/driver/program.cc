@@ -4,23 +4,15 @@
 #include <string>
 
 #include "console/file_names.h"
-#include "console/file_system.h"
-#include "console/line_reader.h"
 #include "console/prompts.h"
 #include "console/screen_layout.h"
+#include "driver/file_run.h"
 #include "driver/word_lists.h"
 #include "options/command_line.h"
 #include "options/configuration_file.h"
 #include "options/run_options.h"
-#include "report/cross_reference.h"
-#include "report/listing_output.h"
-#include "report/listing_sink.h"
 #include "report/page_layout.h"
-#include "scanner/program_listing.h"
-#include "scanner/scanner.h"
-#include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
-#include "symbols/symbol_table.h"
 
 namespace kelda {
 
@@ -51,6 +43,23 @@ void writeMessage(Console& console, int row, std::string_view text) {
   console.writeText(text);
   console.endLine();
 }
+
+// The run screen of the DOS face: it comes once both files are open.
+class ScreenObserver : public RunObserver {
+ public:
+  ScreenObserver(Console& console, const std::string& banner, const ConsoleColors& colors)
+      : console_(console), banner_(banner), colors_(colors) {}
+  void scanStarting(const RunFiles& files) override {
+    showBannerScreen(console_, banner_, colors_);
+    writeMessage(console_, MessageRow, "Generating cross reference for " + files.inputName);
+  }
+  void reportStarting() override { writeMessage(console_, ReportRow, "Producing report."); }
+
+ private:
+  Console& console_;
+  const std::string& banner_;
+  const ConsoleColors& colors_;
+};
 
 // A name from the command line refused: the message, one empty line, the end.
 int refuseName(Console& console, const std::string& name, std::string_view reason) {
@@ -84,7 +93,6 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   console.writeBanner(banner);
   console.setColors(colors.textColor);
   RunOptions options;
-  auto table = std::make_unique<SymbolTable>();
 
   // Options: the configuration file first, so that the command line wins.
   readConfigurationFile(options);
@@ -120,68 +128,39 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   }
   if (isDeviceName(listingFileName)) options.printerMode = true;
 
-  // The input and the listing stay open to the end of the run.
-  // Names from the command line left the screen at its banner: a failure
-  // stands where their refusals do. After the prompts it follows them.
-  const int failureRow = namesGiven ? MessageRow : 0;
-  const int inputFd = openForReading(inputFileName, error);
-  if (inputFd < 0) {
-    return reportFailure(console, colors, "Cannot open " + inputFileName + ": " + error,
-                         failureRow);
-  }
-  LineReader input(inputFd);
-  std::unique_ptr<ByteOutput> output = openListingOutput(listingFileName, inputFd, error);
-  if (!output) return reportFailure(console, colors, error, failureRow);
-  ListingSink sink(*output);
+  ScreenObserver observer(console, banner, colors);
 
-  showBannerScreen(console, banner, colors);
-  writeMessage(console, MessageRow, "Generating cross reference for " + inputFileName);
-
-  // The scan, with the program listing written as the lines are read.
-  PageState pages(sink, options, inputFileName, stamp);
-  ProgramListing listing(sink, pages, options);
-  if (options.listSource) pages.writeListHeader();
-  SourceReader reader(input, listing, console, sink);
-  TokenHandler tokens(*table, reader, console);
-  switch (scanSource(reader, tokens)) {
-    case ScanOutcome::Finished:
+  const FileRun run(options, *words, stamp);
+  const RunResult result = run.run({inputFileName, listingFileName}, console, observer);
+  switch (result.outcome) {
+    case RunOutcome::Finished:
+    case RunOutcome::TablesFull:
       break;
-    case ScanOutcome::Escaped:
-      // What the listing received stays in it, provided it could be written.
-      if (!sink.finish()) return reportFailure(console, colors, sink.error());
+    case RunOutcome::Escaped:
       showEscapeStop(console, banner, colors);
       return ExitFinished;
-    case ScanOutcome::Failed:
-      if (input.failed()) {
-        return reportFailure(console, colors,
-                             "Cannot read " + inputFileName + ": " + input.error());
-      }
-      return reportFailure(console, colors, sink.error());
+    case RunOutcome::OpenFailed:
+      // Names from the command line left the screen at its banner: a failure
+      // stands where their refusals do. After the prompts it follows them.
+      return reportFailure(console, colors, result.message, namesGiven ? MessageRow : 0);
+    case RunOutcome::Failed:
+      return reportFailure(console, colors, result.message);
   }
 
-  // The report: lists 1 and 2 always, 3 and 4 on request.
-  writeMessage(console, ReportRow, "Producing report.");
-  CrossReferenceWriter report(*table, *words, sink, pages, options);
-  report.writeList(VariableClass);
-  report.writeList(RoutineClass);
-  if (options.includeBuiltins) report.writeList(BuiltinClass);
-  if (options.includeReserved) report.writeList(ReservedClass);
-  if (!sink.finish()) return reportFailure(console, colors, sink.error());
-
   console.moveCursor(SummaryRow, MessageColumn);
-  console.writeNumber(table->symbolCount());
+  console.writeNumber(result.symbols);
   console.writeText(" symbols and ");
-  console.writeNumber(table->referenceCount());
+  console.writeNumber(result.references);
   console.writeText(" references were found.");
   console.endLine();
   writeMessage(console, FinishedRow, "The program is finished.");
 
   int status = ExitFinished;
-  if (tokens.unrecordedOccurrences() > 0) {
+  if (result.outcome == RunOutcome::TablesFull) {
     // The tables filled up: the listing is complete but for these.
     console.moveToColumn(MessageColumn);
     console.setColors(colors.errorColor);
-    console.writeText("Tables full: " + std::to_string(tokens.unrecordedOccurrences()) +
+    console.writeText("Tables full: " + std::to_string(result.unrecorded) +
                       " identifier occurrences could not be recorded.");
     console.endLine();
     status = ExitFailed;

@@ -1,0 +1,86 @@
+#include "driver/file_run.h"
+
+#include <memory>
+
+#include "console/file_system.h"
+#include "console/line_reader.h"
+#include "report/cross_reference.h"
+#include "report/listing_output.h"
+#include "report/listing_sink.h"
+#include "scanner/program_listing.h"
+#include "scanner/scanner.h"
+#include "scanner/source_reader.h"
+#include "scanner/token_handler.h"
+#include "symbols/symbol_table.h"
+
+namespace kelda {
+
+namespace {
+
+RunResult failure(RunOutcome outcome, std::string message) {
+  RunResult result;
+  result.outcome = outcome;
+  result.message = std::move(message);
+  return result;
+}
+
+}  // namespace
+
+FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartStamp& stamp)
+    : options_(options), words_(words), stamp_(stamp) {}
+
+RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer) const {
+  // The input and the listing stay open to the end of the run.
+  std::string error;
+  const int inputFd = openForReading(files.inputName, error);
+  if (inputFd < 0) {
+    return failure(RunOutcome::OpenFailed, "Cannot open " + files.inputName + ": " + error);
+  }
+  LineReader input(inputFd);
+  std::unique_ptr<ByteOutput> output = openListingOutput(files.listingName, inputFd, error);
+  if (!output) return failure(RunOutcome::OpenFailed, error);
+  ListingSink sink(*output);
+  // The tables are large: on the heap, one set per file.
+  auto table = std::make_unique<SymbolTable>();
+
+  observer.scanStarting(files);
+
+  // The scan, with the program listing written as the lines are read.
+  PageState pages(sink, options_, files.inputName, stamp_);
+  ProgramListing listing(sink, pages, options_);
+  if (options_.listSource) pages.writeListHeader();
+  SourceReader reader(input, listing, console, sink);
+  TokenHandler tokens(*table, reader, console);
+  switch (scanSource(reader, tokens)) {
+    case ScanOutcome::Finished:
+      break;
+    case ScanOutcome::Escaped:
+      // What the listing received stays in it, provided it could be written.
+      if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
+      return failure(RunOutcome::Escaped, "");
+    case ScanOutcome::Failed:
+      if (input.failed()) {
+        return failure(RunOutcome::Failed, "Cannot read " + files.inputName + ": " + input.error());
+      }
+      return failure(RunOutcome::Failed, sink.error());
+  }
+
+  // The report: lists 1 and 2 always, 3 and 4 on request.
+  observer.reportStarting();
+  CrossReferenceWriter report(*table, words_, sink, pages, options_);
+  report.writeList(VariableClass);
+  report.writeList(RoutineClass);
+  if (options_.includeBuiltins) report.writeList(BuiltinClass);
+  if (options_.includeReserved) report.writeList(ReservedClass);
+  if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
+
+  RunResult result;
+  result.symbols = table->symbolCount();
+  result.references = table->referenceCount();
+  result.unrecorded = tokens.unrecordedOccurrences();
+  // The tables filled up: the listing is complete but for these.
+  if (result.unrecorded > 0) result.outcome = RunOutcome::TablesFull;
+  return result;
+}
+
+}  // namespace kelda

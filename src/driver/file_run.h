@@ -1,0 +1,66 @@
+#pragma once
+// The cross-reference of one file, shared by every face of the program: open
+// the input and the listing, scan, write the lists, count. It writes nothing
+// to the screen itself; the face hears of its progress through a RunObserver
+// and shows the result as it likes. All the state of one file lives in the
+// call, so several files can be run at once on separate threads.
+#include <string>
+
+#include "console/console.h"
+#include "driver/word_lists.h"
+#include "options/run_options.h"
+#include "report/page_layout.h"
+
+namespace kelda {
+
+enum class RunOutcome {
+  Finished,    // every identifier recorded and the listing written
+  TablesFull,  // the listing written, but the tables could not hold everything
+  Escaped,     // Escape during the scan; what was written stays in the listing
+  OpenFailed,  // the input or the listing could not be opened; nothing written
+  Failed,      // a read or write failed after both were opened
+};
+
+struct RunResult {
+  RunOutcome outcome = RunOutcome::Finished;
+  int symbols = 0;      // distinct identifiers recorded
+  int references = 0;   // distinct pairs of identifier and line recorded
+  long unrecorded = 0;  // identifier occurrences that found the tables full
+  std::string message;  // for OpenFailed and Failed: what failed and why
+};
+
+// The names of one file's run: the input as the headings show it and the
+// listing file or device.
+struct RunFiles {
+  std::string inputName;
+  std::string listingName;
+};
+
+// What a run tells its face while it goes on.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // Both files are open; the scan begins.
+  virtual void scanStarting(const RunFiles& files) { (void)files; }
+  // The scan has ended; the lists follow.
+  virtual void reportStarting() {}
+};
+
+class FileRun {
+ public:
+  // The settings, the word lists and the stamp are only read, and must outlive
+  // the object; one FileRun may serve several threads at once.
+  FileRun(const RunOptions& options, const WordLists& words, const StartStamp& stamp);
+
+  // Cross-references one file. The console is polled for Escape and shows the
+  // per-line progress during the scan (a face without a keyboard gives one
+  // that answers no key and shows nothing); each thread needs its own.
+  RunResult run(const RunFiles& files, Console& console, RunObserver& observer) const;
+
+ private:
+  const RunOptions& options_;
+  const WordLists& words_;
+  const StartStamp& stamp_;
+};
+
+}  // namespace kelda
