@@ -23,7 +23,7 @@ TEST(Conveniences, HelpAndVersionPrintToStandardOutputAndEndWithStatusZero) {
   request.arguments = {"--version"};
   ProcessResult version = runProcess(request);
   ASSERT_EQ(version.exitStatus, 0) << version.describe();
-  EXPECT_EQ(version.output, "kelda 1.0.0\n");
+  EXPECT_EQ(version.output, "kelda " KELDA_VERSION "\n");
   // Nothing of a run: no listing, no configuration read, no screen.
   EXPECT_FALSE(dir.exists("PROG.LST"));
 
