@@ -87,10 +87,14 @@ int fileExists(std::string_view name) {
   std::string path = resolveName(name);
   // stat, not open: a FIFO must not block and a device must not be touched.
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? FileAbsent : FileFailed;
-  }
-  return S_ISREG(info.st_mode) ? FileFound : FileFailed;
+  if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? FileFound : FileFailed;
+  // Nothing of that name only where its directory is there to hold it: a
+  // missing directory, or a file in a directory's place (ENOTDIR), is a
+  // name nothing can be created under.
+  if (errno != ENOENT) return FileFailed;
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? FileAbsent : FileFailed;
 }
 
 bool isDeviceName(std::string_view name) {

@@ -18,8 +18,9 @@ enum FileCheckResult : int {
 // accepted, tests its existence. Writes nothing.
 int FileNameValidator(std::string_view name);
 
-// 1 for a regular file (or a link to one), 0 when nothing has that name, -1
-// for a directory, anything else that is not a regular file, a drive
+// 1 for a regular file (or a link to one), 0 when its directory exists and
+// holds nothing of that name, -1 for a directory, anything else that is not a
+// regular file, a directory part that is missing or no directory, a drive
 // designator or any failure. The whole name is tested, whatever its length.
 int fileExists(std::string_view name);
 

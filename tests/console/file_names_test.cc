@@ -99,8 +99,24 @@ TEST_F(FileExistsTest, AnswersByTheKindOfEntry) {
       {"PROG.PAS", FileFound},    {"LINK", FileFound},
       {"NOTHING", FileAbsent},    {"DANGLING", FileAbsent},
       {"DIR", FileFailed},        {"PIPE", FileFailed},
-      {"LOOP1", FileFailed},      {"PROG.PAS\\X", FileAbsent},  // a file is no directory
-      {"X:PROG.PAS", FileFailed}, {"", FileAbsent},
+      {"LOOP1", FileFailed},      {"X:PROG.PAS", FileFailed},
+      {"", FileAbsent},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileExists(c.name), c.expected) << c.name;
+}
+
+TEST_F(FileExistsTest, NothingThereCountsOnlyInADirectoryThatExists) {
+  dir_.write("NOTES", "x");
+  std::filesystem::create_directories("Sub/Deep");
+  const NameCase cases[] = {
+      {"NOTES\\OUT", FileFailed},         // a file in a directory's place
+      {"NOTES\\OUT\\MORE", FileFailed},
+      {"NODIR\\OUT", FileFailed},         // a directory that is not there
+      {"NODIR\\", FileFailed},
+      {"SUB\\NODIR\\OUT", FileFailed},
+      {"SUB\\OUT", FileAbsent},
+      {"SUB\\DEEP\\OUT", FileAbsent},
+      {"\\NOSUCHTOPDIR\\OUT", FileFailed},
   };
   for (const auto& c : cases) EXPECT_EQ(fileExists(c.name), c.expected) << c.name;
 }

@@ -143,11 +143,15 @@ TEST_F(AskFileNames, DevicesAreTakenWithoutCheckOrQuestion) {
 TEST_F(AskFileNames, InvalidListingNameIsAskedAgain) {
   dir.write("PROG.PAS", "");
   ASSERT_EQ(mkdir("DIR.LST", 0755), 0);
-  console.pushKeys("PROG\rbad*\rdir\rok\r");
+  dir.write("NOTES", "");
+  console.pushKeys("PROG\rbad*\rdir\rnotes\\out\rnodir\\out\rok\r");
   EXPECT_EQ(ask(), 0);
   EXPECT_EQ(listingName, "OK.LST");
   EXPECT_EQ(fullRow(console, 11), at10("BAD*.LST IS INVALID.  TRY AGAIN: DIR"));
-  EXPECT_EQ(fullRow(console, 12), at10("DIR.LST IS INVALID.  TRY AGAIN: OK"));
+  EXPECT_EQ(fullRow(console, 12), at10("DIR.LST IS INVALID.  TRY AGAIN: NOTES\\OUT"));
+  // No file can be made under a file or a directory that is not there.
+  EXPECT_EQ(fullRow(console, 13), at10("NOTES\\OUT.LST IS INVALID.  TRY AGAIN: NODIR\\OUT"));
+  EXPECT_EQ(fullRow(console, 14), at10("NODIR\\OUT.LST IS INVALID.  TRY AGAIN: OK"));
 }
 
 TEST_F(AskFileNames, OverwriteQuestionEchoesOtherKeysAndNoReturnsToThePrompt) {

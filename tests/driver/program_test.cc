@@ -106,11 +106,14 @@ TEST(Program, RefusedNamesFromTheCommandLineEndTheRunWithStatusOne) {
       {"bad$name", "         BAD$NAME.PAS was not found."},  // a wrong form too
       {"prog bad$name", "         BAD$NAME.LST is an invalid file name."},
       {"prog sub", "         SUB.LST is an invalid file name."},  // a directory
+      {"prog nodir\\out", "         NODIR\\OUT.LST is an invalid file name."},
+      {"prog notes\\out", "         NOTES\\OUT.LST is an invalid file name."},  // a file
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     dir.write("prog.pas", Source);
     std::filesystem::create_directory("SUB.LST");
+    dir.write("NOTES", "");
     MemoryConsole console;
     EXPECT_EQ(runProgram(console, c.tail, Stamp), ExitFailed) << c.tail;
     EXPECT_EQ(console.rowText(10), c.message) << c.tail;

@@ -256,7 +256,6 @@ TEST(Robustness, ListingThatCannotBeWrittenStopsTheRunWithItsReason) {
     const char* message;
   };
   const Case cases[] = {
-      {"nodir\\out.lst", {}, "Cannot create NODIR\\OUT.LST: No such file or directory"},
       {"dangle.lst", {}, "Cannot create DANGLE.LST: No such file or directory"},
       // The file system refuses a new file there, even to root.
       {"\\proc\\kelda.lst", {}, "Cannot create \\PROC\\KELDA.LST: "},
