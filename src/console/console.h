@@ -75,6 +75,10 @@ class Console {
 
   // Never waits: no key, or the first waiting key taken off the keyboard.
   virtual KeyPress pollKey() = 0;
+  // Decides the keys still undecided (an ESC that may begin a sequence waits
+  // out its escape time, some 50 ms at most), so that the polls that follow
+  // answer every key typed so far.
+  virtual void settleKeys() {}
   // Waits (without spinning) for one key; once the input has ended, answers
   // Escape at once.
   virtual KeyPress waitKey() = 0;

@@ -153,7 +153,11 @@ DecodedKey decodeKey(std::string_view bytes) {
   if (first != Escape) return found(1, KeyPress::character(first));
   if (bytes.size() < 2) return partial();
   const char second = bytes[1];
-  if (second != '[' && second != 'O') return found(1, KeyPress::character(Escape));
+  // Two Escapes in a row are two presses of the key (typed ahead, they come
+  // in one read); ESC before any other byte is Alt with that key, which has
+  // no PC code and is swallowed.
+  if (static_cast<unsigned char>(second) == Escape) return found(1, KeyPress::character(Escape));
+  if (second != '[' && second != 'O') return found(2, {});
   if (bytes.size() < 3) return partial();
   if (second == '[' && bytes[2] == '[') {
     if (bytes.size() < 4) return partial();

@@ -20,7 +20,9 @@ struct DecodedKey {
 
 // Decodes the key at the front of `bytes` (code page 437 bytes; UTF-8 is
 // translated before). A lone ESC is Partial: the caller waits about 50 ms for
-// more and otherwise takes it as Escape. Byte 127 gives Backspace (8).
+// more and otherwise takes it as Escape. ESC ESC gives Escape for the first;
+// ESC and any other byte (Alt with a key) is swallowed. Byte 127 gives
+// Backspace (8).
 DecodedKey decodeKey(std::string_view bytes);
 
 }  // namespace kelda

@@ -43,11 +43,19 @@ KeyPress Keyboard::poll() {
   if (!keys_.empty()) return take();
   if (ended_ && pending_.empty()) return {};
   // The clock is read only every so many polls, and the descriptor looked
-  // at only when enough time has passed: a poll per token stays cheap.
-  if (++pollsSinceClock_ < PollsPerClockRead) return {};
-  pollsSinceClock_ = 0;
-  const Clock::time_point now = Clock::now();
-  if (now - lastLook_ < LookInterval) return {};
+  // at only when enough time has passed: a poll per token stays cheap. The
+  // first poll after a wait (or ever) looks at once, so that keys typed
+  // ahead are found by the shortest scan.
+  Clock::time_point now;
+  if (lookNow_) {
+    lookNow_ = false;
+    now = Clock::now();
+  } else {
+    if (++pollsSinceClock_ < PollsPerClockRead) return {};
+    pollsSinceClock_ = 0;
+    now = Clock::now();
+    if (now - lastLook_ < LookInterval) return {};
+  }
   lastLook_ = now;
   if (!ended_) fill(0);
   decode(Clock::now());
@@ -55,6 +63,7 @@ KeyPress Keyboard::poll() {
 }
 
 KeyPress Keyboard::wait() {
+  lookNow_ = true;
   for (;;) {
     if (!keys_.empty()) return take();
     if (ended_) {
@@ -62,16 +71,31 @@ KeyPress Keyboard::wait() {
       if (!keys_.empty()) return take();
       return KeyPress::character(EscapeCode);
     }
-    int timeoutMs = -1;
-    if (!pending_.empty()) {
-      // Half a sequence: wait only for the rest of the escape time.
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          lastBytes_ + EscapeTime - Clock::now());
-      timeoutMs = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
-    }
-    fill(timeoutMs);
+    // Half a sequence: wait only for the rest of the escape time.
+    fill(pending_.empty() ? -1 : escapeTimeLeftMs());
     decode(Clock::now());
   }
+}
+
+void Keyboard::settle() {
+  if (!ended_) fill(0);
+  // A sequence still open may yet be ended by bytes on their way; after its
+  // escape time it is what it is. A few rounds at most: bytes that keep
+  // coming are keys of their own, decided as they come.
+  for (int round = 0; round < 4 && !pending_.empty() && !ended_; ++round) {
+    decode(Clock::now());
+    if (pending_.empty()) break;
+    const int left = escapeTimeLeftMs();
+    if (left == 0) break;
+    fill(left);
+  }
+  decode(lastBytes_ + EscapeTime);
+}
+
+int Keyboard::escapeTimeLeftMs() const {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(lastBytes_ + EscapeTime - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
 }
 
 void Keyboard::fill(int timeoutMs) {
@@ -82,8 +106,12 @@ void Keyboard::fill(int timeoutMs) {
   char buffer[256];
   const ssize_t count = ::read(fd_, buffer, sizeof buffer);
   if (count > 0) {
+    const Clock::time_point now = Clock::now();
+    // What waited out its escape time before these bytes came is decided
+    // without them: an ESC read long before is Escape, not Alt with them.
+    if (!pending_.empty() && now - lastBytes_ >= EscapeTime) decode(now);
     pending_.append(buffer, static_cast<std::size_t>(count));
-    lastBytes_ = Clock::now();
+    lastBytes_ = now;
   } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input, a hung-up terminal or a descriptor that cannot be read:
     // no key will come any more.
@@ -100,8 +128,11 @@ void Keyboard::decode(Clock::time_point now) {
       const int length = decodeUtf8(pending_, codePoint);
       if (length == 0 && !complete) return;
       if (length > 0) {
+        // A glyph whose code is a control code (the note, 13; the left
+        // arrow, 27) is a character, not Enter or Escape: as a key it could
+        // not be told from those, so it is dropped.
         const int code = codePageFromUnicode(codePoint);
-        if (code >= 0) keys_.push_back(KeyPress::character(static_cast<unsigned char>(code)));
+        if (code >= 32) keys_.push_back(KeyPress::character(static_cast<unsigned char>(code)));
         pending_.erase(0, static_cast<std::size_t>(length));
       } else {
         // Not UTF-8 after all: the byte is taken as it is.
@@ -113,6 +144,15 @@ void Keyboard::decode(Clock::time_point now) {
     if (first == '\n' && !terminal_) {
       keys_.push_back(KeyPress::character(EnterCode));
       pending_.erase(0, 1);
+      continue;
+    }
+    if (utf8_ && first == EscapeCode && pending_.size() >= 2 &&
+        static_cast<unsigned char>(pending_[1]) >= 0x80) {
+      // Alt with a character beyond ASCII: the whole character goes with it.
+      char32_t codePoint = 0;
+      const int length = decodeUtf8(std::string_view(pending_).substr(1), codePoint);
+      if (length == 0 && !complete) return;
+      pending_.erase(0, 1 + static_cast<std::size_t>(length > 0 ? length : 1));
       continue;
     }
     const DecodedKey decoded = decodeKey(pending_);

@@ -48,10 +48,15 @@ class Keyboard {
   Keyboard& operator=(const Keyboard&) = delete;
 
   // Never waits; cheap enough to be called for every token of a scan: it
-  // looks at the descriptor only every few milliseconds.
+  // looks at the descriptor only every few milliseconds, and at once on the
+  // first poll after a wait (or ever).
   KeyPress poll();
   // Blocks in poll() until a key comes; Escape at once when input has ended.
   KeyPress wait();
+  // Reads what has come and waits out the escape time of a sequence still
+  // open (at most about EscapeTime), so that every byte read is a key for
+  // the polls that follow.
+  void settle();
   bool ended() const { return ended_ && pending_.empty() && keys_.empty(); }
 
   // The raw mode, for the signal handlers that must restore it.
@@ -71,6 +76,9 @@ class Keyboard {
   // more unless input has ended or EscapeTime has passed since its bytes.
   void decode(Clock::time_point now);
   KeyPress take();
+  // Milliseconds until the pending bytes have had their escape time, 0 once
+  // they have.
+  int escapeTimeLeftMs() const;
 
   RawMode rawMode_;
   int fd_;
@@ -82,6 +90,7 @@ class Keyboard {
   std::deque<KeyPress> keys_;
   unsigned pollsSinceClock_ = 0;
   Clock::time_point lastLook_{};
+  bool lookNow_ = true;
 };
 
 // What the terminal and the plain console share: keys from a Keyboard (none
@@ -90,6 +99,9 @@ class Keyboard {
 class KeyboardConsole : public Console {
  public:
   KeyPress pollKey() override { return keyboard_ ? keyboard_->poll() : KeyPress{}; }
+  void settleKeys() override {
+    if (keyboard_) keyboard_->settle();
+  }
   KeyPress waitKey() override {
     flush();
     return keyboard_ ? keyboard_->wait() : KeyPress::character(EscapeCode);

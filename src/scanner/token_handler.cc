@@ -36,7 +36,17 @@ bool TokenHandler::finishToken(int code, std::string_view tokenText) {
   // Once per token: a long comment or string costs a single poll. Keys other
   // than Escape are thrown away.
   const KeyPress key = console_.pollKey();
-  return !(key.kind == KeyPress::Kind::Char && key.code == EscapeCode);
+  if (key.kind == KeyPress::Kind::Char && key.code == EscapeCode) return false;
+  if (code == ScanEnd && !reader_.failed()) {
+    // A scan shorter than the keyboard's look interval, or than the escape
+    // time of an ESC read at its start, would miss a key typed ahead: the
+    // end waits for what is undecided and looks at every key left.
+    console_.settleKeys();
+    for (KeyPress left = console_.pollKey(); !left.none(); left = console_.pollKey()) {
+      if (left.kind == KeyPress::Kind::Char && left.code == EscapeCode) return false;
+    }
+  }
+  return true;
 }
 
 namespace {

@@ -62,9 +62,18 @@ TEST(KeyDecoder, PlainBytesEscapeAndBackspace) {
       {"\x03", Status::Found, 1, chr(3)},
       {"\x82", Status::Found, 1, chr(0x82)},
       {"\x7f", Status::Found, 1, chr(8)},
-      // ESC before a byte that starts no sequence is Escape on its own.
-      {"\x1bx", Status::Found, 1, chr(27)},
+      // Two Escapes typed ahead come in one read: the first is a key.
+      {"\x1b\x1b", Status::Found, 1, chr(27)},
       {"\x1b\x1b[A", Status::Found, 1, chr(27)},
+  };
+  for (const Case& c : cases) expectDecodes(c);
+}
+
+TEST(KeyDecoder, AltWithAKeyIsNoEscapeButSwallowed) {
+  const Case cases[] = {
+      {"\x1bx", Status::Found, 2, {}},     {"\x1bX1", Status::Found, 2, {}},
+      {"\x1b\r", Status::Found, 2, {}},    {"\x1b\x7f", Status::Found, 2, {}},
+      {"\x1b\x82", Status::Found, 2, {}},  {"\x1b\x03", Status::Found, 2, {}},
   };
   for (const Case& c : cases) expectDecodes(c);
 }

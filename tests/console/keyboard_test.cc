@@ -97,19 +97,93 @@ TEST_F(PipeKeyboard, Utf8CharactersBecomeCodePageCodesOrAreDropped) {
             (std::vector<KeyPress>{chr(0x82), chr(0xCD), chr(0xFF), chr('z')}));
 }
 
-TEST_F(PipeKeyboard, PollsFindTypedAheadKeysInOrderSoonEnough) {
-  Keyboard keyboard(fds[0], false, false);
-  type(
-      "\x1b"
-      "ab");
+// Polls until count keys came or the time is up.
+std::vector<KeyPress> pollFor(Keyboard& keyboard, std::size_t count, milliseconds limit) {
   std::vector<KeyPress> keys;
   const auto start = Clock::now();
-  while (keys.size() < 3 && Clock::now() - start < milliseconds(2000)) {
+  while (keys.size() < count && Clock::now() - start < limit) {
     const KeyPress key = keyboard.poll();
     if (!key.none()) keys.push_back(key);
   }
+  return keys;
+}
+
+TEST_F(PipeKeyboard, PollsFindTypedAheadKeysInOrderSoonEnough) {
+  Keyboard keyboard(fds[0], false, false);
+  type("ab\x1b");
+  const auto start = Clock::now();
+  const std::vector<KeyPress> keys = pollFor(keyboard, 3, milliseconds(2000));
   EXPECT_LT(Clock::now() - start, milliseconds(500));
-  EXPECT_EQ(keys, (std::vector<KeyPress>{chr(EscapeCode), chr('a'), chr('b')}));
+  EXPECT_EQ(keys, (std::vector<KeyPress>{chr('a'), chr('b'), chr(EscapeCode)}));
+}
+
+TEST_F(PipeKeyboard, FirstPollAfterAWaitLooksAtOnce) {
+  Keyboard keyboard(fds[0], false, false);
+  type("q");
+  EXPECT_EQ(keyboard.poll(), chr('q'));  // the very first poll
+  EXPECT_TRUE(keyboard.poll().none());
+  type("rs");
+  EXPECT_EQ(keyboard.wait(), chr('r'));
+  type("t");
+  EXPECT_EQ(keyboard.poll(), chr('s'));
+  EXPECT_EQ(keyboard.poll(), chr('t'));  // read by the first poll after the wait
+}
+
+TEST_F(PipeKeyboard, SettleDecidesALoneEscapeWithinItsEscapeTime) {
+  Keyboard keyboard(fds[0], false, false);
+  type("x\x1b");
+  EXPECT_EQ(keyboard.poll(), chr('x'));
+  EXPECT_TRUE(keyboard.poll().none());  // read, but not yet told from a sequence
+  const auto start = Clock::now();
+  keyboard.settle();
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, milliseconds(30));
+  EXPECT_LT(waited, milliseconds(1000));
+  EXPECT_EQ(keyboard.poll(), chr(EscapeCode));
+
+  // Nothing undecided: no wait at all; a sequence that is complete is a key.
+  type("\x1b[A");
+  const auto again = Clock::now();
+  keyboard.settle();
+  EXPECT_LT(Clock::now() - again, milliseconds(30));
+  EXPECT_EQ(keyboard.poll(), KeyPress::extended(72));
+  keyboard.settle();
+  EXPECT_TRUE(keyboard.poll().none());
+}
+
+TEST_F(PipeKeyboard, SettleAtTheEndOfInputTakesEscapeAtOnce) {
+  Keyboard keyboard(fds[0], false, false);
+  type("\x1b");
+  endInput();
+  const auto start = Clock::now();
+  keyboard.settle();
+  EXPECT_LT(Clock::now() - start, milliseconds(30));
+  EXPECT_EQ(keyboard.poll(), chr(EscapeCode));
+}
+
+TEST_F(PipeKeyboard, EscapeThatWaitedOutItsTimeIsNotJoinedByLaterBytes) {
+  Keyboard keyboard(fds[0], false, false);
+  type("\x1b");
+  EXPECT_TRUE(keyboard.poll().none());  // the first poll reads it
+  usleep(80 * 1000);
+  type("x");
+  EXPECT_EQ(pollFor(keyboard, 2, milliseconds(1000)),
+            (std::vector<KeyPress>{chr(EscapeCode), chr('x')}));
+}
+
+TEST_F(PipeKeyboard, AltWithAKeyGivesNoKey) {
+  Keyboard keyboard(fds[0], false, true);
+  // Alt+a, Alt+e acute (the whole character goes), Alt+Enter, then z.
+  type("\x1b" "a" "\x1b\xC3\xA9" "\x1b\n" "z");
+  EXPECT_EQ(keyboard.wait(), chr('z'));
+}
+
+TEST_F(PipeKeyboard, GlyphsWithControlCodesAreNoKeys) {
+  Keyboard keyboard(fds[0], false, true);
+  // The note (13), the left arrow (27), the heart (3), the smiley (1), then
+  // the house (127), which is a character of its own.
+  type("P\xE2\x99\xAA\xE2\x86\x90\xE2\x99\xA5\xE2\x98\xBA\xE2\x8C\x82R\r");
+  EXPECT_EQ(waitAll(keyboard, 4), (std::vector<KeyPress>{chr('P'), chr(127), chr('R'), chr(13)}));
 }
 
 // A pseudo-terminal: the test types on the master side.

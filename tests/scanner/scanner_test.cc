@@ -103,6 +103,15 @@ TEST(Scanner, EscapeStopsAfterTheTokenUnderWay) {
   EXPECT_EQ(rig.console.background(), ColorBlack);
 }
 
+TEST(Scanner, EscapeLeftWaitingWhenTheScanEndsStillStopsIt) {
+  // Three tokens, three polls: the Escape behind the other keys is found at
+  // the end, before any report.
+  ScanRig rig("a b\n");
+  rig.console.pushKeys("xyz\x1b");
+  EXPECT_EQ(rig.scan(), ScanOutcome::Escaped);
+  EXPECT_TRUE(rig.console.pollKey().none());
+}
+
 TEST(Scanner, KeysOtherThanEscapeAreThrownAway) {
   ScanRig rig("a b c d e\n");
   rig.console.pushKeys("xq");
