@@ -59,8 +59,9 @@ class Console {
   // Blanks up to the column when left of it; nothing on it; that column of the
   // next row when past it.
   virtual void moveToColumn(int column) = 0;
-  // Code 29 writes nothing and moves the cursor one column left; text reaching
-  // the right edge goes on at the start of the next row.
+  // Code 29 writes nothing and moves the cursor one column left (from column 1
+  // to the last column of the row above); text reaching the right edge goes on
+  // at the start of the next row.
   virtual void writeText(std::string_view text) = 0;
   // Cursor to column 1 of the next row.
   virtual void endLine() = 0;

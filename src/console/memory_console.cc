@@ -39,7 +39,7 @@ void MemoryConsole::writeText(std::string_view text) {
   for (char c : text) {
     auto code = static_cast<unsigned char>(c);
     if (code == CursorLeftCode) {
-      if (column_ > 1) --column_;
+      cursorLeft();
     } else {
       put(code);
     }
@@ -104,6 +104,15 @@ void MemoryConsole::put(unsigned char c) {
   cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = ScreenCell{
       c, static_cast<unsigned char>(foreground_), static_cast<unsigned char>(background_)};
   if (++column_ > Columns) newRow();
+}
+
+void MemoryConsole::cursorLeft() {
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = Columns;
+  }
 }
 
 void MemoryConsole::newRow() {

@@ -50,6 +50,7 @@ class MemoryConsole : public Console {
  private:
   void put(unsigned char c);
   void newRow();
+  void cursorLeft();
 
   std::array<std::array<ScreenCell, Columns>, Rows> cells_{};
   int row_ = 1;

@@ -89,7 +89,9 @@ void PlainConsole::writeBanner(std::string_view banner) {
 }
 
 void PlainConsole::flush() {
-  sendLine();
+  // Up to the cursor: what lies beyond it was erased or is yet to be
+  // written over.
+  sendLine(cursor_);
   out_.flush();
 }
 
@@ -108,20 +110,26 @@ void PlainConsole::breakLine() {
 }
 
 void PlainConsole::finishLine() {
-  sendLine();
+  sendLine(line_.size());
   out_.buffer() += '\n';
   line_.clear();
   cursor_ = 0;
-  sent_ = 0;
+  sent_.clear();
   out_.flushIfDue();
 }
 
-void PlainConsole::sendLine() {
-  // What was sent cannot be taken back: text written over it after a flush
-  // is lost, and only the part beyond it goes out.
-  if (sent_ < line_.size()) {
-    appendConverted(out_.buffer(), std::string_view(line_).substr(sent_), utf8_);
-    sent_ = line_.size();
+void PlainConsole::sendLine(std::size_t end) {
+  const std::string_view shown = std::string_view(line_).substr(0, end);
+  // What was sent cannot be taken back. When the line no longer begins with
+  // it (a Backspace took a character back), the line is written again, whole,
+  // on a line of its own, so that what stands last is what was typed.
+  if (!shown.starts_with(sent_)) {
+    out_.buffer() += '\n';
+    sent_.clear();
+  }
+  if (sent_.size() < shown.size()) {
+    appendConverted(out_.buffer(), shown.substr(sent_.size()), utf8_);
+    sent_ = shown;
   }
 }
 

@@ -74,7 +74,8 @@ class PlainConsole : public KeyboardConsole {
   // Starts a new line unless the current one is still empty.
   void breakLine();
   void finishLine();
-  void sendLine();
+  // Sends the line up to `end`, the part not sent yet.
+  void sendLine(std::size_t end);
 
   ConsoleOutput out_;
   bool utf8_;
@@ -82,7 +83,7 @@ class PlainConsole : public KeyboardConsole {
   // cursor-left and the text written over it come out as the line shows.
   std::string line_;
   std::size_t cursor_ = 0;
-  std::size_t sent_ = 0;
+  std::string sent_;  // what the output's current line holds
   bool bannerWritten_ = false;
   bool restored_ = false;
 };

@@ -151,7 +151,7 @@ void TerminalConsole::writeText(std::string_view text) {
 void TerminalConsole::writeAnyText(std::string_view text) {
   while (!text.empty()) {
     if (static_cast<unsigned char>(text.front()) == CursorLeftCode) {
-      if (column_ > 1) --column_;
+      cursorLeft();
       text.remove_prefix(1);
       continue;
     }
@@ -203,6 +203,17 @@ void TerminalConsole::put(unsigned char character) {
   screen_.colors[row][column] = pen_;
   markDirty(row_);
   if (++column_ > Columns) newRow();
+}
+
+void TerminalConsole::cursorLeft() {
+  // From the first column to the last of the row above, so that Backspace
+  // takes back a character a wrapped line put there.
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = Columns;
+  }
 }
 
 void TerminalConsole::newRow() {

@@ -65,6 +65,7 @@ class TerminalConsole : public KeyboardConsole {
   void put(unsigned char character);
   void writeAnyText(std::string_view text);
   void newRow();
+  void cursorLeft();
   void markDirty(int row) { dirtyRows_ |= std::uint32_t{1} << (row - 1); }
   void flushIfDue() {
     if (out_.intervalPassed()) flush();

@@ -96,6 +96,22 @@ TEST_F(EditLine, BackspaceErasesOnScreenButNeverPastTheLineStart) {
   EXPECT_EQ(console.cursorColumn(), 6);
 }
 
+TEST_F(EditLine, BackspaceTakesBackCharactersAcrossTheRightEdge) {
+  // The text starts at column 78: C fills the row, D starts the next one.
+  console.pushKeys("abcd\b\b\bxy\r");
+  EXPECT_EQ(editLine(console, std::string(75, 'P'), text, 40), 13);
+  EXPECT_EQ(text, "AXY");
+  EXPECT_EQ(console.rowText(5), "  " + std::string(75, 'P') + "AXY");
+  EXPECT_EQ(console.rowText(6), "");
+  EXPECT_EQ(console.cursorRow(), 6);
+  EXPECT_EQ(console.cursorColumn(), 1);
+
+  // On the top row's first column there is no row above to go to.
+  console.moveCursor(1, 1);
+  console.writeText("\x1d" "Z");
+  EXPECT_EQ(console.rowText(1), "Z");
+}
+
 TEST_F(EditLine, BackspaceOnEmptyLineWritesNothing) {
   console.pushKeys("\b\r");
   EXPECT_EQ(editLine(console, "P:", text, 40), 13);

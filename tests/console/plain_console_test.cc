@@ -83,6 +83,17 @@ TEST_F(PlainOutput, CursorLeftOverwritesTheLineNotYetWritten) {
   EXPECT_EQ(finished(), "AC\n\n");
 }
 
+TEST_F(PlainOutput, BackspaceOverWrittenTextWritesTheLineAgainAsEdited) {
+  // The echo of "prx", Backspace, "og", a wait after every key.
+  console->writeText("Name: ");
+  for (std::string_view echo : {"P", "R", "X", "\x1d \x1d", "O", "G"}) {
+    console->writeText(echo);
+    console->flush();
+  }
+  console->endLine();
+  EXPECT_EQ(finished(), "Name: PRX\nName: PROG\n");
+}
+
 TEST_F(PlainOutput, OutputIsWrittenOnFlushAndBeforeAWait) {
   console->writeText("Press a key: ");
   EXPECT_EQ(drain(), "");
