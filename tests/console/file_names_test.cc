@@ -96,11 +96,9 @@ TEST_F(FileExistsTest, AnswersByTheKindOfEntry) {
   ASSERT_EQ(symlink("LOOP2", "LOOP1"), 0);
   ASSERT_EQ(symlink("LOOP1", "LOOP2"), 0);
   const NameCase cases[] = {
-      {"PROG.PAS", FileFound},    {"LINK", FileFound},
-      {"NOTHING", FileAbsent},    {"DANGLING", FileAbsent},
-      {"DIR", FileFailed},        {"PIPE", FileFailed},
-      {"LOOP1", FileFailed},      {"X:PROG.PAS", FileFailed},
-      {"", FileAbsent},
+      {"PROG.PAS", FileFound},  {"LINK", FileFound},        {"NOTHING", FileAbsent},
+      {"DANGLING", FileAbsent}, {"DIR", FileFailed},        {"PIPE", FileFailed},
+      {"LOOP1", FileFailed},    {"X:PROG.PAS", FileFailed}, {"", FileAbsent},
   };
   for (const auto& c : cases) EXPECT_EQ(fileExists(c.name), c.expected) << c.name;
 }
@@ -109,9 +107,9 @@ TEST_F(FileExistsTest, NothingThereCountsOnlyInADirectoryThatExists) {
   dir_.write("NOTES", "x");
   std::filesystem::create_directories("Sub/Deep");
   const NameCase cases[] = {
-      {"NOTES\\OUT", FileFailed},         // a file in a directory's place
+      {"NOTES\\OUT", FileFailed},  // a file in a directory's place
       {"NOTES\\OUT\\MORE", FileFailed},
-      {"NODIR\\OUT", FileFailed},         // a directory that is not there
+      {"NODIR\\OUT", FileFailed},  // a directory that is not there
       {"NODIR\\", FileFailed},
       {"SUB\\NODIR\\OUT", FileFailed},
       {"SUB\\OUT", FileAbsent},

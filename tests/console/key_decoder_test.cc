@@ -71,9 +71,9 @@ TEST(KeyDecoder, PlainBytesEscapeAndBackspace) {
 
 TEST(KeyDecoder, AltWithAKeyIsNoEscapeButSwallowed) {
   const Case cases[] = {
-      {"\x1bx", Status::Found, 2, {}},     {"\x1bX1", Status::Found, 2, {}},
-      {"\x1b\r", Status::Found, 2, {}},    {"\x1b\x7f", Status::Found, 2, {}},
-      {"\x1b\x82", Status::Found, 2, {}},  {"\x1b\x03", Status::Found, 2, {}},
+      {"\x1bx", Status::Found, 2, {}},    {"\x1bX1", Status::Found, 2, {}},
+      {"\x1b\r", Status::Found, 2, {}},   {"\x1b\x7f", Status::Found, 2, {}},
+      {"\x1b\x82", Status::Found, 2, {}}, {"\x1b\x03", Status::Found, 2, {}},
   };
   for (const Case& c : cases) expectDecodes(c);
 }

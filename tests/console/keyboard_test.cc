@@ -174,7 +174,12 @@ TEST_F(PipeKeyboard, EscapeThatWaitedOutItsTimeIsNotJoinedByLaterBytes) {
 TEST_F(PipeKeyboard, AltWithAKeyGivesNoKey) {
   Keyboard keyboard(fds[0], false, true);
   // Alt+a, Alt+e acute (the whole character goes), Alt+Enter, then z.
-  type("\x1b" "a" "\x1b\xC3\xA9" "\x1b\n" "z");
+  type(
+      "\x1b"
+      "a"
+      "\x1b\xC3\xA9"
+      "\x1b\n"
+      "z");
   EXPECT_EQ(keyboard.wait(), chr('z'));
 }
 

@@ -108,7 +108,9 @@ TEST_F(EditLine, BackspaceTakesBackCharactersAcrossTheRightEdge) {
 
   // On the top row's first column there is no row above to go to.
   console.moveCursor(1, 1);
-  console.writeText("\x1d" "Z");
+  console.writeText(
+      "\x1d"
+      "Z");
   EXPECT_EQ(console.rowText(1), "Z");
 }
 
