@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 
 #include "console/file_system.h"
@@ -108,6 +109,19 @@ std::string withDeviceColon(std::string_view text) {
   std::string name(text);
   if (isDeviceName(name + ':')) name += ':';
   return name;
+}
+
+bool isPascalSourceName(std::string_view name) {
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  const std::size_t part = name.find_last_of("\\/:");
+  if (part != std::string_view::npos && part > dot) return false;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view pascal : {"PAS", "PP", "INC", "DPR", "LPR"}) {
+    if (extension == pascal) return true;
+  }
+  return false;
 }
 
 }  // namespace kelda

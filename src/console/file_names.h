@@ -34,4 +34,9 @@ bool isDeviceName(std::string_view name);
 // returned as it is.
 std::string withDeviceColon(std::string_view text);
 
+// True when the extension of the name's last part is that of a Pascal source
+// (PAS, PP, INC, DPR or LPR, in any letter case): such a name is never taken
+// as a listing, which would replace a source.
+bool isPascalSourceName(std::string_view name);
+
 }  // namespace kelda

@@ -111,7 +111,10 @@ int askFileNames(Console& console, std::string_view banner, const ConsoleColors&
     if (text.find('.') == std::string::npos) text += ".LST";
     // The name check refuses "$", yet the default may hold one; the default
     // comes from an accepted input name, so only its existence is in question.
-    const int result = text == defaultName ? fileExists(text) : FileNameValidator(text);
+    // A Pascal source is never taken as a listing.
+    const int result = isPascalSourceName(text) ? FileRefused
+                       : text == defaultName    ? fileExists(text)
+                                                : FileNameValidator(text);
     if (result == FileAbsent) {
       listingFileName = text;
       return FileAbsent;

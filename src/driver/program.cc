@@ -119,7 +119,7 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     }
     if (!isDeviceName(listingFileName)) {
       const int result = FileNameValidator(listingFileName);
-      if (result != FileFound && result != FileAbsent) {
+      if ((result != FileFound && result != FileAbsent) || isPascalSourceName(listingFileName)) {
         return refuseName(console, listingFileName, " is an invalid file name.");
       }
     }

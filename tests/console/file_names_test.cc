@@ -152,5 +152,19 @@ TEST_F(FileExistsTest, UnreadableDirectoryIsAFailedTest) {
   chmod("LOCKED", 0700);
 }
 
+TEST(PascalSourceName, TheExtensionOfTheLastPartDecides) {
+  struct Case {
+    const char* name;
+    bool pascal;
+  };
+  const Case cases[] = {
+      {"UNIT2.PAS", true}, {"unit2.pas", true},     {"A.PP", true},         {"DEFS.INC", true},
+      {"P.DPR", true},     {"P.Lpr", true},         {"SRC\\P.PAS", true},   {"src/p.pas", true},
+      {"PROG.LST", false}, {"PAS", false},          {"PROG.", false},       {"PROG.PASCAL", false},
+      {"PROG.P", false},   {"OLD.PAS\\OUT", false}, {"old.pas/out", false}, {"LPT1:", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPascalSourceName(c.name), c.pascal) << c.name;
+}
+
 }  // namespace
 }  // namespace kelda

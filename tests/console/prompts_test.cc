@@ -154,6 +154,19 @@ TEST_F(AskFileNames, InvalidListingNameIsAskedAgain) {
   EXPECT_EQ(fullRow(console, 14), at10("NODIR\\OUT.LST IS INVALID.  TRY AGAIN: OK"));
 }
 
+TEST_F(AskFileNames, PascalSourceIsNeverTakenAsTheListing) {
+  dir.write("PROG.PAS", "");
+  console.pushKeys("PROG\rprog.pas\rnew.pp\rdefs.inc\rp.dpr\rp.lpr\rok\r");
+  EXPECT_EQ(ask(), 0);
+  EXPECT_EQ(listingName, "OK.LST");
+  // The existing source is refused without the question, like a new one.
+  EXPECT_EQ(fullRow(console, 11), at10("PROG.PAS IS INVALID.  TRY AGAIN: NEW.PP"));
+  EXPECT_EQ(fullRow(console, 12), at10("NEW.PP IS INVALID.  TRY AGAIN: DEFS.INC"));
+  EXPECT_EQ(fullRow(console, 13), at10("DEFS.INC IS INVALID.  TRY AGAIN: P.DPR"));
+  EXPECT_EQ(fullRow(console, 14), at10("P.DPR IS INVALID.  TRY AGAIN: P.LPR"));
+  EXPECT_EQ(fullRow(console, 15), at10("P.LPR IS INVALID.  TRY AGAIN: OK"));
+}
+
 TEST_F(AskFileNames, OverwriteQuestionEchoesOtherKeysAndNoReturnsToThePrompt) {
   dir.write("PROG.PAS", "");
   dir.write("PROG.LST", "old");

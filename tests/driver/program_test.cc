@@ -108,14 +108,25 @@ TEST(Program, RefusedNamesFromTheCommandLineEndTheRunWithStatusOne) {
       {"prog sub", "         SUB.LST is an invalid file name."},  // a directory
       {"prog nodir\\out", "         NODIR\\OUT.LST is an invalid file name."},
       {"prog notes\\out", "         NOTES\\OUT.LST is an invalid file name."},  // a file
+      // A Pascal source is never replaced by a listing, existing or not.
+      {"unit1 unit2.pas", "         UNIT2.PAS is an invalid file name."},
+      {"prog prog.pas", "         PROG.PAS is an invalid file name."},
+      {"prog new.pp", "         NEW.PP is an invalid file name."},
+      {"prog defs.inc", "         DEFS.INC is an invalid file name."},
+      {"prog proj.dpr", "         PROJ.DPR is an invalid file name."},
+      {"prog proj.lpr", "         PROJ.LPR is an invalid file name."},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     dir.write("prog.pas", Source);
+    dir.write("unit1.pas", Source);
+    dir.write("unit2.pas", "unit two\n");
     std::filesystem::create_directory("SUB.LST");
     dir.write("NOTES", "");
     MemoryConsole console;
     EXPECT_EQ(runProgram(console, c.tail, Stamp), ExitFailed) << c.tail;
+    EXPECT_EQ(dir.read("prog.pas"), Source) << c.tail;
+    EXPECT_EQ(dir.read("unit2.pas"), "unit two\n") << c.tail;
     EXPECT_EQ(console.rowText(10), c.message) << c.tail;
     EXPECT_EQ(console.cursorRow(), 12) << c.tail;  // the message and one empty line
     EXPECT_EQ(console.foreground(), ColorWhite);
@@ -144,11 +155,12 @@ TEST(Program, ListingThatIsTheInputIsNeverOpenedForWriting) {
   test::TempDir dir;
   dir.write("prog.pas", Source);
   MemoryConsole console;
-  EXPECT_EQ(runProgram(console, "prog.pas PROG.PAS", Stamp), ExitFailed);
+  std::filesystem::create_hard_link("prog.pas", "alias.lst");
+  EXPECT_EQ(runProgram(console, "prog.pas alias.lst", Stamp), ExitFailed);
   EXPECT_EQ(dir.read("prog.pas"), Source);
   // The message stands where the refusals of command-line names do.
   EXPECT_NE(console.rowText(10).find("         Cannot "), std::string::npos) << console.rowText(10);
-  EXPECT_NE(console.rowText(10).find("PROG.PAS"), std::string::npos);
+  EXPECT_NE(console.rowText(10).find("ALIAS.LST"), std::string::npos);
   EXPECT_EQ(console.cell(10, 10).foreground, ColorYellow);
   for (int row = 11; row <= 25; ++row) EXPECT_EQ(console.rowText(row), "");  // no summary
 }

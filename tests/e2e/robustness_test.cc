@@ -304,12 +304,11 @@ TEST(Robustness, ListingThatIsTheInputUnderAnotherNameLeavesItUntouched) {
     const char* message;
   };
   const Case cases[] = {
-      {{"payroll", "PAYROLL.PAS"}, "", {}, "Cannot create PAYROLL.PAS: it is the input file"},
       {{"payroll", "hard.lst"}, "", {}, "Cannot create HARD.LST: it is the input file"},
       {{"payroll", "soft.lst"}, "", {}, "Cannot create SOFT.LST: it is the input file"},
       {{"payroll", "absolute.lst"}, "", {}, "Cannot create ABSOLUTE.LST: it is the input file"},
       // At the prompts, after the question whether to replace it.
-      {{}, "payroll\npayroll.pas\ny\n", {}, "Cannot create PAYROLL.PAS: it is the input file"},
+      {{}, "payroll\nhard.lst\ny\n", {}, "Cannot create HARD.LST: it is the input file"},
       {{"payroll", "LPT1"},
        "",
        {{"KELDA_LPT1", "hard.lst"}},
