@@ -68,10 +68,12 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   // The report: lists 1 and 2 always, 3 and 4 on request.
   observer.reportStarting();
   CrossReferenceWriter report(*table, words_, sink, pages, options_);
+  report.setLastLineNumber(reader.lineNumber());
   report.writeList(VariableClass);
   report.writeList(RoutineClass);
   if (options_.includeBuiltins) report.writeList(BuiltinClass);
   if (options_.includeReserved) report.writeList(ReservedClass);
+  if (tokens.unrecordedOccurrences() > 0) report.writeTablesFull(tokens.unrecordedOccurrences());
   if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
 
   RunResult result;

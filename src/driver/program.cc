@@ -11,6 +11,7 @@
 #include "options/command_line.h"
 #include "options/configuration_file.h"
 #include "options/run_options.h"
+#include "report/cross_reference.h"
 #include "report/page_layout.h"
 #include "scanner/token_handler.h"
 
@@ -160,8 +161,7 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     // The tables filled up: the listing is complete but for these.
     console.moveToColumn(MessageColumn);
     console.setColors(colors.errorColor);
-    console.writeText("Tables full: " + std::to_string(result.unrecorded) +
-                      " identifier occurrences could not be recorded.");
+    console.writeText(tablesFullMessage(result.unrecorded));
     console.endLine();
     status = ExitFailed;
   }

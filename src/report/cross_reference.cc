@@ -8,7 +8,7 @@ namespace kelda {
 namespace {
 
 constexpr int ContinuationColumn = 15;
-constexpr int NumberFieldWidth = 5;
+constexpr int NumberFieldWidth = 5;  // while the last line number has at most four digits
 
 // Compares a word-list entry, as though filled with blanks to the key's width,
 // with a key: <0, 0, >0 by unsigned codes.
@@ -40,6 +40,11 @@ bool advanceCursor(const std::array<std::array<char, Width>, Size>& entries, int
 
 }  // namespace
 
+std::string tablesFullMessage(long unrecorded) {
+  return "Tables full: " + std::to_string(unrecorded) +
+         " identifier occurrences could not be recorded.";
+}
+
 CrossReferenceWriter::CrossReferenceWriter(const SymbolTable& table, const WordLists& words,
                                            ListingSink& sink, PageState& pages,
                                            const RunOptions& options)
@@ -48,6 +53,18 @@ CrossReferenceWriter::CrossReferenceWriter(const SymbolTable& table, const WordL
 void CrossReferenceWriter::resetCursors() {
   builtinCursor_ = 0;
   reservedCursor_ = 0;
+}
+
+void CrossReferenceWriter::setLastLineNumber(LineNumber last) {
+  int digits = 1;
+  for (; last >= 10; last /= 10) ++digits;
+  numberWidth_ = digits < NumberFieldWidth ? NumberFieldWidth : digits + 1;
+}
+
+void CrossReferenceWriter::writeTablesFull(long unrecorded) {
+  pages_.countLine();
+  sink_.writeText(tablesFullMessage(unrecorded));
+  sink_.endLine();
 }
 
 void CrossReferenceWriter::writeList(int listNumber) {
@@ -117,13 +134,13 @@ void CrossReferenceWriter::writeSymbolEntry(int slot) {
   sink_.advanceToColumn(numberColumn);
   int position = numberColumn;
   for (int r = entry.firstReference; r != 0; r = table_.reference(r).next) {
-    if (position >= options_.lineWidth - 5) {
+    if (position >= options_.lineWidth - numberWidth_) {
       pages_.countLine();
       sink_.advanceToColumn(ContinuationColumn);
       position = ContinuationColumn;
     }
-    sink_.writeNumberField(table_.reference(r).line, NumberFieldWidth);
-    position += NumberFieldWidth;
+    sink_.writeNumberField(table_.reference(r).line, numberWidth_);
+    position += numberWidth_;
   }
   sink_.endLine();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The four cross-reference lists: variables, procedures and functions,
 // builtin procedures, reserved words.
+#include <string>
+
 #include "driver/word_lists.h"
 #include "options/run_options.h"
 #include "report/listing_sink.h"
 #include "report/page_layout.h"
+#include "symbols/line_number.h"
 #include "symbols/symbol_table.h"
 
 namespace kelda {
@@ -16,6 +19,9 @@ enum SymbolClass : int {
   ReservedClass = 4,
 };
 
+// "Tables full: N identifier occurrences could not be recorded."
+std::string tablesFullMessage(long unrecorded);
+
 class CrossReferenceWriter {
  public:
   CrossReferenceWriter(const SymbolTable& table, const WordLists& words, ListingSink& sink,
@@ -24,6 +30,12 @@ class CrossReferenceWriter {
   // Sets the list number, writes its heading and walks the whole tree, writing
   // the entries of that list.
   void writeList(int listNumber);
+  // The number of the source's last line. From five digits on, every number
+  // field is one column wider than its digits, so that numbers never touch.
+  void setLastLineNumber(LineNumber last);
+  // After the last list of a run whose tables filled up: the line that tells
+  // a reader of the listing that it is incomplete.
+  void writeTablesFull(long unrecorded);
 
   // The parts of a list pass, for tests: both cursors to 0; the in-order walk
   // from a slot (iterative, so a 3000-deep chain is fine); one symbol.
@@ -41,6 +53,7 @@ class CrossReferenceWriter {
   const RunOptions& options_;
   int builtinCursor_ = 0;
   int reservedCursor_ = 0;
+  int numberWidth_ = 5;  // of every line-number field
 };
 
 }  // namespace kelda

@@ -2,6 +2,7 @@
 // The one output text stream of a run, written by columns. Output is buffered
 // and handed to a ByteOutput in large pieces; the first failure is kept and
 // later writes are dropped.
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -51,16 +52,18 @@ class ListingSink {
   // Right-aligned in `width` characters; a longer number is written whole
   // after "%".
   void writeNumberField(long number, int width) {
-    // Line numbers in their five columns are by far the most common case.
-    if (number >= 0 && number < 100000 && width == 5) {
-      char text[5] = {' ', ' ', ' ', ' ', ' '};
-      int at = 4;
+    // Line numbers that fit their fields are by far the most common case.
+    if (width > 0 && width <= MaxQuickWidth && number >= 0 &&
+        number < QuickLimits[static_cast<std::size_t>(width)]) {
+      char text[MaxQuickWidth];
+      std::memset(text, ' ', MaxQuickWidth);
+      int at = width - 1;
       do {
         text[at--] = static_cast<char>('0' + number % 10);
         number /= 10;
       } while (number != 0);
-      append(text, 5);
-      currentColumn_ += 5;
+      append(text, static_cast<std::size_t>(width));
+      currentColumn_ += width;
       return;
     }
     writeNumberSlow(number, width);
@@ -78,6 +81,17 @@ class ListingSink {
   static constexpr std::size_t BufferSize = 64 * 1024;
   static constexpr int MaxQuickBlanks = 16;
   static constexpr const char* QuickBlanks = "                ";
+  // The numbers below QuickLimits[w] fit a field of w characters.
+  static constexpr int MaxQuickWidth = 18;
+  static constexpr std::array<long, MaxQuickWidth + 1> QuickLimits = [] {
+    std::array<long, MaxQuickWidth + 1> limits{};
+    long limit = 1;
+    for (long& entry : limits) {
+      entry = limit;
+      if (limit <= 100000000000000000L) limit *= 10;
+    }
+    return limits;
+  }();
 
   void advanceSlow(int column);
   void writeNumberSlow(long number, int width);

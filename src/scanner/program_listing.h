@@ -6,6 +6,7 @@
 #include "options/run_options.h"
 #include "report/listing_sink.h"
 #include "report/page_layout.h"
+#include "symbols/line_number.h"
 
 namespace kelda {
 
@@ -13,13 +14,14 @@ class ProgramListing {
  public:
   ProgramListing(ListingSink& sink, PageState& pages, const RunOptions& options);
   // Writes the line's listing lines when listSource is on: its number in five
-  // columns, two blanks, pieces of lineWidth - 8 characters.
-  void listSourceLine(std::string_view line, std::int32_t lineNumber) {
+  // columns, two blanks (one after a wider number), pieces of lineWidth - 8
+  // characters. A piece never ends inside a well-formed UTF-8 character.
+  void listSourceLine(std::string_view line, LineNumber lineNumber) {
     listSourcePiece(line, lineNumber, true, true);
   }
   // The same for a line that arrives in pieces: the first piece starts it,
   // the last ends it, and the cut into listing lines runs on across pieces.
-  void listSourcePiece(std::string_view piece, std::int32_t lineNumber, bool startsLine,
+  void listSourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
                        bool endsLine);
 
  private:
@@ -27,8 +29,14 @@ class ProgramListing {
   PageState& pages_;
   const RunOptions& options_;
   std::size_t filled_ = 0;  // source characters on the open listing line
+  // The start of a UTF-8 character at the end of the last piece, which the
+  // next piece completes.
+  char held_[3] = {};
+  std::size_t heldSize_ = 0;
 
-  void beginListingLine(bool first, std::int32_t lineNumber);
+  void beginListingLine(bool first, LineNumber lineNumber);
+  // Writes bytes of the line, cut into listing lines.
+  void writeRun(std::string_view run, LineNumber lineNumber);
 };
 
 }  // namespace kelda

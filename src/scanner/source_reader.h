@@ -11,6 +11,7 @@
 #include "report/listing_sink.h"
 #include "scanner/program_listing.h"
 #include "scanner/transition_table.h"
+#include "symbols/line_number.h"
 
 namespace kelda {
 
@@ -50,7 +51,7 @@ class SourceReader {
   void skip(std::size_t count) { column_ += count; }
   bool lineGoesOn() const { return lineGoesOn_; }
   // The number of the last line read; that of the line being scanned.
-  std::int32_t lineNumber() const { return lineNumber_; }
+  LineNumber lineNumber() const { return lineNumber_; }
   // A read error of the source, or a failed listing write.
   bool failed() const;
 
@@ -65,7 +66,7 @@ class SourceReader {
   const ListingSink& sink_;
   std::string_view line_;   // the current piece of the current line
   std::size_t column_ = 0;  // 0-based position of the next character
-  std::int32_t lineNumber_ = 0;
+  LineNumber lineNumber_ = 0;
   bool haveLine_ = false;
   bool separatorDelivered_ = true;
   bool ended_ = false;

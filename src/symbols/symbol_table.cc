@@ -128,7 +128,7 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
   return slot;
 }
 
-bool SymbolTable::addReference(int slot, std::int32_t line) {
+bool SymbolTable::addReference(int slot, LineNumber line) {
   if (slot < 1 || slot >= nextSymbol_) return false;
   SymbolEntry& entry = symbols_[static_cast<std::size_t>(slot)];
   // Lines arrive in ascending order, so only the last node can hold this one.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "symbols/line_number.h"
+
 namespace kelda {
 
 constexpr int KeyWidth = 32;
@@ -33,7 +35,7 @@ struct SymbolEntry {
 };
 
 struct ReferenceNode {
-  std::int32_t line = 0;  // line numbers go on past 32767
+  LineNumber line = 0;
   std::int16_t next = 0;
 };
 
@@ -72,7 +74,7 @@ class SymbolTable {
   int insertSymbol(int stopSlot, const SymbolKey& key, std::string_view text, int routineFlag);
   // Records the line for the symbol unless it has it already. Lines arrive in
   // ascending order. Returns false when a new reference no longer fits.
-  bool addReference(int slot, std::int32_t line);
+  bool addReference(int slot, LineNumber line);
 
   int root() const { return 1; }
   bool empty() const { return nextSymbol_ == 1; }

@@ -225,6 +225,31 @@ TEST(Program, FullTablesAreReportedAfterACompleteListing) {
   const std::string listing = dir.read("PROG.LST");
   EXPECT_NE(listing.find("N12999"), std::string::npos);
   EXPECT_EQ(listing.find("N13000"), std::string::npos);
+  // A reader of the listing alone learns that it is incomplete.
+  EXPECT_TRUE(
+      listing.ends_with("\r\nTables full: 5 identifier occurrences could not be recorded.\r\n"));
+}
+
+TEST(Program, NumbersOfALargeSourceNeverTouch) {
+  test::TempDir dir;
+  std::string source;
+  for (int line = 1; line <= 100005; ++line) {
+    source += line == 1 || line == 9999 || line == 10000 || line >= 99999 ? "x;\n" : "\n";
+  }
+  dir.write("big.pas", source);
+  MemoryConsole console;
+  ASSERT_EQ(runProgram(console, "big /l", Stamp), ExitFinished);
+  EXPECT_EQ(console.rowText(12), "         Processing line  100005");
+  const std::string listing = dir.read("BIG.LST");
+  // The lists: seven columns a number, for the six digits of the last line.
+  EXPECT_NE(listing.find("\r\nx ------------      1   9999  10000  99999 100000 100001 100002"
+                         " 100003 100004\r\n" +
+                         std::string(14, ' ') + " 100005\r\n"),
+            std::string::npos);
+  // The program listing keeps its five columns; a wider number, one blank.
+  EXPECT_NE(listing.find("\r\n 9999  x;\r\n10000  x;\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("\r\n99999  x;\r\n%100000 x;\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("\r\n%100005 x;\r\n"), std::string::npos);
 }
 
 TEST(Program, BundledSampleFillsAllFourLists) {

@@ -111,8 +111,9 @@ std::vector<SourceCase> hostileSources() {
   for (int line = 1; line <= 200000; ++line) {
     manyLines += line % 50 == 0 ? "v := v + 1;\n" : "{ no names here } 12345 'text';\n";
   }
-  // Line numbers go on past 32767 and past the five-digit field.
-  cases.push_back({"200,000 lines", manyLines, {"%200000v := v + 1;\r\n", "%199950%200000\r\n"}});
+  // Line numbers go on past 32767 and past the five-digit field; in the lists
+  // the fields widen to one more than the digits of the last line.
+  cases.push_back({"200,000 lines", manyLines, {"%200000 v := v + 1;\r\n", " 199950 200000\r\n"}});
   cases.push_back({"CR-only line ends (one line)",
                    "program a;\rvar x: integer;\rbegin\r  x := 1\rend.\r",
                    {"\r\nx ------------    1\r\n", "\r\ninteger ------    1\r\n"}});
@@ -360,7 +361,9 @@ TEST(Robustness, ClosedStandardDescriptorsNeitherEatTheSourceNorSpoilTheListing)
           << result.describe();
     }
     const std::string listing = dir.read("PROG.LST");
-    EXPECT_NE(listing.find("%199980%200000\r\n"), std::string::npos) << "the scan was cut short";
+    // Nine seven-column fields a line: the last number stands alone.
+    EXPECT_NE(listing.find(" 199980\r\n" + std::string(14, ' ') + " 200000\r\n"), std::string::npos)
+        << "the scan was cut short";
     EXPECT_EQ(listing.find("cross reference for"), std::string::npos)
         << "screen text in the listing";
     EXPECT_TRUE(dir.read("prog.pas") == source);
@@ -396,7 +399,7 @@ std::vector<FullTableCase> fullTableCases() {
                    references,
                    " 1  symbols and  20000  references were found.",
                    "Tables full: 10000 identifier occurrences could not be recorded.",
-                   {"1999920000\r\n", "25000  count := count + 1;\r\n"},
+                   {" 19999 20000\r\n", "25000  count := count + 1;\r\n"},
                    {}});
   return cases;
 }
@@ -418,6 +421,8 @@ TEST(Robustness, FullTablesAreReportedAndTheListingIsOtherwiseComplete) {
     for (const std::string& text : c.notListed) {
       EXPECT_EQ(listing.find(text), std::string::npos) << "listing holds: " << text;
     }
+    // The listing itself says that it is incomplete, after the last list.
+    EXPECT_TRUE(listing.ends_with(std::string("\r\n") + c.warning + "\r\n")) << c.warning;
   }
 }
 

@@ -105,6 +105,59 @@ TEST(CrossReference, WidthSetsHowManyNumbersFitOnALine) {
   expectGolden("width_40.lst", oneList(table, WordLists{}, narrow, 1));
 }
 
+TEST(CrossReference, NumberFieldsWidenWithTheDigitsOfTheLastLine) {
+  const std::string blanks14(14, ' ');
+  std::string nine;  // seven-column fields at 80 columns: nine on the first line
+  for (int line = 1; line <= 9; ++line) nine += "     " + std::to_string(line * 10);
+  struct Case {
+    LineNumber last;
+    std::vector<LineNumber> lines;
+    int width;
+    std::string entry;
+  };
+  const std::vector<Case> cases = {
+      {9999, {1, 9999}, 80, "X ------------    1 9999\r\n"},  // as ever below five digits
+      {10000, {1, 10000}, 80, "X ------------     1 10000\r\n"},
+      {10000, {5}, 80, "X ------------     5\r\n"},  // the last line decides, not the entry
+      {123456, {7, 123456}, 80, "X ------------      7 123456\r\n"},
+      {2147483649, {2147483648, 2147483649}, 80, "X ------------ 2147483648 2147483649\r\n"},
+      {100000,
+       {10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
+       80,
+       "X ------------" + nine + "\r\n" + blanks14 + "    100\r\n"},
+      // At 40 columns fields start only before column 33: three a line.
+      {100000,
+       {1, 2, 3, 4},
+       40,
+       "X ------------      1      2      3\r\n" + blanks14 + "      4\r\n"},
+  };
+  for (const Case& c : cases) {
+    SymbolTable table;
+    record(table, "X", {});
+    for (LineNumber line : c.lines) ASSERT_TRUE(table.addReference(1, line));
+    RunOptions options;
+    options.lineWidth = static_cast<std::int16_t>(c.width);
+    ReportRig rig(options);
+    CrossReferenceWriter writer(table, WordLists{}, rig.sink, rig.pages, rig.options);
+    writer.setLastLineNumber(c.last);
+    writer.writeList(VariableClass);
+    const std::string bytes = rig.finish();
+    EXPECT_TRUE(bytes.ends_with("=\r\n" + c.entry)) << c.last << "\n" << bytes;
+  }
+}
+
+TEST(CrossReference, TablesFullLineFollowsTheLastList) {
+  SymbolTable table;
+  record(table, "X", {1});
+  ReportRig rig(printerOptions(6));
+  CrossReferenceWriter writer(table, WordLists{}, rig.sink, rig.pages, rig.options);
+  writer.writeList(VariableClass);
+  writer.writeTablesFull(12);
+  EXPECT_EQ(rig.pages.lineCount(), 6);  // counted like any line of the page
+  EXPECT_TRUE(rig.finish().ends_with(
+      "X ------------    1\r\nTables full: 12 identifier occurrences could not be recorded.\r\n"));
+}
+
 TEST(CrossReference, PageBreakBetweenTwoLinesOfAnEntryEndsItsOpenLine) {
   SymbolTable table;
   record(table, "First", {1});

@@ -11,7 +11,7 @@ namespace kelda {
 namespace {
 
 // The bytes that listing one line writes at the given width.
-std::string listOne(std::string_view line, std::int32_t number, int width, bool listSource = true) {
+std::string listOne(std::string_view line, LineNumber number, int width, bool listSource = true) {
   RunOptions options;
   options.listSource = listSource;
   options.lineWidth = static_cast<std::int16_t>(width);
@@ -56,10 +56,77 @@ TEST(ProgramListing, WritesNothingWhenTheListingIsOff) {
   EXPECT_EQ(listOne("program P;", 1, 80, false), "");
 }
 
-TEST(ProgramListing, ANumberWiderThanItsFieldKeepsTheTextOnItsLine) {
-  const std::string bytes = listOne("abc", 12345678, 80);
-  EXPECT_EQ(bytes.find("\r\n"), bytes.size() - 2) << bytes;
-  EXPECT_TRUE(bytes.ends_with("12345678 abc\r\n")) << bytes;
+TEST(ProgramListing, ANumberWiderThanItsFieldKeepsTheTextOnItsLineAfterOneBlank) {
+  const std::pair<LineNumber, std::string> cases[] = {
+      {99999, "99999  abc\r\n"},
+      {100000, "%100000 abc\r\n"},
+      {12345678, "%12345678 abc\r\n"},
+      {2147483648, "%2147483648 abc\r\n"},
+  };
+  for (const auto& [number, expected] : cases) {
+    EXPECT_EQ(listOne("abc", number, 80), expected) << number;
+  }
+}
+
+// A piece of 12 bytes at width 20: where the cut falls inside a character.
+TEST(ProgramListing, APieceNeverEndsInsideAUtf8Character) {
+  const std::string e = "\xc3\xa9";             // é, two bytes
+  const std::string euro = "\xe2\x82\xac";      // three bytes
+  const std::string clef = "\xf0\x9d\x84\x9e";  // four bytes
+  const std::string eleven(11, 'a');
+  const std::string ten(10, 'a');
+  struct Case {
+    const char* label;
+    std::string line;
+    int width;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"two bytes across the cut", eleven + e + "z", 20,
+       "    1  " + eleven + "\r\n       " + e + "z\r\n"},
+      {"two bytes that end the piece", ten + e + "z", 20, "    1  " + ten + e + "\r\n       z\r\n"},
+      {"three bytes", ten + euro, 20, "    1  " + ten + "\r\n       " + euro + "\r\n"},
+      {"four bytes", eleven + clef, 20, "    1  " + eleven + "\r\n       " + clef + "\r\n"},
+      {"characters only", e + e + e + e + e + e + e, 20,
+       "    1  " + e + e + e + e + e + e + "\r\n       " + e + "\r\n"},
+      // Not well-formed: cut by bytes as ever.
+      {"a lone lead byte", eleven + "\xc3z", 20, "    1  " + eleven + "\xc3\r\n       z\r\n"},
+      {"an overlong form", eleven + "\xc0\xaf", 20, "    1  " + eleven + "\xc0\r\n       \xaf\r\n"},
+      {"a surrogate", ten + "\xed\xa0\x80", 20, "    1  " + ten + "\xed\xa0\r\n       \x80\r\n"},
+      {"past U+10FFFF", ten + "\xf4\x90\x80\x80", 20,
+       "    1  " + ten + "\xf4\x90\r\n       \x80\x80\r\n"},
+      {"code page 437 bytes", eleven + "\xb3\xb3", 20,
+       "    1  " + eleven + "\xb3\r\n       \xb3\r\n"},
+      // A character wider than the whole piece is written whole.
+      {"no room for it", "a" + euro + "b", 9, "    1  a\r\n       " + euro + "\r\n       b\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(listOne(c.line, 1, c.width), c.expected) << c.label;
+  }
+}
+
+// A line read in pieces may split a character between them; the listing
+// still cuts it whole, wherever the pieces end.
+TEST(ProgramListing, ACharacterSplitBetweenPiecesOfALineIsKeptWhole) {
+  const std::string line = std::string(11, 'a') + "\xe2\x82\xac" + std::string(11, 'b');
+  const std::string whole = listOne(line, 1, 20);
+  for (std::size_t first = 0; first <= line.size(); ++first) {
+    for (std::size_t second = first; second <= line.size(); ++second) {
+      RunOptions options;
+      options.listSource = true;
+      options.lineWidth = 20;
+      test::StringOutput output;
+      ListingSink sink(output);
+      PageState pages(sink, options, "PROG.PAS", StartStamp{"01-02-2024", "10:30"});
+      ProgramListing listing(sink, pages, options);
+      const std::string_view text(line);
+      listing.listSourcePiece(text.substr(0, first), 1, true, false);
+      listing.listSourcePiece(text.substr(first, second - first), 1, false, false);
+      listing.listSourcePiece(text.substr(second), 1, false, true);
+      sink.finish();
+      EXPECT_EQ(output.bytes, whole) << "pieces end at " << first << " and " << second;
+    }
+  }
 }
 
 TEST(ProgramListing, APageBreakComesBeforeTheLineNumber) {

@@ -17,8 +17,8 @@ int insert(SymbolTable& table, std::string_view name) {
   return table.insertSymbol(search.slot, key, name, 0);
 }
 
-std::vector<std::int32_t> linesOf(const SymbolTable& table, int slot) {
-  std::vector<std::int32_t> lines;
+std::vector<LineNumber> linesOf(const SymbolTable& table, int slot) {
+  std::vector<LineNumber> lines;
   for (int r = table.symbol(slot).firstReference; r != 0; r = table.reference(r).next) {
     lines.push_back(table.reference(r).line);
   }
@@ -103,14 +103,20 @@ TEST(SymbolTable, EachLineIsRecordedOncePerSymbolInOrder) {
   SymbolTable table;
   const int a = insert(table, "A");
   const int b = insert(table, "B");
-  for (std::int32_t line : {3, 3, 3, 5, 32767, 32768, 70000, 70000}) {
+  for (LineNumber line : {3, 3, 3, 5, 32767, 32768, 70000, 70000}) {
     EXPECT_TRUE(table.addReference(a, line));
   }
   EXPECT_TRUE(table.addReference(b, 3));
   EXPECT_TRUE(table.addReference(a, 70001));
-  EXPECT_EQ(linesOf(table, a), (std::vector<std::int32_t>{3, 5, 32767, 32768, 70000, 70001}));
-  EXPECT_EQ(linesOf(table, b), (std::vector<std::int32_t>{3}));
-  EXPECT_EQ(table.referenceCount(), 7);
+  // Past the 32 bits of an int, nothing wraps.
+  EXPECT_TRUE(table.addReference(a, 2147483647));
+  EXPECT_TRUE(table.addReference(a, 2147483648));
+  EXPECT_TRUE(table.addReference(a, 2147483648));
+  EXPECT_TRUE(table.addReference(a, 4294967296));
+  EXPECT_EQ(linesOf(table, a), (std::vector<LineNumber>{3, 5, 32767, 32768, 70000, 70001,
+                                                        2147483647, 2147483648, 4294967296}));
+  EXPECT_EQ(linesOf(table, b), (std::vector<LineNumber>{3}));
+  EXPECT_EQ(table.referenceCount(), 10);
 }
 
 TEST(SymbolTable, The20001stReferenceIsRefused) {
