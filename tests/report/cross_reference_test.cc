@@ -138,7 +138,8 @@ TEST(CrossReference, NumberFieldsWidenWithTheDigitsOfTheLastLine) {
     RunOptions options;
     options.lineWidth = static_cast<std::int16_t>(c.width);
     ReportRig rig(options);
-    CrossReferenceWriter writer(table, WordLists{}, rig.sink, rig.pages, rig.options);
+    const WordLists words;
+    CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
     writer.setLastLineNumber(c.last);
     writer.writeList(VariableClass);
     const std::string bytes = rig.finish();
@@ -150,7 +151,8 @@ TEST(CrossReference, TablesFullLineFollowsTheLastList) {
   SymbolTable table;
   record(table, "X", {1});
   ReportRig rig(printerOptions(6));
-  CrossReferenceWriter writer(table, WordLists{}, rig.sink, rig.pages, rig.options);
+  const WordLists words;
+  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
   writer.writeList(VariableClass);
   writer.writeTablesFull(12);
   EXPECT_EQ(rig.pages.lineCount(), 6);  // counted like any line of the page
