@@ -1,5 +1,11 @@
 #include "driver/file_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/file_system.h"
@@ -17,6 +23,26 @@ namespace kelda {
 
 namespace {
 
+// Opens a source by its path as given; a directory is refused here, where
+// reading it would fail only later.
+int openPath(const std::string& path, std::string& error) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    error = std::strerror(EISDIR);
+    return -1;
+  }
+  return fd;
+}
+
 RunResult failure(RunOutcome outcome, std::string message) {
   RunResult result;
   result.outcome = outcome;
@@ -32,14 +58,19 @@ FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartS
 RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer) const {
   // The input and the listing stay open to the end of the run.
   std::string error;
-  const int inputFd = openForReading(files.inputName, error);
+  const bool pc = files.form == NameForm::Pc;
+  const int inputFd =
+      pc ? openForReading(files.inputName, error) : openPath(files.inputName, error);
   if (inputFd < 0) {
     return failure(RunOutcome::OpenFailed, "Cannot open " + files.inputName + ": " + error);
   }
   LineReader input(inputFd);
-  std::unique_ptr<ByteOutput> output = openListingOutput(files.listingName, inputFd, error);
+  std::unique_ptr<ByteOutput> output = pc ? openListingOutput(files.listingName, inputFd, error)
+                                       : files.listingName == "-"
+                                           ? openStandardOutputListing()
+                                           : openListingPath(files.listingName, inputFd, error);
   if (!output) return failure(RunOutcome::OpenFailed, error);
-  ListingSink sink(*output);
+  ListingSink sink(*output, files.lineEnds);
   // The tables are large: on the heap, one set per file.
   auto table = std::make_unique<SymbolTable>();
 

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/word_lists.h"
 #include "options/run_options.h"
+#include "report/listing_sink.h"
 #include "report/page_layout.h"
 
 namespace kelda {
@@ -29,11 +30,19 @@ struct RunResult {
   std::string message;  // for OpenFailed and Failed: what failed and why
 };
 
+// How the names of a run reach the file system.
+enum class NameForm {
+  Pc,    // PC names: "\\" separators, letter case matched, the four devices
+  Path,  // paths used as given; the listing "-" is standard output
+};
+
 // The names of one file's run: the input as the headings show it and the
 // listing file or device.
 struct RunFiles {
   std::string inputName;
   std::string listingName;
+  NameForm form = NameForm::Pc;
+  LineEnds lineEnds = LineEnds::CrLf;
 };
 
 // What a run tells its face while it goes on.

@@ -352,4 +352,17 @@ std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int 
                   inputFd, error);
 }
 
+std::unique_ptr<ByteOutput> openListingPath(const std::string& path, int inputFd,
+                                            std::string& error) {
+  return openPath(path, "create", path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                  inputFd, error);
+}
+
+std::unique_ptr<ByteOutput> openStandardOutputListing() {
+  // A descriptor of its own, so that closing the listing leaves standard
+  // output open; a failure shows at the first write as EBADF.
+  return std::make_unique<DescriptorOutput>(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3),
+                                            "standard output");
+}
+
 }  // namespace kelda

@@ -18,4 +18,12 @@ namespace kelda {
 std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int inputFd,
                                               std::string& error);
 
+// Opens the listing at a path as the file system knows it: no device names,
+// no letter-case matching; the same guard against the input file.
+std::unique_ptr<ByteOutput> openListingPath(const std::string& path, int inputFd,
+                                            std::string& error);
+
+// The listing on standard output, which stays open after it.
+std::unique_ptr<ByteOutput> openStandardOutputListing();
+
 }  // namespace kelda

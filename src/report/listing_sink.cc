@@ -5,8 +5,11 @@
 
 namespace kelda {
 
-ListingSink::ListingSink(ByteOutput& output)
-    : output_(output), buffer_(std::make_unique_for_overwrite<char[]>(BufferSize)) {}
+ListingSink::ListingSink(ByteOutput& output, LineEnds lineEnds)
+    : output_(output),
+      buffer_(std::make_unique_for_overwrite<char[]>(BufferSize)),
+      lineEnd_(lineEnds == LineEnds::Lf ? "\n" : "\r\n"),
+      lineEndSize_(lineEnds == LineEnds::Lf ? 1 : 2) {}
 
 ListingSink::~ListingSink() {
   if (!finished_) finish();

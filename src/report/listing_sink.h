@@ -22,9 +22,12 @@ class ByteOutput {
   virtual const std::string& error() const = 0;
 };
 
+// How listing lines end: CR LF as on the PC, or LF alone.
+enum class LineEnds { CrLf, Lf };
+
 class ListingSink {
  public:
-  explicit ListingSink(ByteOutput& output);
+  explicit ListingSink(ByteOutput& output, LineEnds lineEnds = LineEnds::CrLf);
   ~ListingSink();
   ListingSink(const ListingSink&) = delete;
   ListingSink& operator=(const ListingSink&) = delete;
@@ -33,9 +36,9 @@ class ListingSink {
     append(text.data(), text.size());
     currentColumn_ += static_cast<int>(text.size());
   }
-  // CR LF; the column becomes 1.
+  // CR LF (or LF); the column becomes 1.
   void endLine() {
-    append("\r\n", 2);
+    append(lineEnd_, lineEndSize_);
     currentColumn_ = 1;
   }
   // A target below 1 counts as 1. Past it, the line is ended first; then
@@ -113,6 +116,8 @@ class ListingSink {
   ByteOutput& output_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  const char* lineEnd_;
+  std::size_t lineEndSize_;
   int currentColumn_ = 1;
   bool failed_ = false;
   bool finished_ = false;

@@ -1,16 +1,39 @@
 #include "report/page_layout.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
 
 namespace kelda {
 
+namespace {
+
+// SOURCE_DATE_EPOCH, the seconds since 1970 that reproducible output is to
+// show, when it is set to a plain decimal number.
+bool sourceDateEpoch(std::time_t& when) {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return false;
+  long long seconds = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, failure] = std::from_chars(text, end, seconds);
+  if (failure != std::errc() || stop != end || seconds < 0) return false;
+  when = static_cast<std::time_t>(seconds);
+  return static_cast<long long>(when) == seconds;
+}
+
+}  // namespace
+
 StartStamp stampFromClock() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   StartStamp stamp{"00-00-0000", "00:00"};
-  if (localtime_r(&now, &local) == nullptr) return stamp;
+  // A given epoch is shown in UTC, so that the same value gives the same
+  // heading whatever the time zone of the machine.
+  const bool fixed = sourceDateEpoch(now);
+  if ((fixed ? gmtime_r(&now, &local) : localtime_r(&now, &local)) == nullptr) return stamp;
   char date[16];
   char time[8];
   if (std::strftime(date, sizeof date, "%m-%d-%Y", &local) == 10) stamp.startDate = date;

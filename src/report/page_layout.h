@@ -22,7 +22,8 @@ struct StartStamp {
   std::string startDate;  // MM-DD-YYYY
   std::string startTime;  // HH:MM
 };
-StartStamp stampFromClock();  // the local date and time now
+// The local date and time now, or the time SOURCE_DATE_EPOCH gives (in UTC).
+StartStamp stampFromClock();
 
 class PageState {
  public:

@@ -1,0 +1,104 @@
+#include "driver/listing_plan.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace kelda {
+
+namespace {
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+bool identityOf(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  identity = {info.st_dev, info.st_ino};
+  return true;
+}
+
+// What a listing path names, whether or not it exists yet: its directory's
+// identity and its last component, so that "x.lst", "./x.lst" and a path
+// through a linked directory all come to the same. A directory that cannot
+// be looked at leaves the path in its lexical normal form.
+std::pair<std::string, std::string> placeOf(const std::string& path) {
+  const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  const std::string name = normal.filename().string();
+  std::filesystem::path directory = normal.parent_path();
+  if (directory.empty()) directory = ".";
+  FileIdentity identity;
+  if (!name.empty() && identityOf(directory.string(), identity)) {
+    return {std::to_string(identity.device) + ":" + std::to_string(identity.inode), name};
+  }
+  return {"", normal.string()};
+}
+
+}  // namespace
+
+std::string listingExtension(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Html:
+      return ".html";
+    case OutputFormat::Json:
+      return ".json";
+    case OutputFormat::Text:
+      break;
+  }
+  return ".lst";
+}
+
+std::string listingPathFor(const std::string& source, const std::string& directory,
+                           OutputFormat format) {
+  std::string_view name = source;
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  path += listingExtension(format);
+  return path;
+}
+
+std::vector<std::string> listingCollisions(const std::vector<std::string>& sources,
+                                           const std::vector<std::string>& listings) {
+  std::vector<std::string> faults;
+  std::map<FileIdentity, std::size_t> sourceAt;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    FileIdentity identity;
+    if (identityOf(sources[i], identity)) sourceAt.emplace(identity, i);
+  }
+  std::map<std::pair<std::string, std::string>, std::size_t> writer;
+  for (std::size_t i = 0; i < listings.size() && i < sources.size(); ++i) {
+    const std::string& listing = listings[i];
+    if (listing == "-") continue;
+    FileIdentity identity;
+    if (identityOf(listing, identity)) {
+      const auto source = sourceAt.find(identity);
+      if (source != sourceAt.end()) {
+        faults.push_back(source->second == i
+                             ? sources[i] + ": its listing " + listing + " would be written over it"
+                             : sources[source->second] + ": the listing of " + sources[i] +
+                                   " would be written over it");
+        continue;
+      }
+    }
+    const auto [first, fresh] = writer.emplace(placeOf(listing), i);
+    if (!fresh) {
+      faults.push_back(sources[first->second] + " and " + sources[i] + " would both write " +
+                       listing);
+    }
+  }
+  return faults;
+}
+
+}  // namespace kelda

@@ -1,0 +1,333 @@
+#include "driver/unix_face.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/file_run.h"
+#include "driver/listing_plan.h"
+#include "driver/program.h"
+#include "driver/silent_console.h"
+#include "driver/usage.h"
+#include "driver/word_lists.h"
+#include "options/configuration_file.h"
+#include "options/unix_command_line.h"
+
+namespace kelda {
+
+namespace {
+
+// Standard error, written a whole line at a time.
+void writeError(const std::string& text) {
+  std::string line = text;
+  const char* data = line.data();
+  std::size_t size = line.size();
+  while (size > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+int refuse(const std::string& reason) {
+  writeError("kelda: " + reason + "\nTry 'kelda --help' for more information.\n");
+  return ExitRefused;
+}
+
+// The listings being written, one place per job, removed by SIGINT or
+// SIGTERM before the signal ends the program as it would have. The paths
+// outlive the run, so the handler only reads pointers.
+class ListingsInProgress {
+ public:
+  static constexpr std::size_t MaxPlaces = 1024;
+
+  static void install() {
+    struct sigaction action {};
+    action.sa_handler = &ListingsInProgress::onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+  }
+  static void begin(std::size_t place, const std::string& path) {
+    places_[place].store(path.c_str());
+  }
+  static void end(std::size_t place) { places_[place].store(nullptr); }
+  // A progress line on the terminal, erased by the handler too.
+  static void showingProgress(bool shown) { progressShown_.store(shown); }
+
+ private:
+  static void onSignal(int signal) {
+    for (std::atomic<const char*>& place : places_) {
+      const char* path = place.exchange(nullptr);
+      if (path != nullptr) ::unlink(path);
+    }
+    if (progressShown_.load()) (void)!::write(STDERR_FILENO, "\r\033[K", 4);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+  }
+
+  static inline std::array<std::atomic<const char*>, MaxPlaces> places_{};
+  static inline std::atomic<bool> progressShown_{false};
+};
+
+// One file of the run: its names, and its result once it is done.
+struct Job {
+  RunFiles files;
+  bool removable = false;    // a regular file of ours, or none yet: not a device
+  std::string listingShown;  // as the summary line names it
+  long long bytes = 0;       // the size of the source
+  bool done = false;
+  RunResult result;
+};
+
+// "Cannot VERB PATH: REASON", the run's wording, as "PATH: cannot VERB: REASON".
+std::string unixMessage(const Job& job) {
+  const std::string& message = job.result.message;
+  for (const std::string* path : {&job.files.inputName, &job.files.listingName}) {
+    if (!message.starts_with("Cannot ")) break;
+    const std::size_t verbEnd = message.find(' ', 7);
+    if (verbEnd == std::string::npos) break;
+    const std::string middle = " " + *path + ": ";
+    if (message.compare(verbEnd, middle.size(), middle) != 0) continue;
+    return *path + ": cannot " + message.substr(7, verbEnd - 7) + ": " +
+           message.substr(verbEnd + middle.size());
+  }
+  return job.files.inputName + ": " + message;
+}
+
+// What is written on standard error after a file; false when it failed.
+bool reportJob(const Job& job, bool quiet) {
+  const RunResult& result = job.result;
+  switch (result.outcome) {
+    case RunOutcome::Finished:
+    case RunOutcome::TablesFull:
+      if (!quiet) {
+        writeError("kelda: " + job.files.inputName + ": " + std::to_string(result.symbols) +
+                   " symbols, " + std::to_string(result.references) + " references -> " +
+                   job.listingShown + "\n");
+      }
+      if (result.outcome == RunOutcome::Finished) return true;
+      writeError("kelda: " + job.files.inputName +
+                 ": tables full: " + std::to_string(result.unrecorded) +
+                 " identifier occurrences could not be recorded\n");
+      return false;
+    case RunOutcome::Escaped:
+    case RunOutcome::OpenFailed:
+    case RunOutcome::Failed:
+      break;
+  }
+  writeError("kelda: " + unixMessage(job) + "\n");
+  return false;
+}
+
+// The progress line on a terminal: files done, bytes, rate; redrawn in place.
+class ProgressLine {
+ public:
+  ProgressLine(bool shown, std::size_t files) : shown_(shown), files_(files) {}
+
+  void draw(std::size_t done, long long bytes) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double megabytes = static_cast<double>(bytes) / 1e6;
+    char text[128];
+    std::snprintf(text, sizeof text, "\rkelda: %zu/%zu files, %.1f MB, %.1f MB/s\033[K", done,
+                  files_, megabytes, seconds > 0 ? megabytes / seconds : 0.0);
+    writeError(text);
+    drawn_ = true;
+    ListingsInProgress::showingProgress(true);
+  }
+  void erase() {
+    if (!drawn_) return;
+    writeError("\r\033[K");
+    drawn_ = false;
+    ListingsInProgress::showingProgress(false);
+  }
+
+ private:
+  bool shown_;
+  std::size_t files_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Warns, on one line each, of word-list files that are not there: their
+// names are then listed as ordinary ones.
+void warnOfMissingWordLists(Dialect dialect) {
+  const WordListFiles files = wordListFiles(dialect);
+  for (const std::string_view name : {files.reserved, files.builtins}) {
+    if (findWordListFile(name).empty()) {
+      writeError("kelda: warning: " + std::string(name) +
+                 " not found; its words are listed as ordinary names\n");
+    }
+  }
+}
+
+bool isCharacterDevice(const std::string& path) {
+  struct stat info {};
+  if (path == "-") return fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode);
+  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// Only a listing that is a plain file, or none yet, may be removed when it
+// cannot be finished; a device named as the listing never is.
+bool isRemovable(const std::string& path) {
+  if (path == "-") return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode);
+}
+
+long long sizeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+}
+
+// A progress line is worth drawing only for runs that take a while.
+constexpr long long ProgressThreshold = 4 * 1000 * 1000;
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+bool isUnixCommandLine(int argc, const char* const* argv) {
+  return argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0';
+}
+
+int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
+  UnixCommandLine line;
+  std::string error;
+  if (!parseUnixCommandLine(argc, argv, line, error)) return refuse(error);
+  if (line.action == UnixCommandLine::Action::Help) {
+    std::fputs(usageText(), stdout);
+    return std::fflush(stdout) == 0 ? ExitFinished : ExitFailed;
+  }
+  if (line.action == UnixCommandLine::Action::Version) {
+    std::fputs(versionText(), stdout);
+    return std::fflush(stdout) == 0 ? ExitFinished : ExitFailed;
+  }
+
+  RunOptions options;
+  if (!line.noConfig) readConfigurationFile(options);
+  line.applyTo(options);
+  if (options.dialect == Dialect::FPC) {
+    return refuse("the fpc dialect is not available in this version");
+  }
+  if (options.format != OutputFormat::Text) {
+    return refuse(std::string("the ") + (options.format == OutputFormat::Html ? "html" : "json") +
+                  " format is not available in this version");
+  }
+
+  // Every listing is named and checked before anything is written.
+  std::vector<Job> jobs(line.files.size());
+  std::vector<std::string> listings;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
+    job.files.inputName = line.files[i];
+    job.files.form = NameForm::Path;
+    job.files.listingName =
+        line.output
+            ? *line.output
+            : listingPathFor(line.files[i], line.outputDirectory.value_or(""), options.format);
+    job.listingShown = job.files.listingName == "-" ? "standard output" : job.files.listingName;
+    const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
+    job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
+    job.removable = isRemovable(job.files.listingName);
+    job.bytes = sizeOf(job.files.inputName);
+    listings.push_back(job.files.listingName);
+  }
+  const std::vector<std::string> collisions = listingCollisions(line.files, listings);
+  if (!collisions.empty()) {
+    for (const std::string& fault : collisions) writeError("kelda: " + fault + "\n");
+    writeError("kelda: nothing was written\n");
+    return ExitRefused;
+  }
+
+  // The word lists are read once and shared by every job.
+  warnOfMissingWordLists(options.dialect);
+  auto words = std::make_unique<WordLists>();
+  SilentConsole noScreen;
+  if (!loadWordLists(*words, options.dialect, noScreen, error)) {
+    writeError("kelda: " + error + "\n");
+    return ExitFailed;
+  }
+  const FileRun run(options, *words, stamp);
+
+  std::size_t workers = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
+                                      : std::max(1u, std::thread::hardware_concurrency());
+  workers = std::min({workers, jobs.size(), ListingsInProgress::MaxPlaces});
+  ListingsInProgress::install();
+
+  std::mutex lock;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  auto work = [&](std::size_t place) {
+    SilentConsole console;
+    RunObserver observer;
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      Job& job = jobs[i];
+      if (job.removable) ListingsInProgress::begin(place, job.files.listingName);
+      RunResult result = run.run(job.files, console, observer);
+      // A listing that could not be finished is not left behind half made.
+      if (result.outcome == RunOutcome::Failed && job.removable) {
+        ::unlink(job.files.listingName.c_str());
+      }
+      ListingsInProgress::end(place);
+      const std::lock_guard<std::mutex> guard(lock);
+      job.result = std::move(result);
+      job.done = true;
+      finished.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t place = 0; place < workers; ++place) threads.emplace_back(work, place);
+
+  // Results are told in the order of the files, each as soon as it and those
+  // before it are done.
+  long long totalBytes = 0;
+  for (const Job& job : jobs) totalBytes += job.bytes;
+  ProgressLine progress(isatty(STDERR_FILENO) == 1 && totalBytes > ProgressThreshold, jobs.size());
+  int status = ExitFinished;
+  std::size_t told = 0;
+  long long bytesDone = 0;
+  auto lastDrawn = std::chrono::steady_clock::now() - ProgressInterval;
+  while (told < jobs.size()) {
+    std::vector<const Job*> ready;
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      finished.wait_for(guard, ProgressInterval, [&] { return jobs[told].done; });
+      while (told < jobs.size() && jobs[told].done) ready.push_back(&jobs[told++]);
+    }
+    if (!ready.empty()) progress.erase();
+    for (const Job* job : ready) {
+      if (!reportJob(*job, line.quiet)) status = ExitFailed;
+      bytesDone += job->bytes;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (told < jobs.size() && now - lastDrawn >= ProgressInterval) {
+      progress.draw(told, bytesDone);
+      lastDrawn = now;
+    }
+  }
+  progress.erase();
+  for (std::thread& thread : threads) thread.join();
+  return status;
+}
+
+}  // namespace kelda

@@ -1,0 +1,15 @@
+#pragma once
+// The Unix face: GNU-style options, paths as the file system knows them, any
+// number of files, messages on standard error, no screen.
+#include "report/page_layout.h"
+
+namespace kelda {
+
+// True when the command line is to be read the Unix way: its first argument
+// begins with "-" and is not "-" alone.
+bool isUnixCommandLine(int argc, const char* const* argv);
+
+// Runs the Unix face on the program's arguments; returns the exit status.
+int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp);
+
+}  // namespace kelda

@@ -1,0 +1,43 @@
+#pragma once
+// The Unix face's command line: GNU-style options (getopt_long) and file
+// paths as the file system knows them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "options/run_options.h"
+
+namespace kelda {
+
+// What a Unix command line asks for. The settings of RunOptions are kept
+// apart from the record, because they go over those of the configuration
+// file, which is read only once the command line has said whether to.
+struct UnixCommandLine {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+
+  // Settings of RunOptions the command line names; unnamed ones stay unset.
+  std::optional<bool> listSource, includeBuiltins, includeReserved, unreferencedOnly, printerMode;
+  std::optional<std::int16_t> lineWidth, pageLength;
+  std::optional<Dialect> dialect;
+  std::optional<OutputFormat> format;
+
+  std::vector<std::string> files;     // in the order given
+  std::optional<std::string> output;  // the listing of the one file; "-" is standard output
+  std::optional<std::string> outputDirectory;
+  int jobs = 1;  // files cross-referenced at once; 0 means one per processor
+  bool quiet = false;
+  bool crlf = false;
+  bool noConfig = false;
+
+  // Puts the named settings into the record.
+  void applyTo(RunOptions& options) const;
+};
+
+// Parses argv[1] to argv[argc - 1]. Returns false when the command line is
+// refused, with the reason (without the program's name) in `error`.
+bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& line,
+                          std::string& error);
+
+}  // namespace kelda

@@ -1,0 +1,362 @@
+// The Unix face of the real program: paths as given, many files, standard
+// output and standard error, interrupts, reproducible headings.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/process_run.h"
+#include "e2e/session_support.h"
+#include "e2e/terminal_session.h"
+
+namespace kelda::e2e {
+namespace {
+
+// 14 November 2023, 22:13:20 UTC.
+const std::pair<std::string, std::string> Epoch{"SOURCE_DATE_EPOCH", "1700000000"};
+
+ProcessResult runUnix(const ScratchDir& dir, std::vector<std::string> arguments,
+                      std::vector<std::pair<std::string, std::string>> environment = {Epoch}) {
+  ProcessRequest request;
+  request.directory = dir.path();
+  request.arguments = std::move(arguments);
+  request.environment = std::move(environment);
+  return runProcess(request);
+}
+
+std::string routine(int number, int lines) {
+  std::string text = "procedure Step" + std::to_string(number) + ";\nvar Total: integer;\nbegin\n";
+  for (int i = 0; i < lines; ++i) {
+    text += "  Total := Total + Count" + std::to_string(i % 97) + "; { note " + std::to_string(i) +
+            " }\n";
+  }
+  return text + "end;\n";
+}
+
+TEST(UnixFace, PathsAreUsedAsGivenWithDirectoriesDotsBlanksAndAnyBytes) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "fpc/3.2.2/src dir");
+  const std::vector<std::string> sources = {
+      "fpc/3.2.2/src dir/base64.pp",
+      "a.b.pas",
+      "with blank.pas",
+      "\xc3\xa9t\xc3\xa9.Pas",
+      "-lead.pas",
+      "../" + std::filesystem::path(dir.path()).filename().string() + "/up.pas"};
+  for (const std::string& source : sources) dir.write(source, SmallProgram);
+
+  std::vector<std::string> arguments = {"-l", "--"};
+  arguments.insert(arguments.end(), sources.begin(), sources.end());
+  const ProcessResult run = runUnix(dir, arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.output, "");  // no screen at all
+
+  const std::vector<std::string> listings = {
+      "base64.lst", "a.b.lst", "with blank.lst", "\xc3\xa9t\xc3\xa9.lst", "-lead.lst", "up.lst"};
+  std::string expected;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    expected += "kelda: " + sources[i] + ": 7 symbols, 8 references -> " + listings[i] + "\n";
+    const std::string listing = dir.read(listings[i]);
+    ASSERT_FALSE(listing.empty()) << listings[i];
+    // The heading shows the path as it was given, with LF line ends.
+    EXPECT_EQ(listing.substr(80, 13 + sources[i].size()), "Source file: " + sources[i]);
+    EXPECT_NE(listing.find("    2  var Count: integer;\n"), std::string::npos);
+    EXPECT_EQ(listing.find('\r'), std::string::npos);
+  }
+  EXPECT_EQ(run.errors, expected);
+  // Case matters: nothing was matched or written in capitals.
+  EXPECT_FALSE(dir.exists("A.B.LST"));
+}
+
+TEST(UnixFace, StandardOutputFeedsAPipeAndLineEndsFollowTheSettings) {
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  const ProcessResult file = runUnix(dir, {"-lb", "prog.pas"});
+  ASSERT_EQ(file.exitStatus, 0) << file.describe();
+
+  ProcessRequest piped;
+  piped.directory = dir.path();
+  piped.binary = "/bin/sh";
+  piped.arguments = {"-c", "\"$0\" -o - -lb prog.pas | cat > piped.txt", keldaBinary()};
+  piped.environment = {Epoch};
+  const ProcessResult pipe = runProcess(piped);
+  ASSERT_EQ(pipe.exitStatus, 0) << pipe.describe();
+  EXPECT_EQ(dir.read("piped.txt"), dir.read("prog.lst"));
+  EXPECT_EQ(pipe.errors, "kelda: prog.pas: 7 symbols, 8 references -> standard output\n");
+
+  // --crlf and paged output end their lines with CR LF, as the PC face does.
+  ASSERT_EQ(runUnix(dir, {"--crlf", "-lb", "-o", "crlf.lst", "prog.pas"}).exitStatus, 0);
+  std::string withCr = dir.read("prog.lst");
+  for (std::size_t at = 0; (at = withCr.find('\n', at)) != std::string::npos; at += 2) {
+    withCr.insert(at, "\r");
+  }
+  EXPECT_EQ(dir.read("crlf.lst"), withCr);
+  ASSERT_EQ(runUnix(dir, {"-p", "-o", "paged.lst", "prog.pas"}).exitStatus, 0);
+  const std::string paged = dir.read("paged.lst");
+  EXPECT_NE(paged.find("\f\r\n"), std::string::npos);
+  EXPECT_EQ(paged.find("\n"), paged.find("\r\n") + 1);
+}
+
+TEST(UnixFace, AFailedFileIsReportedAndTheOthersAreStillDone) {
+  ScratchDir dir;
+  dir.write("a.pas", SmallProgram);
+  dir.write("c.pas", "begin end.\n");
+  std::filesystem::create_directory(dir / "folder.pas");
+  const ProcessResult run =
+      runUnix(dir, {"-j", "2", "a.pas", "missing.pas", "folder.pas", "c.pas"});
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.errors,
+            "kelda: a.pas: 7 symbols, 8 references -> a.lst\n"
+            "kelda: missing.pas: cannot open: No such file or directory\n"
+            "kelda: folder.pas: cannot open: Is a directory\n"
+            "kelda: c.pas: 2 symbols, 2 references -> c.lst\n");
+  EXPECT_TRUE(dir.exists("a.lst"));
+  EXPECT_TRUE(dir.exists("c.lst"));
+  EXPECT_FALSE(dir.exists("missing.lst"));
+  EXPECT_FALSE(dir.exists("folder.lst"));
+
+  // -q leaves only the failures.
+  const ProcessResult quiet = runUnix(dir, {"-q", "a.pas", "missing.pas"});
+  EXPECT_EQ(quiet.exitStatus, 1);
+  EXPECT_EQ(quiet.errors, "kelda: missing.pas: cannot open: No such file or directory\n");
+}
+
+TEST(UnixFace, ListingsGoToAnotherDirectoryWhileTheTreeIsLeftAlone) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "tree/src");
+  std::filesystem::create_directory(dir / "out");
+  dir.write("tree/src/unit.pp", SmallProgram);
+  dir.write("tree/main.pas", SmallProgram);
+  ::chmod((dir / "tree/src").c_str(), 0555);
+  ::chmod((dir / "tree").c_str(), 0555);
+  ProcessRequest request;
+  request.directory = dir / "tree";
+  request.arguments = {"-O", "../out", "src/unit.pp", "main.pas"};
+  request.environment = {Epoch};
+  const ProcessResult run = runProcess(request);
+  ::chmod((dir / "tree").c_str(), 0755);
+  ::chmod((dir / "tree/src").c_str(), 0755);
+  ASSERT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.errors,
+            "kelda: src/unit.pp: 7 symbols, 8 references -> ../out/unit.lst\n"
+            "kelda: main.pas: 7 symbols, 8 references -> ../out/main.lst\n");
+  EXPECT_TRUE(dir.exists("out/unit.lst"));
+  EXPECT_TRUE(dir.exists("out/main.lst"));
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "tree")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u);  // src, src/unit.pp, main.pas
+}
+
+TEST(UnixFace, ListingsThatWouldOverwriteASourceOrEachOtherAreRefusedFirst) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "x");
+  std::filesystem::create_directories(dir / "y");
+  dir.write("x/a.pas", SmallProgram);
+  dir.write("y/a.pp", SmallProgram);
+  dir.write("b.pas", SmallProgram);
+  const ProcessResult both = runUnix(dir, {"--", "b.pas", "x/a.pas", "y/a.pp"});
+  EXPECT_EQ(both.exitStatus, 2) << both.describe();
+  EXPECT_EQ(both.errors,
+            "kelda: x/a.pas and y/a.pp would both write a.lst\nkelda: nothing was written\n");
+  EXPECT_FALSE(dir.exists("b.lst"));  // not even the listing that was fine
+
+  const ProcessResult itself = runUnix(dir, {"-o", "b.pas", "b.pas"});
+  EXPECT_EQ(itself.exitStatus, 2) << itself.describe();
+  EXPECT_EQ(dir.read("b.pas"), SmallProgram);
+  const ProcessResult other = runUnix(dir, {"-O", "x", "b.pas", "y/a.pp", "x/a.pas"});
+  EXPECT_EQ(other.exitStatus, 2) << other.describe();
+}
+
+TEST(UnixFace, ARefusedCommandLineSaysWhyAndPointsToHelp) {
+  ScratchDir dir;
+  const ProcessResult run = runUnix(dir, {"--widht=90", "prog.pas"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            "kelda: unknown option '--widht'\nTry 'kelda --help' for more information.\n");
+  EXPECT_EQ(runUnix(dir, {"-q"}).exitStatus, 2);  // no file
+
+  // --help describes both faces, the Unix one first.
+  const ProcessResult help = runUnix(dir, {"-lh"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output.rfind("Usage: kelda [OPTION...] FILE...\n", 0), 0u);
+  EXPECT_LT(help.output.find("--output-dir"), help.output.find("/BUILTIN"));
+}
+
+TEST(UnixFace, TheConfigurationFileIsReadUnlessRefusedAndTheCommandLineWins) {
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  dir.write("KELDA.DAT", "/L /W\n");
+  ASSERT_EQ(runUnix(dir, {"--width=100", "prog.pas"}).exitStatus, 0);
+  const std::string configured = dir.read("prog.lst");
+  EXPECT_NE(configured.find("KELDA Program Listing"), std::string::npos);
+  EXPECT_EQ(configured.find('\n'), 99u);  // a rule of 99 columns
+  ASSERT_EQ(runUnix(dir, {"--no-config", "prog.pas"}).exitStatus, 0);
+  const std::string plain = dir.read("prog.lst");
+  EXPECT_EQ(plain.find("KELDA Program Listing"), std::string::npos);
+  EXPECT_EQ(plain.find('\n'), 79u);
+}
+
+TEST(UnixFace, AMissingWordListIsOneWarningLineAndNoWait) {
+  RunDir dir;
+  const std::string binary = dir.copyOfTheBinary();
+  dir.write("prog.pas", SmallProgram);
+  ProcessRequest request;
+  request.directory = dir.path();
+  request.binary = binary;
+  request.arguments = {"-q", "prog.pas"};
+  const ProcessResult run = runProcess(request);
+  EXPECT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_EQ(run.errors,
+            "kelda: warning: MSRESERV.DAT not found; its words are listed as ordinary names\n"
+            "kelda: warning: MSBUILT.DAT not found; its words are listed as ordinary names\n");
+  EXPECT_TRUE(dir.exists("prog.lst"));
+}
+
+TEST(UnixFace, SeveralJobsWriteTheSameListingsAsOne) {
+  ScratchDir dir;
+  std::vector<std::string> arguments = {"-lbr", "-j", "4"};
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "unit" + std::to_string(i) + ".pas";
+    std::string source;
+    for (int r = 0; r <= i % 5; ++r) source += routine(r, 40 * i + 1);
+    dir.write(name, source);
+    arguments.push_back(name);
+  }
+  std::filesystem::create_directory(dir / "one");
+  std::filesystem::create_directory(dir / "four");
+  arguments.insert(arguments.begin(), {"-O", "four"});
+  const ProcessResult four = runUnix(dir, arguments);
+  ASSERT_EQ(four.exitStatus, 0) << four.describe();
+  arguments[1] = "one";
+  arguments[4] = "1";
+  const ProcessResult one = runUnix(dir, arguments);
+  ASSERT_EQ(one.exitStatus, 0) << one.describe();
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "unit" + std::to_string(i) + ".lst";
+    const std::string listing = dir.read("one/" + name);
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(dir.read("four/" + name), listing) << name;
+  }
+  // The summary lines come in the order of the files whatever finishes first.
+  std::string expected = one.errors;
+  for (std::size_t at = 0; (at = expected.find("-> one/", at)) != std::string::npos;) {
+    expected.replace(at, 7, "-> four/");
+  }
+  EXPECT_EQ(four.errors, expected);
+}
+
+TEST(UnixFace, SourceDateEpochMakesListingsReproducibleInBothFaces) {
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  ASSERT_EQ(runUnix(dir, {"-l", "-o", "first.lst", "prog.pas"}).exitStatus, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(
+      runUnix(dir, {"-l", "-o", "second.lst", "prog.pas"}, {Epoch, {"TZ", "America/New_York"}})
+          .exitStatus,
+      0);
+  const std::string first = dir.read("first.lst");
+  EXPECT_EQ(first, dir.read("second.lst"));
+  EXPECT_NE(first.find("KELDA Program Listing                                        "
+                       "22:13   11-14-2023\n"),
+            std::string::npos);
+
+  // The PC face takes the same time for its headings.
+  ProcessRequest pc;
+  pc.directory = dir.path();
+  pc.arguments = {"prog", "/l"};
+  pc.environment = {Epoch};
+  ASSERT_EQ(runProcess(pc).exitStatus, 0);
+  EXPECT_NE(dir.read("PROG.LST").find("22:13   11-14-2023\r\n"), std::string::npos);
+}
+
+// Starts the program in the directory with standard error to a file.
+pid_t startIn(const std::string& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {keldaBinary()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int errors = ::open((directory + "/errors.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (chdir(directory.c_str()) != 0 || errors < 0 || dup2(errors, 2) < 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    ScratchDir dir;
+    dir.write("first.pas", SmallProgram);
+    dir.write("third.pas", SmallProgram);
+    // The second source is a pipe that the test feeds: the run waits in it.
+    ASSERT_EQ(::mkfifo((dir / "second.pas").c_str(), 0644), 0);
+    const pid_t pid = startIn(dir.path(), {"-l", "first.pas", "second.pas", "third.pas"});
+    ASSERT_GT(pid, 0);
+    int feed = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      feed = ::open((dir / "second.pas").c_str(), O_WRONLY | O_NONBLOCK);
+      return feed >= 0;
+    }));
+    const std::string start = "program Second;\nvar Partial: integer;\n";
+    ASSERT_EQ(::write(feed, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    ASSERT_TRUE(waitUntil([&] { return dir.exists("second.lst"); }));
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ::close(feed);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_NE(dir.read("first.lst").find("KELDA Procedures and Functions List"), std::string::npos);
+    EXPECT_FALSE(dir.exists("second.lst"));
+    EXPECT_FALSE(dir.exists("third.lst"));
+  }
+}
+
+TEST(UnixFace, AProgressLineIsDrawnOnATerminalForLargeRunsAndErasedAtTheEnd) {
+  RunDir dir;
+  std::vector<std::string> arguments = {"-q"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".pas";
+    // Mostly comment, so that the tables hold every identifier.
+    std::string source = routine(i, 10) + "{\n";
+    while (source.size() < 1000 * 1000) source += std::string(99, 'x') + "\n";
+    source += "}\n";
+    dir.write(name, source);
+    arguments.push_back(name);
+  }
+  SessionOptions options = runIn(dir, arguments);
+  options.outputFile = dir / "stdout.txt";
+  TerminalSession session(options);
+  ASSERT_TRUE(session.waitForExit(30000));
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_NE(session.output().find("/6 files, "), std::string::npos) << session.output();
+  EXPECT_NE(session.output().find(" MB/s"), std::string::npos);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.row(row), "") << row;
+}
+
+}  // namespace
+}  // namespace kelda::e2e
