@@ -12,7 +12,8 @@ namespace kelda {
 
 RawMode::RawMode(int fd) : fd_(fd) {
   if (fd < 0 || !isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
-  termios raw = saved_;
+  raw_ = saved_;
+  termios& raw = raw_;
   raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
   raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
   raw.c_cc[VMIN] = 1;
@@ -101,6 +102,7 @@ int Keyboard::escapeTimeLeftMs() const {
 void Keyboard::fill(int timeoutMs) {
   pollfd descriptor{fd_, POLLIN, 0};
   const int ready = ::poll(&descriptor, 1, timeoutMs);
+  if (ready < 0 && errno == EINTR && onInterrupt_) onInterrupt_();
   if (ready <= 0) return;  // nothing yet, or a signal
   if ((descriptor.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
   char buffer[256];

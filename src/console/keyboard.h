@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,8 +27,10 @@ class RawMode {
 
   bool active() const { return active_; }
   int fd() const { return fd_; }
-  // The settings found at the start; valid while active().
+  // The settings found at the start, and the raw ones set; valid while
+  // active().
   const termios& saved() const { return saved_; }
+  const termios& raw() const { return raw_; }
   // Puts the saved settings back; safe to call twice.
   void restore();
 
@@ -35,6 +38,7 @@ class RawMode {
   int fd_;
   bool active_ = false;
   termios saved_{};
+  termios raw_{};
 };
 
 class Keyboard {
@@ -58,6 +62,10 @@ class Keyboard {
   // the polls that follow.
   void settle();
   bool ended() const { return ended_ && pending_.empty() && keys_.empty(); }
+
+  // Called when a wait for keys is cut short by a signal (a continue after a
+  // stop), so that the screen can be drawn again at once.
+  void setInterruptHandler(std::function<void()> handler) { onInterrupt_ = std::move(handler); }
 
   // The raw mode, for the signal handlers that must restore it.
   const RawMode& rawMode() const { return rawMode_; }
@@ -91,6 +99,7 @@ class Keyboard {
   unsigned pollsSinceClock_ = 0;
   Clock::time_point lastLook_{};
   bool lookNow_ = true;
+  std::function<void()> onInterrupt_;
 };
 
 // What the terminal and the plain console share: keys from a Keyboard (none
@@ -110,7 +119,9 @@ class KeyboardConsole : public Console {
   const Keyboard* keyboard() const { return keyboard_.get(); }
 
  protected:
-  explicit KeyboardConsole(std::unique_ptr<Keyboard> keyboard) : keyboard_(std::move(keyboard)) {}
+  explicit KeyboardConsole(std::unique_ptr<Keyboard> keyboard) : keyboard_(std::move(keyboard)) {
+    if (keyboard_) keyboard_->setInterruptHandler([this] { flush(); });
+  }
   void restoreKeyboard() {
     if (keyboard_) keyboard_->restore();
   }

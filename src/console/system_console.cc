@@ -1,20 +1,24 @@
 #include "console/system_console.h"
 
 #include <langinfo.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "console/code_page.h"
+#include "console/exit_cleanup.h"
 #include "console/keyboard.h"
 #include "console/plain_console.h"
 #include "console/terminal_console.h"
@@ -33,69 +37,170 @@ bool localeIsUtf8() {
 // What a signal handler needs to put the terminal back: plain data only, set
 // up before any handler is installed.
 struct EmergencyRestore {
-  int outputFd = -1;
+  int outputFd = STDOUT_FILENO;
+  bool terminal = false;  // the output is the terminal backend's
+  bool colors = false;
   std::array<char, 32> bytes{};
   std::size_t length = 0;
   int terminalFd = -1;
   bool haveTermios = false;
   termios savedTermios{};
+  termios rawTermios{};
+  // Off once the console has put the terminal back itself: a later signal
+  // then leaves the terminal alone.
+  volatile sig_atomic_t live = 0;
 };
 
 // The one console of the process and the copy its signal handlers use. These
 // are process-wide by nature: a signal handler and atexit reach no object.
 EmergencyRestore emergency;
 Console* liveConsole = nullptr;
+std::atomic<bool> stopping{false};
 
-void restoreFromSignal(int signalNumber) {
-  const int savedErrno = errno;
-  if (emergency.length > 0) {
-    [[maybe_unused]] const ssize_t ignored =
-        ::write(emergency.outputFd, emergency.bytes.data(), emergency.length);
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
   }
-  if (emergency.haveTermios) tcsetattr(emergency.terminalFd, TCSANOW, &emergency.savedTermios);
+}
+
+// Whether the terminal is ours to set: a process stopped and then continued
+// in the background must leave it to the foreground. A terminal that is not
+// the controlling one has no foreground to leave it to.
+bool ownsTerminal() {
+  const pid_t foreground = tcgetpgrp(emergency.terminalFd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// Async-signal-safe: attributes and cursor, then the saved settings.
+void restoreTerminalNow() {
+  if (emergency.live == 0) return;
+  if (emergency.length > 0) writeAll(emergency.outputFd, emergency.bytes.data(), emergency.length);
+  if (emergency.haveTermios && ownsTerminal()) {
+    tcsetattr(emergency.terminalFd, TCSANOW, &emergency.savedTermios);
+  }
+}
+
+// Async-signal-safe: raw mode back after a stop, and the screen drawn again.
+void resumeTerminalNow() {
+  if (emergency.live == 0) return;
+  if (emergency.haveTermios) {
+    if (!ownsTerminal()) return;
+    tcsetattr(emergency.terminalFd, TCSANOW, &emergency.rawTermios);
+  }
+  TerminalConsole::noteResumed();
+}
+
+void endFromSignal(int signalNumber) {
+  const int savedErrno = errno;
+  restoreTerminalNow();
+  runExitCleanups();
   errno = savedErrno;
   // The handler was reset to the default on entry; raised again, the signal
-  // ends the process as it would have without us.
+  // ends the process as it would have without us once the handler returns.
   ::raise(signalNumber);
 }
 
-// The ends that can be caught: a request to stop, a hang-up, an interrupt,
-// and the crashes.
-constexpr int RestoredSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-static_assert(std::size(RestoredSignals) == 9);
+void stopFromSignal(int signalNumber) {
+  const int savedErrno = errno;
+  restoreTerminalNow();
+  // Stop as the default action does, then take the stop signal again.
+  struct sigaction byDefault {};
+  struct sigaction ours {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signalNumber, &byDefault, &ours);
+  sigset_t only;
+  sigset_t previous;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &only, &previous);
+  ::raise(signalNumber);
+  // Here after the continue, or at once where a stop is not allowed (an
+  // orphaned process group): either way the run goes on in raw mode.
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(signalNumber, &ours, nullptr);
+  resumeTerminalNow();
+  errno = savedErrno;
+}
+
+void continueFromSignal(int) {
+  const int savedErrno = errno;
+  resumeTerminalNow();
+  errno = savedErrno;
+}
+
+// The signals whose default action ends the process and that can be caught:
+// requests to stop, a hang-up, an interrupt, timers and limits, and the
+// crashes. The real-time signals are added at installation.
+constexpr int EndingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSYS,  SIGTRAP, SIGSTKFLT,
+                                 SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+static_assert(std::size(EndingSignals) == 19);
+
+// Ignored: a reader of the output that went away shows as a failed write
+// (EPIPE), a file-size limit as one that failed for its reason (EFBIG).
+constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+bool ignoredByParent(int signalNumber) {
+  struct sigaction previous {};
+  return sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
+}
+
+void install(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Nothing else is handled while a handler runs; the stop handler lets its
+  // own signal through itself.
+  sigfillset(&action.sa_mask);
+  sigdelset(&action.sa_mask, SIGCONT);
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, nullptr);
+}
 
 void installSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = restoreFromSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int signalNumber : RestoredSignals) {
-    struct sigaction previous {};
-    // A signal ignored by whoever started us stays ignored.
-    if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-      continue;
-    }
-    sigaction(signalNumber, &action, nullptr);
+  std::vector<int> ending(std::begin(EndingSignals), std::end(EndingSignals));
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    ending.push_back(signalNumber);
   }
+  for (int signalNumber : ending) {
+    // A signal ignored by whoever started us stays ignored.
+    if (!ignoredByParent(signalNumber)) install(signalNumber, endFromSignal, SA_RESETHAND);
+  }
+  for (int signalNumber : IgnoredSignals) install(signalNumber, SIG_IGN, 0);
+  if (!ignoredByParent(SIGTSTP)) install(SIGTSTP, stopFromSignal, SA_RESTART);
+  install(SIGCONT, continueFromSignal, SA_RESTART);
 }
 
 void restoreAtExit() {
   if (liveConsole != nullptr) liveConsole->restore();
+  runExitCleanups();
 }
 
-// A backend that takes itself off the exit list when it goes.
+// A backend that takes itself off the exit list when it goes, and tells the
+// signal handlers once it has put the terminal back itself.
 template <class Backend>
 class SystemBackend final : public Backend {
  public:
   using Backend::Backend;
   ~SystemBackend() override {
+    restore();
     if (liveConsole == this) liveConsole = nullptr;
+  }
+  void restore() override {
+    emergency.live = 0;
+    Backend::restore();
   }
 };
 
-void prepareEmergency(int outputFd, std::string_view bytes, const RawMode& rawMode) {
+void prepareEmergency(int outputFd, bool terminal, bool colors, std::string_view bytes,
+                      const RawMode& rawMode) {
   emergency.outputFd = outputFd;
+  emergency.terminal = terminal;
+  emergency.colors = colors;
   emergency.length = std::min(bytes.size(), emergency.bytes.size());
   // copy_n, not memcpy: the plain backend hands an empty view whose data is null.
   std::copy_n(bytes.data(), emergency.length, emergency.bytes.data());
@@ -103,7 +208,9 @@ void prepareEmergency(int outputFd, std::string_view bytes, const RawMode& rawMo
   if (rawMode.active()) {
     emergency.terminalFd = rawMode.fd();
     emergency.savedTermios = rawMode.saved();
+    emergency.rawTermios = rawMode.raw();
   }
+  emergency.live = 1;
 }
 
 }  // namespace
@@ -123,11 +230,12 @@ std::unique_ptr<Console> openSystemConsole() {
   const RawMode& rawMode = keyboard->rawMode();
   std::unique_ptr<Console> console;
   if (terminal) {
-    prepareEmergency(STDOUT_FILENO, TerminalConsole::restoreSequence(colors), rawMode);
+    prepareEmergency(STDOUT_FILENO, true, colors, TerminalConsole::restoreSequence(colors),
+                     rawMode);
     console = std::make_unique<SystemBackend<TerminalConsole>>(STDOUT_FILENO, colors, utf8,
                                                                std::move(keyboard));
   } else {
-    prepareEmergency(STDOUT_FILENO, {}, rawMode);
+    prepareEmergency(STDOUT_FILENO, false, false, {}, rawMode);
     console =
         std::make_unique<SystemBackend<PlainConsole>>(STDOUT_FILENO, utf8, std::move(keyboard));
   }
@@ -136,6 +244,40 @@ std::unique_ptr<Console> openSystemConsole() {
   (void)exitHandlerInstalled;
   installSignalHandlers();
   return console;
+}
+
+void stopProcessNow(std::string_view message, int status) {
+  // One thread ends the process; any other that gets here waits for it.
+  if (stopping.exchange(true)) {
+    for (;;) pause();
+  }
+  SignalBlock block;
+  char line[256];
+  std::size_t length = 0;
+  const auto add = [&](std::string_view text) {
+    const std::size_t room = sizeof line - length;
+    const std::size_t taken = std::min(text.size(), room);
+    std::copy_n(text.data(), taken, line + length);
+    length += taken;
+  };
+  const bool terminal = emergency.terminal && emergency.live != 0;
+  if (terminal) {
+    // Below the row the cursor is on, at the message column.
+    add("\r\n\x1b[10G");
+    if (emergency.colors) {
+      const ConsoleColors colors;
+      const int sgr = foregroundSgr(colors.errorColor);
+      const char digits[] = {'\x1b', '[', static_cast<char>('0' + sgr / 10),
+                             static_cast<char>('0' + sgr % 10), 'm'};
+      add(std::string_view(digits, sizeof digits));
+    }
+  }
+  add(message);
+  add(terminal ? "\r\n" : "\n");
+  writeAll(emergency.outputFd, line, length);
+  restoreTerminalNow();
+  runExitCleanups();
+  _exit(status);
 }
 
 std::string argumentToCodePage(const std::string& argument) {

@@ -4,6 +4,7 @@
 // in either case, raw when it is a terminal.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -13,6 +14,11 @@ namespace kelda {
 // sets the locale, and arranges for the terminal to be restored on every way
 // out, signals included.
 std::unique_ptr<Console> openSystemConsole();
+
+// Ends the process at once, from any thread and in any state, and without
+// taking memory: the message (ASCII) in the error colour below what the
+// screen shows, the terminal put back, the exit cleanups run, then the status.
+[[noreturn]] void stopProcessNow(std::string_view message, int status);
 
 // Converts one command-line argument to code page 437 when the locale's
 // character set is UTF-8; otherwise returns it unchanged. Call after

@@ -1,6 +1,7 @@
 #include "console/terminal_console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -55,6 +56,10 @@ std::size_t findCursorLeft(const char* text, std::size_t n) {
   return at;
 }
 
+// Counts the continues after a stop; written by a signal handler.
+std::atomic<unsigned> resumes{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
 }  // namespace
 
 int foregroundSgr(int paletteColor) {
@@ -67,7 +72,11 @@ std::string_view TerminalConsole::restoreSequence(bool colors) {
 
 TerminalConsole::TerminalConsole(int outFd, bool colors, bool utf8,
                                  std::unique_ptr<Keyboard> keyboard)
-    : KeyboardConsole(std::move(keyboard)), out_(outFd), colors_(colors), utf8_(utf8) {
+    : KeyboardConsole(std::move(keyboard)),
+      out_(outFd),
+      colors_(colors),
+      utf8_(utf8),
+      seenResumes_(resumes.load(std::memory_order_relaxed)) {
   // Until the first clear, what the terminal shows is not known, and what was
   // not drawn is left as it is.
   for (Screen* screen : {&screen_, &shown_}) {
@@ -180,7 +189,16 @@ void TerminalConsole::showCursor() {
   cursorVisible_ = true;
 }
 
+void TerminalConsole::noteResumed() {
+  resumes.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TerminalConsole::flush() {
+  const unsigned resumed = resumes.load(std::memory_order_relaxed);
+  if (resumed != seenResumes_ && !restored_) {
+    seenResumes_ = resumed;
+    forgetShown();
+  }
   drawChanges();
   out_.flush();
 }
@@ -252,6 +270,15 @@ void TerminalConsole::drawChanges() {
     out += ShowCursor;
     shownCursorVisible_ = true;
   }
+}
+
+void TerminalConsole::forgetShown() {
+  for (auto& row : shown_.colors) row.fill(UnknownColors);
+  dirtyRows_ = AllRows;
+  shownRow_ = 0;
+  shownPen_ = UnknownColors;
+  // Whatever the cursor's state, it is sent again.
+  shownCursorVisible_ = !cursorVisible_;
 }
 
 void TerminalConsole::clearIfCheaper() {

@@ -41,6 +41,11 @@ class TerminalConsole : public KeyboardConsole {
   void flush() override;
   void restore() override;
 
+  // Says that the process went on after a stop, in which the terminal showed
+  // other things: every console draws its whole screen again at its next
+  // flush. Async-signal-safe.
+  static void noteResumed();
+
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
 
@@ -73,6 +78,8 @@ class TerminalConsole : public KeyboardConsole {
 
   // Appends to the output what makes the terminal show the shadow screen.
   void drawChanges();
+  // Takes nothing as shown: the next draw sends every cell drawn.
+  void forgetShown();
   void clearIfCheaper();
   void drawRow(int row);
   void sendCursorTo(int row, int column);
@@ -102,6 +109,7 @@ class TerminalConsole : public KeyboardConsole {
   Colors shownPen_ = UnknownColors;  // each half 0xFF while unknown
   bool shownCursorVisible_ = false;  // hidden by the constructor
   bool restored_ = false;
+  unsigned seenResumes_;  // noteResumed calls taken into account
 };
 
 }  // namespace kelda

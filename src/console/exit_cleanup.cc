@@ -1,0 +1,119 @@
+#include "console/exit_cleanup.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+namespace kelda {
+
+namespace {
+
+enum SlotState : int {
+  Free = 0,
+  Filling = 1,  // taken by a thread that is writing its action
+  Ready = 2,    // recorded
+  Running = 3,  // taken by runExitCleanups: the process is ending
+};
+
+enum class Action : int { RemoveFile, KillProcess };
+
+struct Slot {
+  std::atomic<int> state{Free};
+  Action action = Action::RemoveFile;
+  pid_t pid = 0;
+  char path[PATH_MAX] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the record is read by signal handlers");
+
+// The one record of the process: signal handlers reach no object, so it is
+// process-wide by nature.
+std::array<Slot, ExitCleanup::Capacity> record;
+
+// A free slot, now Filling; -1 when there is none.
+int claimSlot() {
+  for (int index = 0; index < ExitCleanup::Capacity; ++index) {
+    int expected = Free;
+    if (record[static_cast<std::size_t>(index)].state.compare_exchange_strong(
+            expected, Filling, std::memory_order_acquire)) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+ExitCleanup& ExitCleanup::operator=(ExitCleanup&& other) noexcept {
+  if (this != &other) {
+    release();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+ExitCleanup ExitCleanup::removingFile(std::string_view path) {
+  if (path.empty() || path.size() >= PATH_MAX) return {};
+  const int index = claimSlot();
+  if (index < 0) return {};
+  Slot& slot = record[static_cast<std::size_t>(index)];
+  slot.action = Action::RemoveFile;
+  std::copy(path.begin(), path.end(), slot.path);
+  slot.path[path.size()] = '\0';
+  slot.state.store(Ready, std::memory_order_release);
+  return ExitCleanup(index);
+}
+
+ExitCleanup ExitCleanup::killingProcess(pid_t pid) {
+  if (pid <= 0) return {};
+  const int index = claimSlot();
+  if (index < 0) return {};
+  Slot& slot = record[static_cast<std::size_t>(index)];
+  slot.action = Action::KillProcess;
+  slot.pid = pid;
+  slot.state.store(Ready, std::memory_order_release);
+  return ExitCleanup(index);
+}
+
+void ExitCleanup::release() {
+  if (slot_ < 0) return;
+  int expected = Ready;
+  // Fails only when the process is ending and the entry is being run.
+  record[static_cast<std::size_t>(slot_)].state.compare_exchange_strong(expected, Free,
+                                                                        std::memory_order_release);
+  slot_ = -1;
+}
+
+void runExitCleanups() {
+  const int savedErrno = errno;
+  for (Slot& slot : record) {
+    int expected = Ready;
+    if (!slot.state.compare_exchange_strong(expected, Running, std::memory_order_acquire)) {
+      continue;
+    }
+    // Left Running: an entry is run once, and the process does not go on.
+    if (slot.action == Action::RemoveFile) {
+      ::unlink(slot.path);
+    } else {
+      ::kill(slot.pid, SIGKILL);
+    }
+  }
+  errno = savedErrno;
+}
+
+SignalBlock::SignalBlock() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous_);
+}
+
+SignalBlock::~SignalBlock() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+}  // namespace kelda
