@@ -27,15 +27,16 @@ int askLine(Console& console, std::string_view prompt, std::string& text) {
   return editLine(console, prompt, text, MaxTypedName);
 }
 
-// The default listing name: the input name up to its first "." and "LST". An
+// The default listing name: the input name up to its first "." and the
+// listing's extension ("LST", or "HTM" for the page). An
 // input that already ends so would be overwritten by its own listing, so the
 // file name's first character becomes "$" (that of the file, not of a
 // directory in front of it, which would send the listing elsewhere).
-std::string defaultListingName(const std::string& inputFileName) {
+std::string defaultListingName(const std::string& inputFileName, std::string_view extension) {
   std::size_t dot = inputFileName.find('.');
   std::string name =
       dot == std::string::npos ? inputFileName + "." : inputFileName.substr(0, dot + 1);
-  name += "LST";
+  name += extension;
   if (name == inputFileName) {
     std::size_t start = name.find_last_of("\\:");
     name[start == std::string::npos ? 0 : start + 1] = '$';
@@ -73,7 +74,8 @@ Answer askOverwrite(Console& console) {
 }  // namespace
 
 int askFileNames(Console& console, std::string_view banner, const ConsoleColors& colors,
-                 std::string& inputFileName, std::string& listingFileName) {
+                 std::string& inputFileName, std::string& listingFileName,
+                 std::string_view listingExtension) {
   std::string text;
 
   startScreen(console, banner, colors);
@@ -93,7 +95,7 @@ int askFileNames(Console& console, std::string_view banner, const ConsoleColors&
     prompt += NotFoundPrompt;
   }
 
-  const std::string defaultName = defaultListingName(inputFileName);
+  const std::string defaultName = defaultListingName(inputFileName, listingExtension);
   std::string listingPrompt = "Enter the listing file name (Press Enter for ";
   listingPrompt += defaultName;
   listingPrompt += "): ";
@@ -108,7 +110,10 @@ int askFileNames(Console& console, std::string_view banner, const ConsoleColors&
       return FileFound;
     }
     if (text.empty()) text = defaultName;
-    if (text.find('.') == std::string::npos) text += ".LST";
+    if (text.find('.') == std::string::npos) {
+      text += '.';
+      text += listingExtension;
+    }
     // The name check refuses "$", yet the default may hold one; the default
     // comes from an accepted input name, so only its existence is in question.
     // A Pascal source is never taken as a listing.

@@ -11,6 +11,9 @@
 #include "console/file_system.h"
 #include "console/line_reader.h"
 #include "report/cross_reference.h"
+#include "report/html_page.h"
+#include "report/json_report.h"
+#include "report/report_facts.h"
 #include "report/listing_output.h"
 #include "report/listing_sink.h"
 #include "scanner/program_listing.h"
@@ -76,13 +79,27 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
 
   observer.scanStarting(files);
 
-  // The scan, with the program listing written as the lines are read.
+  // The scan, with the program listing written as the lines are read: on
+  // the page always, in the text when asked for.
+  const OutputFormat format = options_.format;
   PageState pages(sink, options_, files.inputName, stamp_);
   ProgramListing listing(sink, pages, options_);
-  if (options_.listSource) pages.writeListHeader();
+  ReportFacts facts;
+  facts.inputFileName = files.inputName;
+  facts.dialect = options_.dialect;
+  facts.generated = generatedStamp();
+  HtmlPage page(sink, *table, words_, options_, facts);
+  if (format == OutputFormat::Html) {
+    page.writeOpening();
+    listing.listOnPage(&page);
+  } else if (format == OutputFormat::Text && options_.listSource) {
+    pages.writeListHeader();
+  }
   SourceReader reader(input, listing, console, sink);
   TokenHandler tokens(*table, reader, console);
-  switch (scanSource(reader, tokens)) {
+  const ScanOutcome scanned = format == OutputFormat::Html ? scanSource(reader, tokens, page)
+                                                          : scanSource(reader, tokens);
+  switch (scanned) {
     case ScanOutcome::Finished:
       break;
     case ScanOutcome::Escaped:
@@ -98,13 +115,24 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
 
   // The report: lists 1 and 2 always, 3 and 4 on request.
   observer.reportStarting();
-  CrossReferenceWriter report(*table, words_, sink, pages, options_);
-  report.setLastLineNumber(reader.lineNumber());
-  report.writeList(VariableClass);
-  report.writeList(RoutineClass);
-  if (options_.includeBuiltins) report.writeList(BuiltinClass);
-  if (options_.includeReserved) report.writeList(ReservedClass);
-  if (tokens.unrecordedOccurrences() > 0) report.writeTablesFull(tokens.unrecordedOccurrences());
+  facts.lineCount = reader.lineNumber();
+  facts.unrecorded = tokens.unrecordedOccurrences();
+  if (format == OutputFormat::Text) {
+    CrossReferenceWriter report(*table, words_, sink, pages, options_);
+    report.setLastLineNumber(reader.lineNumber());
+    report.writeList(VariableClass);
+    report.writeList(RoutineClass);
+    if (options_.includeBuiltins) report.writeList(BuiltinClass);
+    if (options_.includeReserved) report.writeList(ReservedClass);
+    if (tokens.unrecordedOccurrences() > 0) report.writeTablesFull(tokens.unrecordedOccurrences());
+  } else {
+    CrossReference walk(*table, words_);
+    if (format == OutputFormat::Html) {
+      page.writeClosing(walk, facts);
+    } else {
+      writeJsonReport(sink, walk, facts);
+    }
+  }
   if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
 
   RunResult result;

@@ -124,10 +124,15 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
         return refuseName(console, listingFileName, " is an invalid file name.");
       }
     }
-  } else if (askFileNames(console, banner, colors, inputFileName, listingFileName) == EscapeCode) {
+  } else if (askFileNames(console, banner, colors, inputFileName, listingFileName,
+                          options.format == OutputFormat::Html ? "HTM" : "LST") == EscapeCode) {
     return ExitFinished;
   }
-  if (isDeviceName(listingFileName)) options.printerMode = true;
+  if (isDeviceName(listingFileName)) {
+    // A printer or a serial line gets the paged text, whatever was asked.
+    options.printerMode = true;
+    options.format = OutputFormat::Text;
+  }
 
   ScreenObserver observer(console, banner, colors);
 

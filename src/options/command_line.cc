@@ -80,8 +80,10 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
   inputFileName = input;
   dropLeadingBlanks(work);
 
+  // The page takes its own extension; the paged text keeps the listing's.
+  const std::string_view extension = options.format == OutputFormat::Html ? "HTM" : "LST";
   if (work == " ") {
-    std::string derived = input.substr(0, input.find('.') + 1) + "LST";
+    std::string derived = input.substr(0, input.find('.') + 1) + std::string(extension);
     if (derived == input) {
       namesGiven = false;
       return true;
@@ -92,7 +94,7 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
   }
 
   std::string listing = withDeviceColon(work.substr(0, work.find(' ')));
-  if (!isDeviceName(listing) && !holdsDot(listing)) listing += ".LST";
+  if (!isDeviceName(listing) && !holdsDot(listing)) listing += "." + std::string(extension);
   listingFileName = listing;
   namesGiven = true;
   return true;

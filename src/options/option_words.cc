@@ -18,6 +18,7 @@ enum class OptionField {
   LineWidth,
   PageLength,
   Dialect,
+  Format,
 };
 
 struct OptionRow {
@@ -32,10 +33,12 @@ constexpr int On = 1;
 constexpr int Off = 0;
 constexpr int MS = static_cast<int>(Dialect::MS);
 constexpr int TP = static_cast<int>(Dialect::TP);
+constexpr int Text = static_cast<int>(OutputFormat::Text);
+constexpr int Html = static_cast<int>(OutputFormat::Html);
 
 // The order decides which word wins when several set one field: the later row.
 // Long words come before the short words that begin them.
-constexpr std::array<OptionRow, 26> OptionTable = {{
+constexpr std::array<OptionRow, 28> OptionTable = {{
     {"/BUILTIN", OptionField::IncludeBuiltins, On, false, ""},
     {"/B", OptionField::IncludeBuiltins, On, false, ""},
     {"/NOBUILTIN", OptionField::IncludeBuiltins, Off, false, ""},
@@ -62,8 +65,10 @@ constexpr std::array<OptionRow, 26> OptionTable = {{
     {"/TP", OptionField::Dialect, TP, false, ""},
     {"/LL=", OptionField::LineWidth, 0, true, ""},
     {"/PL=", OptionField::PageLength, 0, true, ""},
+    {"/HTML", OptionField::Format, Html, false, ""},
+    {"/NOHTML", OptionField::Format, Text, false, ""},
 }};
-static_assert(OptionTable.size() == 26);
+static_assert(OptionTable.size() == 28);
 
 void capitalise(std::string& text) {
   for (char& c : text) {
@@ -144,6 +149,9 @@ void setField(RunOptions& options, OptionField field, int value) {
       break;
     case OptionField::Dialect:
       options.dialect = static_cast<Dialect>(value);
+      break;
+    case OptionField::Format:
+      options.format = static_cast<OutputFormat>(value);
       break;
   }
 }

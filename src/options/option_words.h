@@ -1,5 +1,5 @@
 #pragma once
-// The 26 option words, looked for anywhere in a text.
+// The option words, looked for anywhere in a text.
 #include <string>
 
 #include "options/run_options.h"

@@ -1,5 +1,6 @@
 #include "report/cross_reference.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,30 @@ bool advanceCursor(const std::array<std::array<char, Width>, Size>& entries, int
   return false;
 }
 
+// The words of a list that a pass can match: each one greater than every
+// word before it. The cursor stops at the first word not below a key, so a
+// word after a greater one is never reached by a key equal to it.
+template <std::size_t Width, std::size_t Size>
+std::vector<SymbolKey> reachableWords(const std::array<std::array<char, Width>, Size>& entries,
+                                      int count) {
+  std::vector<SymbolKey> words;
+  for (int i = 1; i <= count && i < static_cast<int>(Size); ++i) {
+    const auto& entry = entries[static_cast<std::size_t>(i)];
+    SymbolKey word;
+    word.fill(' ');
+    for (std::size_t j = 0; j < Width; ++j) word[j] = entry[j];
+    if (words.empty() || compareKeys(words.back(), word) < 0) words.push_back(word);
+  }
+  return words;
+}
+
+bool holds(const std::vector<SymbolKey>& words, const SymbolKey& key) {
+  const auto place = std::lower_bound(
+      words.begin(), words.end(), key,
+      [](const SymbolKey& a, const SymbolKey& b) { return compareKeys(a, b) < 0; });
+  return place != words.end() && compareKeys(*place, key) == 0;
+}
+
 }  // namespace
 
 std::string tablesFullMessage(long unrecorded) {
@@ -45,15 +70,81 @@ std::string tablesFullMessage(long unrecorded) {
          " identifier occurrences could not be recorded.";
 }
 
-CrossReferenceWriter::CrossReferenceWriter(const SymbolTable& table, const WordLists& words,
-                                           ListingSink& sink, PageState& pages,
-                                           const RunOptions& options)
-    : table_(table), words_(words), sink_(sink), pages_(pages), options_(options) {}
+CrossReference::CrossReference(const SymbolTable& table, const WordLists& words)
+    : table_(table), words_(words) {}
 
-void CrossReferenceWriter::resetCursors() {
+void CrossReference::resetCursors() {
   builtinCursor_ = 0;
   reservedCursor_ = 0;
 }
+
+void CrossReference::walkList(int listNumber, bool unreferencedOnly, EntryRenderer& renderer) {
+  resetCursors();
+  if (!table_.empty()) walkSymbolTree(table_.root(), listNumber, unreferencedOnly, renderer);
+}
+
+void CrossReference::walkSymbolTree(int slot, int listNumber, bool unreferencedOnly,
+                                    EntryRenderer& renderer) {
+  // An explicit stack: identifiers that first occur in key order make the
+  // tree a chain as deep as the table.
+  std::vector<int> pending;
+  pending.reserve(64);
+  int current = slot;
+  while (current != 0 || !pending.empty()) {
+    while (current != 0) {
+      pending.push_back(current);
+      current = table_.symbol(current).left;
+    }
+    current = pending.back();
+    pending.pop_back();
+    visitSymbol(current, listNumber, unreferencedOnly, renderer);
+    current = table_.symbol(current).right;
+  }
+}
+
+int CrossReference::classify(const SymbolEntry& entry) {
+  int symbolClass = entry.routineFlag == 1 ? RoutineClass : VariableClass;
+  if (advanceCursor(words_.builtinNames, words_.builtinCount, builtinCursor_, entry.key)) {
+    symbolClass = BuiltinClass;
+  }
+  if (symbolClass == VariableClass &&
+      advanceCursor(words_.reservedWords, words_.reservedCount, reservedCursor_, entry.key)) {
+    symbolClass = ReservedClass;
+  }
+  return symbolClass;
+}
+
+void CrossReference::visitSymbol(int slot, int listNumber, bool unreferencedOnly,
+                                 EntryRenderer& renderer) {
+  const SymbolEntry& entry = table_.symbol(slot);
+  // Every visited symbol moves the cursors, whether or not it is written.
+  const int symbolClass = classify(entry);
+  if (symbolClass != listNumber) return;
+
+  if (unreferencedOnly) {
+    int references = 0;
+    for (int r = entry.firstReference; r != 0 && references <= 1; r = table_.reference(r).next) {
+      ++references;
+    }
+    if (references > 1) return;
+  }
+  renderer.writeEntry(entry, static_cast<SymbolClass>(symbolClass));
+}
+
+SymbolClassifier::SymbolClassifier(const WordLists& words)
+    : builtins_(reachableWords(words.builtinNames, words.builtinCount)),
+      reserved_(reachableWords(words.reservedWords, words.reservedCount)) {}
+
+SymbolClass SymbolClassifier::classOf(const SymbolEntry& entry) const {
+  if (holds(builtins_, entry.key)) return BuiltinClass;
+  if (entry.routineFlag == 1) return RoutineClass;
+  return holds(reserved_, entry.key) ? ReservedClass : VariableClass;
+}
+
+CrossReferenceWriter::CrossReferenceWriter(const SymbolTable& table, const WordLists& words,
+                                           ListingSink& sink, PageState& pages,
+                                           const RunOptions& options)
+    : walk_(table, words), table_(table), sink_(sink), pages_(pages), options_(options) {}
 
 void CrossReferenceWriter::setLastLineNumber(LineNumber last) {
   int digits = 1;
@@ -68,55 +159,20 @@ void CrossReferenceWriter::writeTablesFull(long unrecorded) {
 }
 
 void CrossReferenceWriter::writeList(int listNumber) {
-  resetCursors();
   pages_.setListNumber(listNumber);
   pages_.writeListHeader();
-  if (!table_.empty()) walkSymbolTree(table_.root());
+  walk_.walkList(listNumber, options_.unreferencedOnly, *this);
 }
 
 void CrossReferenceWriter::walkSymbolTree(int slot) {
-  // An explicit stack: identifiers that first occur in key order make the
-  // tree a chain as deep as the table.
-  std::vector<int> pending;
-  pending.reserve(64);
-  int current = slot;
-  while (current != 0 || !pending.empty()) {
-    while (current != 0) {
-      pending.push_back(current);
-      current = table_.symbol(current).left;
-    }
-    current = pending.back();
-    pending.pop_back();
-    writeSymbolEntry(current);
-    current = table_.symbol(current).right;
-  }
-}
-
-int CrossReferenceWriter::classify(const SymbolEntry& entry) {
-  int symbolClass = entry.routineFlag == 1 ? RoutineClass : VariableClass;
-  if (advanceCursor(words_.builtinNames, words_.builtinCount, builtinCursor_, entry.key)) {
-    symbolClass = BuiltinClass;
-  }
-  if (symbolClass == VariableClass &&
-      advanceCursor(words_.reservedWords, words_.reservedCount, reservedCursor_, entry.key)) {
-    symbolClass = ReservedClass;
-  }
-  return symbolClass;
+  walk_.walkSymbolTree(slot, pages_.listNumber(), options_.unreferencedOnly, *this);
 }
 
 void CrossReferenceWriter::writeSymbolEntry(int slot) {
-  const SymbolEntry& entry = table_.symbol(slot);
-  // Every visited symbol moves the cursors, whether or not it is written.
-  if (classify(entry) != pages_.listNumber()) return;
+  walk_.visitSymbol(slot, pages_.listNumber(), options_.unreferencedOnly, *this);
+}
 
-  if (options_.unreferencedOnly) {
-    int references = 0;
-    for (int r = entry.firstReference; r != 0 && references <= 1; r = table_.reference(r).next) {
-      ++references;
-    }
-    if (references > 1) return;
-  }
-
+void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   std::size_t length = 0;
   while (length < entry.displayName.size() && entry.displayName[length] != ' ') ++length;
   const int nameLength = static_cast<int>(length);

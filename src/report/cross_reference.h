@@ -2,6 +2,7 @@
 // The four cross-reference lists: variables, procedures and functions,
 // builtin procedures, reserved words.
 #include <string>
+#include <vector>
 
 #include "driver/word_lists.h"
 #include "options/run_options.h"
@@ -22,7 +23,60 @@ enum SymbolClass : int {
 // "Tables full: N identifier occurrences could not be recorded."
 std::string tablesFullMessage(long unrecorded);
 
-class CrossReferenceWriter {
+// Receives the entries of one list, in key order, from the walk; each form of
+// the report (text, page, JSON) is one of these.
+class EntryRenderer {
+ public:
+  virtual ~EntryRenderer() = default;
+  virtual void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) = 0;
+};
+
+// The walk of the symbol tree and the classification of every symbol against
+// the word lists: the one piece that decides what each form of the report
+// shows, so that the forms cannot disagree.
+class CrossReference {
+ public:
+  CrossReference(const SymbolTable& table, const WordLists& words);
+
+  // One pass over the whole tree: the cursors start at 0, every symbol is
+  // classified, and those of the list (with at most one reference when
+  // unreferencedOnly) go to the renderer.
+  void walkList(int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
+
+  // The parts of a pass, for tests: both cursors to 0; the in-order walk from
+  // a slot (iterative, so a 3000-deep chain is fine); one symbol.
+  void resetCursors();
+  void walkSymbolTree(int slot, int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
+  void visitSymbol(int slot, int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
+
+  const SymbolTable& table() const { return table_; }
+
+ private:
+  int classify(const SymbolEntry& entry);
+
+  const SymbolTable& table_;
+  const WordLists& words_;
+  int builtinCursor_ = 0;
+  int reservedCursor_ = 0;
+};
+
+// The class of one symbol without a pass: what the walk finds for it, worked
+// out from its key and routine mark alone (a word the walk's cursors would pass
+// over, because it stands after a greater one, is left out here too). For a
+// listing written during the scan, before the tree is complete.
+class SymbolClassifier {
+ public:
+  explicit SymbolClassifier(const WordLists& words);
+  SymbolClass classOf(const SymbolEntry& entry) const;
+
+ private:
+  // The words the walk can match, in ascending order.
+  std::vector<SymbolKey> builtins_;
+  std::vector<SymbolKey> reserved_;
+};
+
+// The paged text listing's entries.
+class CrossReferenceWriter : public EntryRenderer {
  public:
   CrossReferenceWriter(const SymbolTable& table, const WordLists& words, ListingSink& sink,
                        PageState& pages, const RunOptions& options);
@@ -38,21 +92,20 @@ class CrossReferenceWriter {
   void writeTablesFull(long unrecorded);
 
   // The parts of a list pass, for tests: both cursors to 0; the in-order walk
-  // from a slot (iterative, so a 3000-deep chain is fine); one symbol.
-  void resetCursors();
+  // from a slot; one symbol, written when it belongs to the current list.
+  void resetCursors() { walk_.resetCursors(); }
   void walkSymbolTree(int slot);
   void writeSymbolEntry(int slot);
 
- private:
-  int classify(const SymbolEntry& entry);
+  // Writes the entry's name and line numbers.
+  void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override;
 
+ private:
+  CrossReference walk_;
   const SymbolTable& table_;
-  const WordLists& words_;
   ListingSink& sink_;
   PageState& pages_;
   const RunOptions& options_;
-  int builtinCursor_ = 0;
-  int reservedCursor_ = 0;
   int numberWidth_ = 5;  // of every line-number field
 };
 

@@ -114,8 +114,8 @@ void ProgramListing::writeRun(std::string_view run, LineNumber lineNumber) {
   }
 }
 
-void ProgramListing::listSourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
-                                     bool endsLine) {
+void ProgramListing::listText(std::string_view piece, LineNumber lineNumber, bool startsLine,
+                              bool endsLine) {
   if (!options_.listSource) return;
   if (startsLine) {
     heldSize_ = 0;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "options/run_options.h"
+#include "report/html_page.h"
 #include "report/listing_sink.h"
 #include "report/page_layout.h"
 #include "symbols/line_number.h"
@@ -22,18 +23,32 @@ class ProgramListing {
   // The same for a line that arrives in pieces: the first piece starts it,
   // the last ends it, and the cut into listing lines runs on across pieces.
   void listSourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
-                       bool endsLine);
+                       bool endsLine) {
+    if (page_ != nullptr) {
+      page_->sourcePiece(piece, lineNumber, startsLine, endsLine);
+      return;
+    }
+    listText(piece, lineNumber, startsLine, endsLine);
+  }
+  // Called before the piece last listed is replaced by the next.
+  void endPiece() {
+    if (page_ != nullptr) page_->endPiece();
+  }
+  // Every line goes to the page instead (whatever listSource says).
+  void listOnPage(HtmlPage* page) { page_ = page; }
 
  private:
   ListingSink& sink_;
   PageState& pages_;
   const RunOptions& options_;
+  HtmlPage* page_ = nullptr;
   std::size_t filled_ = 0;  // source characters on the open listing line
   // The start of a UTF-8 character at the end of the last piece, which the
   // next piece completes.
   char held_[3] = {};
   std::size_t heldSize_ = 0;
 
+  void listText(std::string_view piece, LineNumber lineNumber, bool startsLine, bool endsLine);
   void beginListingLine(bool first, LineNumber lineNumber);
   // Writes bytes of the line, cut into listing lines.
   void writeRun(std::string_view run, LineNumber lineNumber);

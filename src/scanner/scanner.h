@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/html_page.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
 #include "scanner/transition_table.h"
@@ -16,12 +17,33 @@ enum class ScanOutcome {
 };
 
 ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens);
+// The same scan telling the page where each token lies on its line.
+ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens, HtmlPage& page);
+
+// Where the tokens lie is not asked for: every call costs nothing.
+struct NoTokenSpans {
+  void tokenBegins(TokenKind, LineNumber, std::size_t) {}
+  void tokenEnds(std::size_t, int) {}
+  void wholeToken(TokenKind, LineNumber, std::size_t, std::size_t, int) {}
+};
+
+// The symbol slot of the identifier the handler took last, where it tells.
+template <typename Handler>
+int recordedSlot(const Handler& handler) {
+  if constexpr (requires { handler.recordedSlot(); }) {
+    return handler.recordedSlot();
+  } else {
+    return 0;
+  }
+}
 
 // The scan loop itself, over any handler with bool finishToken(int code,
 // std::string_view text) that returns false to stop; scanSource runs it with
-// the TokenHandler.
-template <typename Handler>
-ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
+// the TokenHandler. Spans hears where each identifier, number, string and
+// comment begins and ends on its line (columns from 0; LineEnd for the end of
+// the line), an identifier after the handler has recorded it, with its slot.
+template <typename Handler, typename Spans = NoTokenSpans>
+ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = NoTokenSpans{}) {
   std::string tokenText;  // reused: no allocation per token once it has grown
   int currentChar = ' ';
   int state = Start;
@@ -39,12 +61,17 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
           // ends.
           state = ScanEnd;
           tokenText.clear();
+          spans.tokenEnds(LineEnd, 0);
           break;
         }
         // Nothing inside a comment or a string can matter but its end: the
         // text keeps only the opening character, so a long one costs no
         // memory, and the body is passed over at memchr's pace.
-        if (from == Start) tokenText.push_back(static_cast<char>(currentChar));
+        if (from == Start) {
+          tokenText.push_back(static_cast<char>(currentChar));
+          spans.tokenBegins(state == InComment ? TokenKind::Comment : TokenKind::String,
+                            reader.lineNumber(), reader.currentColumn());
+        }
         currentChar = reader.skipTo(state == InComment ? '}' : '\'');
         continue;
       }
@@ -61,16 +88,21 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
           // The piece ends inside the token: the rest is read as the table
           // reads it, one character at a time.
           tokenText.assign(rest.substr(0, KeyWidth));
+          spans.tokenBegins(state == InIdentifier ? TokenKind::Identifier : TokenKind::Number,
+                            reader.lineNumber(), reader.currentColumn());
           reader.skip(length - 1);
           currentChar = reader.nextChar();
           continue;
         }
+        const std::size_t begin = reader.currentColumn();
         reader.skip(length - 1);
         currentChar = reader.nextChar();
         if (!handler.finishToken(state == InIdentifier ? IdentifierDone : NumberDone,
                                  rest.substr(0, length))) {
           return ScanOutcome::Escaped;
         }
+        spans.wholeToken(state == InIdentifier ? TokenKind::Identifier : TokenKind::Number,
+                         reader.lineNumber(), begin, begin + length, recordedSlot(handler));
         state = Start;
         continue;
       }
@@ -79,9 +111,21 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler) {
       if (state >= InNumber && tokenText.size() < KeyWidth) {
         tokenText.push_back(static_cast<char>(currentChar));
       }
+      if (state == StringDone) {
+        // The closing apostrophe belongs to the string; the end of the input
+        // ends it too.
+        spans.tokenEnds(charClass == InputEnd ? LineEnd : reader.currentColumn() + 1, 0);
+      } else if (state == CommentDone) {
+        spans.tokenEnds(reader.currentColumn() + 1, 0);
+      }
       if (state >= Start || state == StringDone) currentChar = reader.nextChar();
     }
     if (!handler.finishToken(state, tokenText)) return ScanOutcome::Escaped;
+    // An identifier or number that ran on from an earlier piece of its line
+    // ends before the character that completed it.
+    if (state == IdentifierDone || state == NumberDone) {
+      spans.tokenEnds(reader.currentColumn(), state == IdentifierDone ? recordedSlot(handler) : 0);
+    }
   }
   return reader.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
 }

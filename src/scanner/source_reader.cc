@@ -37,6 +37,9 @@ int SourceReader::nextLine() {
 bool SourceReader::readPiece() {
   const bool newLine = !lineGoesOn_;
   bool lineEnds = true;
+  // The piece is replaced by the read: whoever keeps it must be done with it.
+  listing_.endPiece();
+  pieceStart_ = newLine ? 0 : pieceStart_ + line_.size();
   if (!input_.nextPiece(line_, lineEnds)) return false;
   column_ = 0;
   lineGoesOn_ = !lineEnds;

@@ -50,6 +50,11 @@ class SourceReader {
   std::string_view restOfLine() const { return line_.substr(column_ - 1); }
   void skip(std::size_t count) { column_ += count; }
   bool lineGoesOn() const { return lineGoesOn_; }
+  // The column on its line (from 0) of the character delivered last, or
+  // LineEnd when that was the separator or the end of the input.
+  std::size_t currentColumn() const {
+    return separatorDelivered_ ? LineEnd : pieceStart_ + column_ - 1;
+  }
   // The number of the last line read; that of the line being scanned.
   LineNumber lineNumber() const { return lineNumber_; }
   // A read error of the source, or a failed listing write.
@@ -66,6 +71,7 @@ class SourceReader {
   const ListingSink& sink_;
   std::string_view line_;   // the current piece of the current line
   std::size_t column_ = 0;  // 0-based position of the next character
+  std::size_t pieceStart_ = 0;  // the line's column of the piece's first character
   LineNumber lineNumber_ = 0;
   bool haveLine_ = false;
   bool separatorDelivered_ = true;

@@ -93,6 +93,7 @@ void TokenHandler::handleIdentifier(std::string_view tokenText) {
   buildKey(tokenText, key_);
   const SymbolTable::SearchResult search = table_.findSymbol(key_);
   int slot = search.slot;
+  recordedSlot_ = 0;
   if (!search.found) {
     // A new symbol needs a reference too: without room for one it would be
     // listed with no lines, so it is not stored at all.
@@ -106,6 +107,7 @@ void TokenHandler::handleIdentifier(std::string_view tokenText) {
       return;
     }
   }
+  recordedSlot_ = slot;
   if (!table_.addReference(slot, reader_.lineNumber())) ++unrecorded_;
 }
 

@@ -18,6 +18,8 @@ class TokenHandler {
   bool finishToken(int code, std::string_view tokenText);
   void handleIdentifier(std::string_view tokenText);
 
+  // The slot of the identifier handled last; 0 when it could not be stored.
+  int recordedSlot() const { return recordedSlot_; }
   // Identifier occurrences that found the table full.
   long unrecordedOccurrences() const { return unrecorded_; }
 
@@ -27,6 +29,7 @@ class TokenHandler {
   Console& console_;
   int routineKeywordSeen_ = 0;
   long unrecorded_ = 0;
+  int recordedSlot_ = 0;
   SymbolKey key_{};
 };
 

@@ -1,0 +1,367 @@
+#include "report/html_page.h"
+
+#include <array>
+
+#include "report/display_text.h"
+#include "report/json_report.h"
+#include "report/page_layout.h"
+
+namespace kelda {
+
+namespace {
+
+// Every look is here, so that the page needs nothing from outside.
+constexpr std::string_view Style =
+    R"(:root{color-scheme:light dark;--bg:#fff;--fg:#1f2328;--dim:#59636e;--box:#f6f8fa;--rule:#d1d9e0;--k:#8250df;--r:#0550ae;--b:#953800;--s:#0a3069;--c:#57606a;--m:#116329;--mark:#fff3b0}
+@media (prefers-color-scheme:dark){:root{--bg:#0d1117;--fg:#e6edf3;--dim:#9198a1;--box:#151b23;--rule:#3d444d;--k:#d2a8ff;--r:#79c0ff;--b:#ffa657;--s:#a5d6ff;--c:#8b949e;--m:#7ee787;--mark:#4d3b00}}
+*{box-sizing:border-box}
+html{background:var(--bg)}
+body{margin:0 auto;max-width:76rem;padding:0 1rem 2rem;color:var(--fg);background:var(--bg);font:15px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;display:flex;flex-direction:column}
+header{order:0;padding-top:1rem}
+.counts{order:1;margin:0 0 .5rem;color:var(--dim)}
+nav{order:2;position:sticky;top:0;z-index:1;display:flex;flex-wrap:wrap;gap:.2rem 1.2rem;padding:.45rem 0;background:var(--bg);border-bottom:1px solid var(--rule)}
+section{order:3}
+h1{font-size:1.35rem;margin:0;overflow-wrap:anywhere}
+h2{font-size:1.1rem;margin:1.4rem 0 .5rem}
+header p{margin:.2rem 0;color:var(--dim)}
+a{color:inherit}
+nav a{color:var(--r)}
+pre{margin:0;padding:.5rem .75rem;overflow-x:auto;background:var(--box);border:1px solid var(--rule);border-radius:6px;font:13px/1.45 ui-monospace,"DejaVu Sans Mono",monospace;tab-size:8}
+pre a{text-decoration:none}
+pre a:hover{text-decoration:underline}
+.ln{color:var(--dim)}
+.l:target,.x li:target{background:var(--mark)}
+.l,.x li{scroll-margin-top:3rem}
+.k{color:var(--k);font-weight:600}
+.r{color:var(--r)}
+.b{color:var(--b)}
+.s{color:var(--s)}
+.c{color:var(--c);font-style:italic}
+.m{color:var(--m)}
+.x{list-style:none;margin:0;padding:0;font:13px/1.5 ui-monospace,"DejaVu Sans Mono",monospace}
+.x li{padding:.15rem 0 .15rem 2ch;text-indent:-2ch;border-bottom:1px solid var(--rule);overflow-wrap:anywhere}
+.x .name{display:inline-block;min-width:14ch;text-indent:0}
+.x .kind{font:italic 12px system-ui,sans-serif;color:var(--dim);margin-right:.6ch}
+.x li a{display:inline-block;min-width:5ch;text-align:right;text-indent:0;color:var(--r)}
+.none{color:var(--dim);font-style:italic}
+@media (max-width:40rem){body{padding:0 .5rem 1rem}pre{font-size:12px}.x .name{min-width:0;margin-right:1ch}}
+@media print{html,body{background:#fff;color:#000}body{display:block;max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0}.l:target,.x li:target{background:none}}
+)";
+
+// Links to entries that a filter left out lead nowhere: they become plain
+// names. Reading and following links needs none of this.
+constexpr std::string_view Script =
+    "<script>for(const a of document.querySelectorAll('pre a[href^=\"#n-\"]'))"
+    "if(!document.getElementById(a.hash.slice(1))){const s=document.createElement('span');"
+    "s.className=a.className;s.textContent=a.textContent;a.replaceWith(s);}</script>\n";
+
+constexpr std::array<std::string_view, 5> SectionTitles = {
+    "Program", "Variables", "Procedures and functions", "Builtin procedures", "Reserved words"};
+constexpr std::array<std::string_view, 5> ClassWords = {"", "variable", "routine", "builtin",
+                                                        "reserved"};
+// The colour class of a name of each list.
+constexpr std::array<std::string_view, 5> NameClasses = {"", "v", "r", "b", "k"};
+// The colour class of each token kind but identifiers.
+constexpr std::array<std::string_view, 4> TokenClasses = {"", "m", "s", "c"};
+
+constexpr std::size_t FlushSize = 16 * 1024;
+
+std::string_view fieldText(const SymbolKey& field) {
+  std::size_t length = 0;
+  while (length < field.size() && field[length] != ' ') ++length;
+  return {field.data(), length};
+}
+
+void appendNumber(std::string& out, long number) {
+  char digits[24];
+  int at = 0;
+  do {
+    digits[at++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (at > 0) out += digits[--at];
+}
+
+}  // namespace
+
+std::string entryAnchor(const SymbolKey& key) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string anchor = "n-";
+  for (char c : fieldText(key)) {
+    const auto code = static_cast<unsigned char>(c);
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == '_') {
+      anchor += c;
+    } else {
+      anchor += '-';
+      anchor += Hex[code >> 4];
+      anchor += Hex[code & 0xF];
+    }
+  }
+  return anchor;
+}
+
+// The entries of one list on the page.
+class HtmlPage::Entries : public EntryRenderer {
+ public:
+  explicit Entries(HtmlPage& page) : page_(page) {}
+
+  void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
+    std::string& out = page_.out_;
+    const auto index = static_cast<std::size_t>(symbolClass);
+    if (count_++ == 0) out += "<ul class=\"x\">\n";
+    out += "<li id=\"";
+    out += entryAnchor(entry.key);
+    out += "\"><span class=\"name ";
+    out += NameClasses[index];
+    out += "\">";
+    appendPageText(out, fieldText(entry.displayName));
+    out += "</span> <span class=\"kind\">";
+    out += ClassWords[index];
+    out += "</span>";
+    const SymbolTable& table = page_.table_;
+    for (int r = entry.firstReference; r != 0; r = table.reference(r).next) {
+      const long line = table.reference(r).line;
+      out += " <a href=\"#L";
+      appendNumber(out, line);
+      out += "\">";
+      appendNumber(out, line);
+      out += "</a>";
+    }
+    out += "</li>\n";
+    page_.flush();
+  }
+
+  int count() const { return count_; }
+
+ private:
+  HtmlPage& page_;
+  int count_ = 0;
+};
+
+HtmlPage::HtmlPage(ListingSink& sink, const SymbolTable& table, const WordLists& words,
+                   const RunOptions& options, const ReportFacts& facts)
+    : sink_(sink),
+      table_(table),
+      options_(options),
+      facts_(facts),
+      classifier_(words),
+      slotClasses_(MaxSymbols + 1, 0) {
+  out_.reserve(FlushSize * 2);
+}
+
+bool HtmlPage::listShown(int listNumber) const {
+  switch (listNumber) {
+    case VariableClass:
+    case RoutineClass:
+      return true;
+    case BuiltinClass:
+      return options_.includeBuiltins;
+    case ReservedClass:
+      return options_.includeReserved;
+  }
+  return false;
+}
+
+void HtmlPage::flush() {
+  if (out_.size() >= FlushSize) {
+    sink_.writeText(out_);
+    out_.clear();
+  }
+}
+
+void HtmlPage::writeOpening() {
+  out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  out_ += "<meta name=\"color-scheme\" content=\"light dark\">\n";
+  out_ += "<meta name=\"generator\" content=\"KELDA\">\n<title>KELDA: ";
+  appendPageText(out_, facts_.inputFileName);
+  out_ += "</title>\n<style>\n";
+  out_ += Style;
+  out_ += "</style>\n</head>\n<body>\n<header>\n<h1>";
+  appendPageText(out_, facts_.inputFileName);
+  out_ += "</h1>\n<p>KELDA cross reference, ";
+  out_ += dialectName(facts_.dialect);
+  out_ += " dialect, <time datetime=\"";
+  appendPageText(out_, facts_.generated);
+  out_ += "\">";
+  // 2026-12-24T13:05:00+01:00 reads as 2026-12-24 13:05.
+  std::string shown = facts_.generated.substr(0, 16);
+  if (shown.size() == 16 && shown[10] == 'T') shown[10] = ' ';
+  appendPageText(out_, shown);
+  out_ += "</time></p>\n</header>\n<nav>";
+  for (int list = 0; list <= ReservedClass; ++list) {
+    if (list != 0 && !listShown(list)) continue;
+    out_ += "<a href=\"#";
+    out_ += list == 0 ? std::string_view("program") : listName(list);
+    out_ += "\">";
+    out_ += SectionTitles[static_cast<std::size_t>(list)];
+    out_ += "</a>";
+  }
+  out_ += "</nav>\n<section id=\"program\">\n<h2>";
+  out_ += listTitles[0];
+  out_ += "</h2>\n<pre>";
+}
+
+void HtmlPage::sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+                           bool endsLine) {
+  endPiece();
+  piece_ = piece;
+  havePiece_ = true;
+  pieceEndsLine_ = endsLine;
+  if (startsLine) {
+    lineNumber_ = lineNumber;
+    pieceStart_ = 0;
+    written_ = 0;
+    shownColumn_ = 0;
+    out_ += "<span class=\"l\" id=\"L";
+    appendNumber(out_, lineNumber);
+    out_ += "\"><a class=\"ln\" href=\"#L";
+    appendNumber(out_, lineNumber);
+    out_ += "\">";
+    // The number in five columns and two blanks, as on paper.
+    const std::size_t at = out_.size();
+    appendNumber(out_, lineNumber);
+    const std::size_t digits = out_.size() - at;
+    if (digits < 5) out_.insert(at, 5 - digits, ' ');
+    out_ += "</a>  ";
+  }
+}
+
+void HtmlPage::endPiece() {
+  if (!havePiece_) return;
+  if (openKind_ == static_cast<std::uint8_t>(TokenKind::Identifier) && !identifierTagged_) {
+    // The identifier goes on in the next piece of a very long line: it is
+    // shown as a name without its link.
+    out_ += "<span>";
+    tagOpen_ = true;
+    identifierTagged_ = true;
+  }
+  writeUpTo(LineEnd);
+  pieceStart_ += piece_.size();
+  havePiece_ = false;
+  if (pieceEndsLine_) {
+    closeTokenTag();
+    out_ += "</span>\n";
+  }
+  flush();
+}
+
+void HtmlPage::openTokenTag() {
+  out_ += "<span class=\"";
+  out_ += TokenClasses[openKind_];
+  out_ += "\">";
+  tagOpen_ = true;
+}
+
+void HtmlPage::closeTokenTag() {
+  if (!tagOpen_) return;
+  out_ += "</span>";
+  tagOpen_ = false;
+}
+
+void HtmlPage::writeUpTo(std::size_t column) {
+  if (!havePiece_) return;
+  const std::size_t end = pieceStart_ + piece_.size();
+  if (column > end) column = end;
+  if (column <= written_) return;
+  if (openKind_ != NoToken && !tagOpen_) openTokenTag();
+  appendPageText(out_, piece_.substr(written_ - pieceStart_, column - written_), shownColumn_);
+  written_ = column;
+}
+
+SymbolClass HtmlPage::classOfSlot(int slot) {
+  std::uint8_t& known = slotClasses_[static_cast<std::size_t>(slot)];
+  if (known == 0) known = static_cast<std::uint8_t>(classifier_.classOf(table_.symbol(slot)));
+  return static_cast<SymbolClass>(known);
+}
+
+void HtmlPage::writeIdentifier(std::string_view text, int slot) {
+  if (slot == 0) {
+    // Not recorded (the tables were full): in no list, so no link.
+    out_ += "<span>";
+    appendPageText(out_, text, shownColumn_);
+    out_ += "</span>";
+    return;
+  }
+  const SymbolClass symbolClass = classOfSlot(slot);
+  const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
+  if (listShown(symbolClass)) {
+    out_ += "<a class=\"";
+    out_ += colour;
+    out_ += "\" href=\"#";
+    out_ += entryAnchor(table_.symbol(slot).key);
+    out_ += "\">";
+    appendPageText(out_, text, shownColumn_);
+    out_ += "</a>";
+  } else {
+    out_ += "<span class=\"";
+    out_ += colour;
+    out_ += "\">";
+    appendPageText(out_, text, shownColumn_);
+    out_ += "</span>";
+  }
+}
+
+void HtmlPage::tokenBegins(TokenKind kind, LineNumber lineNumber, std::size_t column) {
+  if (!havePiece_ || lineNumber != lineNumber_) return;
+  closeTokenTag();
+  writeUpTo(column);
+  openKind_ = static_cast<std::uint8_t>(kind);
+  openBegin_ = column;
+  identifierTagged_ = false;
+}
+
+void HtmlPage::tokenEnds(std::size_t column, int slot) {
+  if (openKind_ == NoToken) return;
+  if (openKind_ == static_cast<std::uint8_t>(TokenKind::Identifier) && !identifierTagged_) {
+    if (havePiece_) {
+      const std::size_t end = std::min(column, pieceStart_ + piece_.size());
+      if (end > openBegin_ && openBegin_ >= pieceStart_) {
+        writeIdentifier(piece_.substr(openBegin_ - pieceStart_, end - openBegin_), slot);
+        written_ = end;
+      }
+    }
+  } else {
+    writeUpTo(column);
+    closeTokenTag();
+  }
+  openKind_ = NoToken;
+}
+
+void HtmlPage::writeClosing(CrossReference& walk, const ReportFacts& facts) {
+  endPiece();
+  closeTokenTag();
+  openKind_ = NoToken;
+  out_ += "</pre>\n</section>\n";
+  for (int list = VariableClass; list <= ReservedClass; ++list) {
+    if (!listShown(list)) continue;
+    out_ += "<section id=\"";
+    out_ += listName(list);
+    out_ += "\">\n<h2>";
+    out_ += listTitles[static_cast<std::size_t>(list)];
+    out_ += "</h2>\n";
+    Entries listEntries(*this);
+    walk.walkList(list, options_.unreferencedOnly, listEntries);
+    out_ += listEntries.count() == 0 ? "<p class=\"none\">No entries.</p>\n" : "</ul>\n";
+    out_ += "</section>\n";
+  }
+  out_ += "<p class=\"counts\">";
+  appendNumber(out_, table_.symbolCount());
+  out_ += " symbols, ";
+  appendNumber(out_, table_.referenceCount());
+  out_ += " references, ";
+  appendNumber(out_, facts.lineCount);
+  out_ += facts.lineCount == 1 ? " line" : " lines";
+  if (facts.unrecorded > 0) {
+    out_ += "; <strong>tables full: ";
+    appendNumber(out_, facts.unrecorded);
+    out_ += " identifier occurrences could not be recorded</strong>";
+  }
+  out_ += ".</p>\n";
+  if (options_.unreferencedOnly) out_ += Script;
+  out_ += "</body>\n</html>\n";
+  sink_.writeText(out_);
+  out_.clear();
+}
+
+}  // namespace kelda

@@ -1,0 +1,99 @@
+#pragma once
+// The cross-reference as one self-contained web page: the numbered program,
+// coloured by the scanner's own tokens and linked name by name to the entries
+// of the lists, whose line numbers link back to the lines. The program is
+// written while the source is scanned, so memory stays that of the tables.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/word_lists.h"
+#include "options/run_options.h"
+#include "report/cross_reference.h"
+#include "report/listing_sink.h"
+#include "report/report_facts.h"
+#include "symbols/symbol_table.h"
+
+namespace kelda {
+
+// The tokens a page colours. A reserved word is an identifier, classified
+// like every other.
+enum class TokenKind : std::uint8_t { Identifier, Number, String, Comment };
+
+// A column that stands for the end of the line.
+inline constexpr std::size_t LineEnd = std::numeric_limits<std::size_t>::max();
+
+// The id of a symbol's entry, from its key alone: "n-" and the key, every
+// character but A-Z, 0-9 and "_" written as "-" and two hex digits.
+std::string entryAnchor(const SymbolKey& key);
+
+class HtmlPage {
+ public:
+  // The facts' file name, dialect and stamp go into the heading.
+  HtmlPage(ListingSink& sink, const SymbolTable& table, const WordLists& words,
+           const RunOptions& options, const ReportFacts& facts);
+
+  // Everything before the first line of the program.
+  void writeOpening();
+
+  // A piece of a source line as the reader hands it over (a line comes in
+  // several pieces only when it is longer than the reader's buffer); it must
+  // stay readable until endPiece().
+  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine, bool endsLine);
+  // The piece is about to be replaced: what is left of it is written.
+  void endPiece();
+
+  // Where the scan's tokens lie: columns from 0 on the line of the piece,
+  // an end column past the token (LineEnd for the end of the line). An
+  // identifier ends with its symbol's slot (0 when the table had no room).
+  void tokenBegins(TokenKind kind, LineNumber lineNumber, std::size_t column);
+  void tokenEnds(std::size_t column, int slot);
+  void wholeToken(TokenKind kind, LineNumber lineNumber, std::size_t begin, std::size_t end,
+                  int slot) {
+    tokenBegins(kind, lineNumber, begin);
+    tokenEnds(end, slot);
+  }
+
+  // The rest of the page after the scan: the lists the options ask for, in
+  // the walk's order and classification, then the counts.
+  void writeClosing(CrossReference& walk, const ReportFacts& facts);
+
+ private:
+  class Entries;
+  enum : std::uint8_t { NoToken = 0xFF };
+
+  // The program text up to the column, inside the open token's tag.
+  void writeUpTo(std::size_t column);
+  void openTokenTag();
+  void closeTokenTag();
+  void writeIdentifier(std::string_view text, int slot);
+  // The class of a recorded symbol, worked out once per slot.
+  SymbolClass classOfSlot(int slot);
+  bool listShown(int listNumber) const;
+  void flush();
+
+  ListingSink& sink_;
+  const SymbolTable& table_;
+  const RunOptions& options_;
+  const ReportFacts& facts_;
+  SymbolClassifier classifier_;
+  std::vector<std::uint8_t> slotClasses_;  // 0 until worked out
+  std::string out_;                        // the page text not yet handed to the sink
+
+  std::string_view piece_;
+  LineNumber lineNumber_ = 0;
+  std::size_t pieceStart_ = 0;   // the line's column of the piece's first byte
+  std::size_t written_ = 0;      // the line's column up to which text is written
+  std::size_t shownColumn_ = 0;  // characters shown on the line, for tabs
+  bool havePiece_ = false;
+  bool pieceEndsLine_ = false;
+  std::uint8_t openKind_ = NoToken;  // a token begun and not yet ended
+  std::size_t openBegin_ = 0;
+  bool tagOpen_ = false;           // its tag is open on the page
+  bool identifierTagged_ = false;  // an identifier's tag was written before its end
+};
+
+}  // namespace kelda

@@ -1,0 +1,17 @@
+#pragma once
+// The cross-reference as one JSON object, for scripts and editors.
+#include "report/cross_reference.h"
+#include "report/listing_sink.h"
+#include "report/report_facts.h"
+
+namespace kelda {
+
+// Names of the four lists in the document and on the page, by list number.
+std::string_view listName(int listNumber);
+
+// Writes the document: the run's facts and every symbol of the four lists, in
+// the report's order (list by list, each in key order), whatever the options
+// say about which lists a listing shows.
+void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts);
+
+}  // namespace kelda

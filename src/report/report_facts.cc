@@ -1,0 +1,51 @@
+#include "report/report_facts.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace kelda {
+
+std::string_view dialectName(Dialect dialect) {
+  switch (dialect) {
+    case Dialect::MS:
+      return "MS";
+    case Dialect::TP:
+      return "TP";
+    case Dialect::FPC:
+      return "FPC";
+  }
+  return "MS";
+}
+
+std::string generatedStamp() {
+  char text[40];
+  // A reproducible build names its moment; anything but a plain number of
+  // seconds is not one and leaves the clock in charge.
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    std::tm utc{};
+    const auto moment = static_cast<std::time_t>(seconds);
+    if (errno == 0 && *end == '\0' && seconds >= 0 && gmtime_r(&moment, &utc) != nullptr &&
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) > 0) {
+      return text;
+    }
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) {
+    return "1970-01-01T00:00:00Z";
+  }
+  // strftime gives the offset as +hhmm; ISO 8601's extended form has +hh:mm.
+  const std::string_view stamp = text;
+  if (stamp.size() < 5) return std::string(stamp);
+  std::string extended(stamp.substr(0, stamp.size() - 2));
+  extended += ':';
+  extended += stamp.substr(stamp.size() - 2);
+  return extended;
+}
+
+}  // namespace kelda

@@ -1,0 +1,27 @@
+#pragma once
+// What the page and the JSON document say about the run besides the lists.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "options/run_options.h"
+#include "symbols/line_number.h"
+
+namespace kelda {
+
+// The dialect as the option words name it: "MS", "TP", "FPC".
+std::string_view dialectName(Dialect dialect);
+
+// The moment of the run in ISO 8601: SOURCE_DATE_EPOCH when it holds a number
+// of seconds (then in UTC, "Z"), else the local clock with its offset.
+std::string generatedStamp();
+
+struct ReportFacts {
+  std::string inputFileName;  // as the driver holds it
+  Dialect dialect = Dialect::MS;
+  std::string generated;       // ISO 8601
+  std::int32_t lineCount = 0;  // lines of the source
+  long unrecorded = 0;         // identifier occurrences lost to full tables
+};
+
+}  // namespace kelda
