@@ -191,6 +191,7 @@ void HtmlPage::writeOpening() {
   out_ += "</time></p>\n</header>\n<nav>";
   for (int list = 0; list <= ReservedClass; ++list) {
     if (list != 0 && !listShown(list)) continue;
+    if (list != 0) out_ += ' ';
     out_ += "<a href=\"#";
     out_ += list == 0 ? std::string_view("program") : listName(list);
     out_ += "\">";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report_fixture.h"
@@ -273,6 +276,64 @@ TEST(CrossReference, ChainAsDeepAsTheTableIsWalkedInOrder) {
   for (const std::string& name : names) {
     at = bytes.find("\r\n" + name + " ", at);
     ASSERT_NE(at, std::string::npos) << name;
+  }
+}
+
+// Collects what a pass hands over.
+struct ClassRecorder : EntryRenderer {
+  void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
+    classes.emplace_back(std::string(entry.key.data(), entry.key.size()), symbolClass);
+  }
+  std::vector<std::pair<std::string, SymbolClass>> classes;
+};
+
+TEST(CrossReference, ClassOfOneSymbolAgreesWithTheWalkEvenForListsOutOfOrder) {
+  // Few letters, so that keys and words meet often; words shuffled, so that
+  // some stand after greater ones and the walk's cursors pass them by.
+  std::mt19937 random(11);
+  const auto word = [&random] {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < length; ++i) text += static_cast<char>('A' + random() % 4);
+    return text;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> reserved;
+    std::vector<std::string> builtins;
+    for (int i = 0; i < 8; ++i) reserved.push_back(word());
+    for (int i = 0; i < 8; ++i) builtins.push_back(word());
+    std::sort(reserved.begin(), reserved.end());
+    std::sort(builtins.begin(), builtins.end());
+    std::swap(reserved[random() % 8], reserved[random() % 8]);
+    std::swap(builtins[random() % 8], builtins[random() % 8]);
+    WordLists words;
+    int count = 0;
+    for (const std::string& w : reserved) {
+      words.reservedWords[static_cast<std::size_t>(++count)].fill(' ');
+      std::copy(w.begin(), w.end(), words.reservedWords[static_cast<std::size_t>(count)].begin());
+    }
+    words.reservedCount = count;
+    count = 0;
+    for (const std::string& w : builtins) {
+      words.builtinNames[static_cast<std::size_t>(++count)].fill(' ');
+      std::copy(w.begin(), w.end(), words.builtinNames[static_cast<std::size_t>(count)].begin());
+    }
+    words.builtinCount = count;
+
+    SymbolTable table;
+    for (int i = 0; i < 12; ++i)
+      record(table, word(), {i + 1}, static_cast<int>(random() % 4 == 0));
+    CrossReference walk(table, words);
+    const SymbolClassifier classifier(words);
+    for (int list = VariableClass; list <= ReservedClass; ++list) {
+      ClassRecorder recorder;
+      walk.walkList(list, false, recorder);
+      for (const auto& [key, symbolClass] : recorder.classes) {
+        const auto search = table.findSymbol(makeField(key));
+        ASSERT_TRUE(search.found);
+        EXPECT_EQ(classifier.classOf(table.symbol(search.slot)), symbolClass) << key;
+      }
+    }
   }
 }
 
