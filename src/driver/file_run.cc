@@ -13,9 +13,9 @@
 #include "report/cross_reference.h"
 #include "report/html_page.h"
 #include "report/json_report.h"
-#include "report/report_facts.h"
 #include "report/listing_output.h"
 #include "report/listing_sink.h"
+#include "report/report_facts.h"
 #include "scanner/program_listing.h"
 #include "scanner/scanner.h"
 #include "scanner/source_reader.h"
@@ -97,8 +97,8 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   }
   SourceReader reader(input, listing, console, sink);
   TokenHandler tokens(*table, reader, console);
-  const ScanOutcome scanned = format == OutputFormat::Html ? scanSource(reader, tokens, page)
-                                                          : scanSource(reader, tokens);
+  const ScanOutcome scanned =
+      format == OutputFormat::Html ? scanSource(reader, tokens, page) : scanSource(reader, tokens);
   switch (scanned) {
     case ScanOutcome::Finished:
       break;

@@ -229,10 +229,6 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   if (options.dialect == Dialect::FPC) {
     return refuse("the fpc dialect is not available in this version");
   }
-  if (options.format != OutputFormat::Text) {
-    return refuse(std::string("the ") + (options.format == OutputFormat::Html ? "html" : "json") +
-                  " format is not available in this version");
-  }
 
   // Every listing is named and checked before anything is written.
   std::vector<Job> jobs(line.files.size());

@@ -63,6 +63,8 @@ const char* usageText() {
          "  /TP               Turbo Pascal word lists\n"
          "  /LL=n             n columns (20 to 32767)\n"
          "  /PL=n             n lines a page (default 58)\n"
+         "  /HTML             a linked web page instead of the text (.HTM by default)\n"
+         "  /NOHTML           the text listing (default)\n"
          "\n"
          "Files: KELDA.DAT in the working directory holds option words for every run;\n"
          "MSRESERV.DAT, MSBUILT.DAT, TPRESERV.DAT and TPBUILT.DAT, the word lists, are\n"

@@ -69,8 +69,8 @@ class SourceReader {
   ProgramListing& listing_;
   Console& console_;
   const ListingSink& sink_;
-  std::string_view line_;   // the current piece of the current line
-  std::size_t column_ = 0;  // 0-based position of the next character
+  std::string_view line_;       // the current piece of the current line
+  std::size_t column_ = 0;      // 0-based position of the next character
   std::size_t pieceStart_ = 0;  // the line's column of the piece's first character
   LineNumber lineNumber_ = 0;
   bool haveLine_ = false;

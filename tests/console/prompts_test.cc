@@ -58,6 +58,17 @@ TEST_F(AskFileNames, InputWithoutExtensionIsTriedAsPasAndAskedAgain) {
   EXPECT_EQ(console.rowText(11), "");
 }
 
+TEST_F(AskFileNames, ThePageOffersAndTakesItsOwnExtension) {
+  dir.write("MAIN.PAS", "");
+  console.pushKeys("main\r\r");
+  EXPECT_EQ(askFileNames(console, Banner, colors, inputName, listingName, "HTM"), 0);
+  EXPECT_EQ(listingName, "MAIN.HTM");
+  EXPECT_EQ(fullRow(console, 10), at10("Enter the listing file name (Press Enter for MAIN.HTM): "));
+  console.pushKeys("main\rout\r");
+  EXPECT_EQ(askFileNames(console, Banner, colors, inputName, listingName, "HTM"), 0);
+  EXPECT_EQ(listingName, "OUT.HTM");
+}
+
 TEST_F(AskFileNames, InputScreenShowsEachRetryOnTheNextLine) {
   dir.write("MAIN.PAS", "");
   // Escape at the third input prompt leaves the input screen on display.

@@ -69,6 +69,12 @@ TEST(CommandLine, TakesTheNamesFromTheTail) {
       {"/ll=100/pl=50 prog", true, "PL=50.PAS", "PROG.LST"},
       {"/bogus prog", true, "OGUS.PAS", "PROG.LST"},
       {"p\trog", true, "P\tROG.PAS", "P\tROG.LST"},  // only the blank separates
+      // The page takes its own extension, given or derived.
+      {"prog /html", true, "PROG.PAS", "PROG.HTM"},
+      {"prog out /html", true, "PROG.PAS", "OUT.HTM"},
+      {"prog out.lst /html", true, "PROG.PAS", "OUT.LST"},
+      {"prog lpt1 /html", true, "PROG.PAS", "LPT1:"},
+      {"prog.htm /html", false, "PROG.HTM", "<listing>"},
   };
   for (const auto& c : cases) {
     Parsed p = parse(c.tail);

@@ -114,6 +114,18 @@ TEST(OptionWords, LaterRowsWinWhereverTheWordsStand) {
   expectCases(std::begin(cases), std::end(cases));
 }
 
+TEST(OptionWords, HtmlWordsChooseTheFormOfTheListing) {
+  const WordCase cases[] = {
+      {"/html", {.format = OutputFormat::Html}, " "},
+      {"/HTML/L", {.listSource = true, .format = OutputFormat::Html}, "  "},
+      {"/NOHTML", {}, " "},
+      // The off-word stands later in the table, so it wins wherever it is.
+      {"/HTML /NOHTML", {}, "   "},
+      {"/NOHTML /HTML", {}, "   "},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
 TEST(OptionWords, EachRowTakesItsFirstPlaceOnly) {
   const WordCase cases[] = {
       {"/BUILTINS", {.includeBuiltins = true}, " S"},
