@@ -86,6 +86,13 @@ class Console {
   // True once the keyboard's input has ended for good (a pipe at its end).
   virtual bool inputEnded() const { return false; }
 
+  // The console the file-name prompts use: this one, or the terminal the
+  // keys are typed at when this one writes where nobody sees it. Its keys are
+  // this console's.
+  virtual Console& promptConsole() { return *this; }
+  // The prompts are over: a terminal of their own is put back as it was.
+  virtual void endPrompts() {}
+
   // Sends buffered output on its way.
   virtual void flush() {}
   // Puts the terminal back as the program found it; safe to call twice.

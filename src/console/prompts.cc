@@ -73,9 +73,11 @@ Answer askOverwrite(Console& console) {
 
 }  // namespace
 
-int askFileNames(Console& console, std::string_view banner, const ConsoleColors& colors,
-                 std::string& inputFileName, std::string& listingFileName,
-                 std::string_view listingExtension) {
+namespace {
+
+int askOn(Console& console, std::string_view banner, const ConsoleColors& colors,
+          std::string& inputFileName, std::string& listingFileName,
+          std::string_view listingExtension) {
   std::string text;
 
   startScreen(console, banner, colors);
@@ -144,6 +146,17 @@ int askFileNames(Console& console, std::string_view banner, const ConsoleColors&
         return EscapeCode;
     }
   }
+}
+
+}  // namespace
+
+int askFileNames(Console& console, std::string_view banner, const ConsoleColors& colors,
+                 std::string& inputFileName, std::string& listingFileName,
+                 std::string_view listingExtension) {
+  const int result = askOn(console.promptConsole(), banner, colors, inputFileName, listingFileName,
+                           listingExtension);
+  console.endPrompts();
+  return result;
 }
 
 }  // namespace kelda

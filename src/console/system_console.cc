@@ -21,6 +21,7 @@
 #include "console/exit_cleanup.h"
 #include "console/keyboard.h"
 #include "console/plain_console.h"
+#include "console/prompt_terminal.h"
 #include "console/terminal_console.h"
 
 namespace kelda {
@@ -180,8 +181,12 @@ void restoreAtExit() {
   runExitCleanups();
 }
 
-// A backend that takes itself off the exit list when it goes, and tells the
-// signal handlers once it has put the terminal back itself.
+void prepareEmergency(int outputFd, bool terminal, bool colors, std::string_view bytes,
+                      const RawMode& rawMode);
+
+// A backend that takes itself off the exit list when it goes, tells the
+// signal handlers once it has put the terminal back itself, and may hold the
+// prompts' own terminal.
 template <class Backend>
 class SystemBackend final : public Backend {
  public:
@@ -190,10 +195,59 @@ class SystemBackend final : public Backend {
     restore();
     if (liveConsole == this) liveConsole = nullptr;
   }
+
+  // Lets the prompts go to the controlling terminal (see openPromptTerminal).
+  void allowPromptTerminal(bool capable, bool colors, bool utf8) {
+    promptsAllowed_ = true;
+    capable_ = capable;
+    colors_ = colors;
+    utf8_ = utf8;
+  }
+  Console& promptConsole() override {
+    if (promptsAllowed_ && !prompts_) {
+      promptsAllowed_ = false;
+      prompts_ = openPromptTerminal(*this, capable_, colors_, utf8_);
+      if (prompts_) {
+        // The prompts' screen starts in the colours the run has set.
+        if (foreground_ >= 0) prompts_->setColors(foreground_, background_);
+        // Signals and fatal messages go to the terminal the prompts are on.
+        prepareEmergency(prompts_->fd(), capable_, capable_ && colors_,
+                         capable_ ? TerminalConsole::restoreSequence(colors_) : "", rawMode());
+      }
+    }
+    return prompts_ ? static_cast<Console&>(*prompts_) : *this;
+  }
+  void endPrompts() override {
+    if (!prompts_) return;
+    prompts_.reset();
+    prepareEmergency(STDOUT_FILENO, false, false, {}, rawMode());
+  }
   void restore() override {
+    endPrompts();
     emergency.live = 0;
     Backend::restore();
   }
+  // The prompts' terminal too: a wait interrupted by a continue draws it again.
+  void flush() override {
+    if (prompts_) prompts_->flush();
+    Backend::flush();
+  }
+  void setColors(int foreground, int background = -1) override {
+    foreground_ = foreground;
+    if (background >= 0) background_ = background;
+    Backend::setColors(foreground, background);
+  }
+
+ private:
+  const RawMode& rawMode() const { return this->keyboard()->rawMode(); }
+
+  bool promptsAllowed_ = false;
+  bool capable_ = false;
+  bool colors_ = false;
+  bool utf8_ = false;
+  int foreground_ = -1;
+  int background_ = -1;
+  std::unique_ptr<PromptScreen> prompts_;
 };
 
 void prepareEmergency(int outputFd, bool terminal, bool colors, std::string_view bytes,
@@ -236,8 +290,11 @@ std::unique_ptr<Console> openSystemConsole() {
                                                                std::move(keyboard));
   } else {
     prepareEmergency(STDOUT_FILENO, false, false, {}, rawMode);
-    console =
+    auto plain =
         std::make_unique<SystemBackend<PlainConsole>>(STDOUT_FILENO, utf8, std::move(keyboard));
+    const bool capable = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+    plain->allowPromptTerminal(capable, colors, utf8);
+    console = std::move(plain);
   }
   liveConsole = console.get();
   static const bool exitHandlerInstalled = std::atexit(restoreAtExit) == 0;
