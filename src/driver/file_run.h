@@ -7,10 +7,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "driver/word_lists.h"
 #include "options/run_options.h"
 #include "report/listing_sink.h"
 #include "report/page_layout.h"
+#include "report/word_lists.h"
 
 namespace kelda {
 

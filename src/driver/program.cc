@@ -7,12 +7,12 @@
 #include "console/prompts.h"
 #include "console/screen_layout.h"
 #include "driver/file_run.h"
-#include "driver/word_lists.h"
 #include "options/command_line.h"
 #include "options/configuration_file.h"
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/page_layout.h"
+#include "report/word_lists.h"
 #include "scanner/token_handler.h"
 
 namespace kelda {
@@ -106,7 +106,7 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   }
 
   // Word lists of the dialect that both option sources settled on.
-  auto words = std::make_unique<WordLists>();
+  auto words = std::make_unique<WordLists>(options.dialect);
   std::string error;
   if (!loadWordLists(*words, options.dialect, console, error)) {
     return reportFailure(console, colors, error);

@@ -22,7 +22,7 @@
 #include "driver/program.h"
 #include "driver/silent_console.h"
 #include "driver/usage.h"
-#include "driver/word_lists.h"
+#include "report/word_lists.h"
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
 
@@ -257,7 +257,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
 
   // The word lists are read once and shared by every job.
   warnOfMissingWordLists(options.dialect);
-  auto words = std::make_unique<WordLists>();
+  auto words = std::make_unique<WordLists>(options.dialect);
   SilentConsole noScreen;
   if (!loadWordLists(*words, options.dialect, noScreen, error)) {
     writeError("kelda: " + error + "\n");

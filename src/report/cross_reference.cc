@@ -11,27 +11,13 @@ namespace {
 constexpr int ContinuationColumn = 15;
 constexpr int NumberFieldWidth = 5;  // while the last line number has at most four digits
 
-// Compares a word-list entry, as though filled with blanks to the key's width,
-// with a key: <0, 0, >0 by unsigned codes.
-template <std::size_t Width>
-int compareEntryWithKey(const std::array<char, Width>& entry, const SymbolKey& key) {
-  static_assert(Width <= KeyWidth);
-  for (std::size_t i = 0; i < KeyWidth; ++i) {
-    const auto a = static_cast<unsigned char>(i < Width ? entry[i] : ' ');
-    const auto b = static_cast<unsigned char>(key[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return 0;
-}
-
 // Moves the cursor forward over entries below the key; true when it stops on
 // an equal entry. The lists are sorted, so passed entries never match later
-// keys.
-template <std::size_t Width, std::size_t Size>
-bool advanceCursor(const std::array<std::array<char, Width>, Size>& entries, int count, int& cursor,
+// keys. Entries are stored blank-filled to the key's width.
+bool advanceCursor(const std::vector<SymbolKey>& entries, int count, int& cursor,
                    const SymbolKey& key) {
-  while (cursor <= count && cursor < static_cast<int>(Size)) {
-    const int order = compareEntryWithKey(entries[static_cast<std::size_t>(cursor)], key);
+  while (cursor <= count && cursor < static_cast<int>(entries.size())) {
+    const int order = compareKeys(entries[static_cast<std::size_t>(cursor)], key);
     if (order > 0) return false;
     if (order == 0) return true;
     ++cursor;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/word_lists.h"
 #include "options/run_options.h"
 #include "report/listing_sink.h"
 #include "report/page_layout.h"
+#include "report/word_lists.h"
 #include "symbols/line_number.h"
 #include "symbols/symbol_table.h"
 

@@ -9,9 +9,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "driver/word_lists.h"
 #include "report/listing_sink.h"
+#include "report/word_lists.h"
 #include "support/temp_dir.h"
 #include "symbols/symbol_table.h"
 
@@ -61,22 +62,22 @@ inline void record(SymbolTable& table, std::string_view text, std::initializer_l
   for (int line : lines) ASSERT_TRUE(table.addReference(slot, line));
 }
 
-template <std::size_t Width, std::size_t Size>
-void fillList(std::array<std::array<char, Width>, Size>& entries, int& count,
-              std::initializer_list<std::string_view> words) {
+inline void fillList(std::vector<SymbolKey>& entries, int& count, WordListShape shape,
+                     std::initializer_list<std::string_view> words) {
   count = 0;
   for (std::string_view word : words) {
-    auto& entry = entries[static_cast<std::size_t>(++count)];
-    entry.fill(' ');
-    for (std::size_t i = 0; i < word.size() && i < Width; ++i) entry[i] = word[i];
+    entries[static_cast<std::size_t>(++count)] =
+        makeField(word.substr(0, static_cast<std::size_t>(shape.width)));
   }
 }
 
+// Lists shaped for the dialect, as loaded from files holding these lines.
 inline WordLists makeWordLists(std::initializer_list<std::string_view> reserved,
-                               std::initializer_list<std::string_view> builtins) {
-  WordLists lists;
-  fillList(lists.reservedWords, lists.reservedCount, reserved);
-  fillList(lists.builtinNames, lists.builtinCount, builtins);
+                               std::initializer_list<std::string_view> builtins,
+                               Dialect dialect = Dialect::MS) {
+  WordLists lists(dialect);
+  fillList(lists.reservedWords, lists.reservedCount, lists.shapes.reserved, reserved);
+  fillList(lists.builtinNames, lists.builtinCount, lists.shapes.builtins, builtins);
   return lists;
 }
 

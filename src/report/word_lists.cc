@@ -1,10 +1,9 @@
-#include "driver/word_lists.h"
+#include "report/word_lists.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -19,6 +18,7 @@ namespace {
 
 constexpr WordListFiles msFiles{"MSRESERV.DAT", "MSBUILT.DAT"};
 constexpr WordListFiles tpFiles{"TPRESERV.DAT", "TPBUILT.DAT"};
+constexpr WordListFiles fpcFiles{"FPCRESERV.DAT", "FPCBUILT.DAT"};
 
 constexpr std::string_view reservedNotice =
     "Pascal reserved words will be included in the cross reference list.";
@@ -46,11 +46,12 @@ void showMissingFile(Console& console, std::string_view fileName, std::string_vi
   waitForKey(console, keyText, keyCode);
 }
 
-// Reads up to Size - 1 lines into positions 1 onwards, each cut or filled with
-// blanks to the field width. False on an open or read error.
-template <std::size_t Width, std::size_t Size>
-bool readList(std::string_view fileName, const std::string& path,
-              std::array<std::array<char, Width>, Size>& entries, int& count, std::string& error) {
+// Reads up to the shape's capacity of lines into positions 1 onwards, each cut
+// to the shape's width. Only the first piece of a line is looked at: it holds
+// far more than a field, and the rest of a long line is passed over. False on
+// an open or read error.
+bool readList(std::string_view fileName, const std::string& path, WordListShape shape,
+              std::vector<SymbolKey>& entries, int& count, std::string& error) {
   count = 0;
   int fd = -1;
   do {
@@ -61,13 +62,15 @@ bool readList(std::string_view fileName, const std::string& path,
     return false;
   }
   LineReader reader(fd);
-  std::string_view line;
-  for (std::size_t position = 1; position < Size; ++position) {
-    if (!reader.nextLine(line)) break;
-    std::array<char, Width>& entry = entries[position];
-    entry.fill(' ');
-    std::copy_n(line.begin(), std::min(line.size(), Width), entry.begin());
-    count = static_cast<int>(position);
+  const auto width = static_cast<std::size_t>(shape.width);
+  std::string_view piece;
+  bool lineEnds = true;
+  for (int position = 1; position <= shape.capacity; ++position) {
+    if (!reader.nextPiece(piece, lineEnds)) break;
+    entries[static_cast<std::size_t>(position)] = makeField(piece.substr(0, width));
+    count = position;
+    while (!lineEnds && reader.nextPiece(piece, lineEnds)) {
+    }
   }
   if (reader.failed()) {
     count = 0;
@@ -77,23 +80,41 @@ bool readList(std::string_view fileName, const std::string& path,
   return true;
 }
 
-template <std::size_t Width, std::size_t Size>
 bool loadList(std::string_view fileName, std::string_view notice, std::string_view dataDirectory,
-              std::array<std::array<char, Width>, Size>& entries, int& count, Console& console,
+              WordListShape shape, std::vector<SymbolKey>& entries, int& count, Console& console,
               std::string& error) {
   count = 0;
+  entries.assign(static_cast<std::size_t>(shape.capacity) + 1, makeField(""));
   const std::string path = findWordListFile(fileName, dataDirectory);
   if (path.empty()) {
     showMissingFile(console, fileName, notice);
     return true;
   }
-  return readList(fileName, path, entries, count, error);
+  return readList(fileName, path, shape, entries, count, error);
 }
 
 }  // namespace
 
+WordListShapes wordListShapes(Dialect dialect) {
+  if (dialect == Dialect::FPC) return {ModernReservedShape, ModernBuiltinShape};
+  return {ClassicReservedShape, ClassicBuiltinShape};
+}
+
+WordLists::WordLists(Dialect dialect)
+    : shapes(wordListShapes(dialect)),
+      reservedWords(static_cast<std::size_t>(shapes.reserved.capacity) + 1, makeField("")),
+      builtinNames(static_cast<std::size_t>(shapes.builtins.capacity) + 1, makeField("")) {}
+
 WordListFiles wordListFiles(Dialect dialect) {
-  return dialect == Dialect::TP ? tpFiles : msFiles;
+  switch (dialect) {
+    case Dialect::TP:
+      return tpFiles;
+    case Dialect::FPC:
+      return fpcFiles;
+    case Dialect::MS:
+      break;
+  }
+  return msFiles;
 }
 
 std::string programDataDirectory() {
@@ -128,12 +149,14 @@ bool loadWordLists(WordLists& lists, Dialect dialect, Console& console, std::str
 bool loadWordLists(WordLists& lists, Dialect dialect, Console& console, std::string& error,
                    std::string_view dataDirectory) {
   const WordListFiles files = wordListFiles(dialect);
-  if (!loadList(files.reserved, reservedNotice, dataDirectory, lists.reservedWords,
-                lists.reservedCount, console, error)) {
+  lists.shapes = wordListShapes(dialect);
+  lists.builtinCount = 0;
+  if (!loadList(files.reserved, reservedNotice, dataDirectory, lists.shapes.reserved,
+                lists.reservedWords, lists.reservedCount, console, error)) {
     return false;
   }
-  return loadList(files.builtins, builtinNotice, dataDirectory, lists.builtinNames,
-                  lists.builtinCount, console, error);
+  return loadList(files.builtins, builtinNotice, dataDirectory, lists.shapes.builtins,
+                  lists.builtinNames, lists.builtinCount, console, error);
 }
 
 }  // namespace kelda
