@@ -33,12 +33,13 @@ constexpr int On = 1;
 constexpr int Off = 0;
 constexpr int MS = static_cast<int>(Dialect::MS);
 constexpr int TP = static_cast<int>(Dialect::TP);
+constexpr int FPC = static_cast<int>(Dialect::FPC);
 constexpr int Text = static_cast<int>(OutputFormat::Text);
 constexpr int Html = static_cast<int>(OutputFormat::Html);
 
 // The order decides which word wins when several set one field: the later row.
 // Long words come before the short words that begin them.
-constexpr std::array<OptionRow, 28> OptionTable = {{
+constexpr std::array<OptionRow, 29> OptionTable = {{
     {"/BUILTIN", OptionField::IncludeBuiltins, On, false, ""},
     {"/B", OptionField::IncludeBuiltins, On, false, ""},
     {"/NOBUILTIN", OptionField::IncludeBuiltins, Off, false, ""},
@@ -63,12 +64,13 @@ constexpr std::array<OptionRow, 28> OptionTable = {{
     {"/NW", OptionField::LineWidth, 80, false, ""},
     {"/MS", OptionField::Dialect, MS, false, ""},
     {"/TP", OptionField::Dialect, TP, false, ""},
+    {"/FPC", OptionField::Dialect, FPC, false, ""},
     {"/LL=", OptionField::LineWidth, 0, true, ""},
     {"/PL=", OptionField::PageLength, 0, true, ""},
     {"/HTML", OptionField::Format, Html, false, ""},
     {"/NOHTML", OptionField::Format, Text, false, ""},
 }};
-static_assert(OptionTable.size() == 28);
+static_assert(OptionTable.size() == 29);
 
 void capitalise(std::string& text) {
   for (char& c : text) {

@@ -73,6 +73,7 @@ TEST(OptionWords, EachWordSetsItsField) {
       {"/NW", false, nullptr, 80, 58, Dialect::MS},
       {"/MS", true, nullptr, 100, 58, Dialect::MS},
       {"/TP", false, nullptr, 100, 58, Dialect::TP},
+      {"/FPC", false, nullptr, 100, 58, Dialect::FPC},
       {"/LL=132", false, nullptr, 132, 58, Dialect::MS},
       {"/PL=66", false, nullptr, 100, 66, Dialect::MS},
   };
@@ -109,6 +110,10 @@ TEST(OptionWords, LaterRowsWinWhereverTheWordsStand) {
       {"/W /NOWIDE /WIDE", {}, "     "},
       {"/LL=100 /W", {.lineWidth = 100}, "  "},
       {"/TP /MS", {.dialect = Dialect::TP}, "   "},
+      // FPC is the last dialect row: it wins over both, in either order.
+      {"/FPC /MS", {.dialect = Dialect::FPC}, "   "},
+      {"/tp /fpc", {.dialect = Dialect::FPC}, "   "},
+      {"/MS/TP/FPC", {.dialect = Dialect::FPC}, "   "},
       {"/B/R/L", {.includeBuiltins = true, .includeReserved = true, .listSource = true}, "   "},
   };
   expectCases(std::begin(cases), std::end(cases));
