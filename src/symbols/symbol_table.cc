@@ -15,8 +15,13 @@ SymbolKey makeField(std::string_view text) {
 
 namespace {
 
-constexpr std::size_t BucketCount = 8192;  // a power of two, well above MaxSymbols
-static_assert(BucketCount > 2 * MaxSymbols && (BucketCount & (BucketCount - 1)) == 0);
+// A power of two above twice the symbols, so that a probe stays short.
+constexpr std::size_t bucketCountFor(int maxSymbols) {
+  std::size_t count = 1;
+  while (count <= 2 * static_cast<std::size_t>(maxSymbols)) count *= 2;
+  return count;
+}
+static_assert(bucketCountFor(MaxSymbols) == 8192);
 
 std::uint64_t word(const SymbolKey& key, std::size_t index) {
   std::uint64_t value;
@@ -24,7 +29,7 @@ std::uint64_t word(const SymbolKey& key, std::size_t index) {
   return value;
 }
 
-std::size_t bucketOf(const SymbolKey& key) {
+std::size_t hashOf(const SymbolKey& key) {
   std::uint64_t hash = word(key, 0) * 0x9E3779B97F4A7C15ull;
   hash ^= word(key, 1) + (hash >> 29);
   hash *= 0xBF58476D1CE4E5B9ull;
@@ -32,7 +37,7 @@ std::size_t bucketOf(const SymbolKey& key) {
   hash *= 0x94D049BB133111EBull;
   hash ^= word(key, 3) + (hash >> 27);
   hash *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(hash >> 40) & (BucketCount - 1);
+  return static_cast<std::size_t>(hash >> 32);
 }
 
 // The eight bytes as a number whose order is their unsigned byte order.
@@ -53,11 +58,13 @@ int compareKeys(const SymbolKey& a, const SymbolKey& b) {
   return 0;
 }
 
-SymbolTable::SymbolTable()
-    : symbols_(static_cast<std::size_t>(MaxSymbols) + 1),
-      references_(static_cast<std::size_t>(MaxReferences) + 1),
-      order_(static_cast<std::size_t>(MaxSymbols)),
-      buckets_(BucketCount) {}
+SymbolTable::SymbolTable(TableSize size)
+    : size_(size),
+      bucketMask_(bucketCountFor(size.maxSymbols) - 1),
+      symbols_(static_cast<std::size_t>(size.maxSymbols) + 1),
+      references_(static_cast<std::size_t>(size.maxReferences) + 1),
+      order_(static_cast<std::size_t>(size.maxSymbols)),
+      buckets_(bucketMask_ + 1) {}
 
 std::size_t SymbolTable::orderPosition(const SymbolKey& key) const {
   std::size_t low = 0;
@@ -75,7 +82,7 @@ std::size_t SymbolTable::orderPosition(const SymbolKey& key) const {
 
 SymbolTable::SearchResult SymbolTable::findSymbol(const SymbolKey& key) const {
   if (empty()) return {root(), false};
-  for (std::size_t bucket = bucketOf(key);; bucket = (bucket + 1) & (BucketCount - 1)) {
+  for (std::size_t bucket = hashOf(key) & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
     const int slot = buckets_[bucket];
     if (slot == 0) break;
     if (compareKeys(symbol(slot).key, key) == 0) return {slot, true};
@@ -95,15 +102,15 @@ SymbolTable::SearchResult SymbolTable::findSymbol(const SymbolKey& key) const {
 int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_view text,
                               int routineFlag) {
   const int slot = nextSymbol_;
-  if (slot > MaxSymbols) return 0;
+  if (slot > size_.maxSymbols) return 0;
   if (slot != root()) {
     // Only a slot already handed out can take a link.
     if (stopSlot < 1 || stopSlot >= slot) return 0;
     SymbolEntry& parent = symbols_[static_cast<std::size_t>(stopSlot)];
     if (compareKeys(key, parent.key) > 0) {
-      parent.right = static_cast<std::int16_t>(slot);
+      parent.right = slot;
     } else {
-      parent.left = static_cast<std::int16_t>(slot);
+      parent.left = slot;
     }
   }
   SymbolEntry& entry = symbols_[static_cast<std::size_t>(slot)];
@@ -117,13 +124,13 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
 
   // The ordered index is shifted within its fixed size.
   const std::size_t position = orderPosition(key);
-  std::int16_t* order = order_.data();
+  Slot* order = order_.data();
   std::memmove(order + position + 1, order + position,
                (static_cast<std::size_t>(symbolCount()) - position) * sizeof *order);
-  order[position] = static_cast<std::int16_t>(slot);
-  std::size_t bucket = bucketOf(key);
-  while (buckets_[bucket] != 0) bucket = (bucket + 1) & (BucketCount - 1);
-  buckets_[bucket] = static_cast<std::int16_t>(slot);
+  order[position] = slot;
+  std::size_t bucket = hashOf(key) & bucketMask_;
+  while (buckets_[bucket] != 0) bucket = (bucket + 1) & bucketMask_;
+  buckets_[bucket] = slot;
   ++nextSymbol_;
   return slot;
 }
@@ -136,8 +143,8 @@ bool SymbolTable::addReference(int slot, LineNumber line) {
       references_[static_cast<std::size_t>(entry.lastReference)].line == line) {
     return true;
   }
-  if (nextReference_ > MaxReferences) return false;
-  const auto node = static_cast<std::int16_t>(nextReference_);
+  if (nextReference_ > size_.maxReferences) return false;
+  const Slot node = nextReference_;
   references_[static_cast<std::size_t>(node)] = ReferenceNode{line, 0};
   if (entry.firstReference == 0) {
     entry.firstReference = node;

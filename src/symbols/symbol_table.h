@@ -16,6 +16,18 @@ constexpr int KeyWidth = 32;
 constexpr int MaxSymbols = 3000;
 constexpr int MaxReferences = 20000;
 
+// How many symbols and references a table holds: 3000 and 20000 as designed,
+// or the large tables of the FPC dialect, for the biggest units of today.
+struct TableSize {
+  int maxSymbols;
+  int maxReferences;
+};
+constexpr TableSize StandardTableSize{MaxSymbols, MaxReferences};
+constexpr TableSize LargeTableSize{65535, 2000000};
+
+// A slot number: 0 means none.
+using Slot = std::int32_t;
+
 // A 32-character text field filled with blanks on the right.
 using SymbolKey = std::array<char, KeyWidth>;
 
@@ -27,16 +39,16 @@ int compareKeys(const SymbolKey& a, const SymbolKey& b);
 struct SymbolEntry {
   SymbolKey key;          // the identifier with a-z in capitals
   SymbolKey displayName;  // the identifier as first written
-  std::int16_t left = 0;
-  std::int16_t right = 0;
-  std::int16_t firstReference = 0;
-  std::int16_t lastReference = 0;  // lets a reference be appended in constant time
-  std::int16_t routineFlag = 0;    // 1 when created right after PROCEDURE or FUNCTION
+  Slot left = 0;
+  Slot right = 0;
+  Slot firstReference = 0;
+  Slot lastReference = 0;        // lets a reference be appended in constant time
+  std::int16_t routineFlag = 0;  // 1 when created right after PROCEDURE or FUNCTION
 };
 
 struct ReferenceNode {
   LineNumber line = 0;
-  std::int16_t next = 0;
+  Slot next = 0;
 };
 
 // A fixed array of plain records, zeroed, taken from the system at once: its
@@ -62,7 +74,9 @@ class SlotArray {
 
 class SymbolTable {
  public:
-  SymbolTable();  // allocates every slot once
+  // Allocates every slot once; the pages of a large table cost nothing until
+  // they are used.
+  explicit SymbolTable(TableSize size = StandardTableSize);
 
   struct SearchResult {
     int slot;    // where the search stopped
@@ -82,6 +96,8 @@ class SymbolTable {
   int nextReference() const { return nextReference_; }
   int symbolCount() const { return nextSymbol_ - 1; }
   int referenceCount() const { return nextReference_ - 1; }
+  int maxSymbols() const { return size_.maxSymbols; }
+  int maxReferences() const { return size_.maxReferences; }
   const SymbolEntry& symbol(int slot) const { return symbols_[static_cast<std::size_t>(slot)]; }
   const ReferenceNode& reference(int slot) const {
     return references_[static_cast<std::size_t>(slot)];
@@ -91,12 +107,14 @@ class SymbolTable {
   // Where a key stands among the stored keys, in ascending order.
   std::size_t orderPosition(const SymbolKey& key) const;
 
-  SlotArray<SymbolEntry> symbols_;       // slots 0 to MaxSymbols
-  SlotArray<ReferenceNode> references_;  // slots 0 to MaxReferences
+  TableSize size_;
+  std::size_t bucketMask_;               // the bucket count less one, a power of two
+  SlotArray<SymbolEntry> symbols_;       // slots 0 to maxSymbols
+  SlotArray<ReferenceNode> references_;  // slots 0 to maxReferences
   // Two indexes beside the tree, so that neither a search nor an insert walks
   // a deep chain: the slots in key order, and a hash of the keys to slots.
-  SlotArray<std::int16_t> order_;
-  SlotArray<std::int16_t> buckets_;
+  SlotArray<Slot> order_;
+  SlotArray<Slot> buckets_;
   int nextSymbol_ = 1;
   int nextReference_ = 1;
 };
