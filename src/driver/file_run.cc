@@ -74,8 +74,10 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
                                            : openListingPath(files.listingName, inputFd, error);
   if (!output) return failure(RunOutcome::OpenFailed, error);
   ListingSink sink(*output, files.lineEnds);
-  // The tables are large: on the heap, one set per file.
-  auto table = std::make_unique<SymbolTable>();
+  // The tables are large: on the heap, one set per file. Today's units need
+  // far more room than the designed 3000 and 20000.
+  auto table = std::make_unique<SymbolTable>(options_.dialect == Dialect::FPC ? LargeTableSize
+                                                                              : StandardTableSize);
 
   observer.scanStarting(files);
 
@@ -96,9 +98,10 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     pages.writeListHeader();
   }
   SourceReader reader(input, listing, console, sink);
-  TokenHandler tokens(*table, reader, console);
-  const ScanOutcome scanned =
-      format == OutputFormat::Html ? scanSource(reader, tokens, page) : scanSource(reader, tokens);
+  TokenHandler tokens(*table, reader, console, options_.dialect);
+  const ScanOutcome scanned = format == OutputFormat::Html
+                                  ? scanSource(reader, tokens, page, options_.dialect)
+                                  : scanSource(reader, tokens, options_.dialect);
   switch (scanned) {
     case ScanOutcome::Finished:
       break;

@@ -226,9 +226,6 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   RunOptions options;
   if (!line.noConfig) readConfigurationFile(options);
   line.applyTo(options);
-  if (options.dialect == Dialect::FPC) {
-    return refuse("the fpc dialect is not available in this version");
-  }
 
   // Every listing is named and checked before anything is written.
   std::vector<Job> jobs(line.files.size());

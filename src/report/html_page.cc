@@ -145,7 +145,7 @@ HtmlPage::HtmlPage(ListingSink& sink, const SymbolTable& table, const WordLists&
       options_(options),
       facts_(facts),
       classifier_(words),
-      slotClasses_(MaxSymbols + 1, 0) {
+      slotClasses_(static_cast<std::size_t>(table.maxSymbols()) + 1, 0) {
   out_.reserve(FlushSize * 2);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "options/run_options.h"
 #include "report/html_page.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
@@ -16,9 +17,12 @@ enum class ScanOutcome {
   Failed,    // the source could not be read or the listing written
 };
 
-ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens);
+// The whole scan, by the dialect's lexer: the transition table for MS and TP,
+// the FPC lexer (scanner/fpc_lexer.h) for FPC.
+ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens, Dialect dialect = Dialect::MS);
 // The same scan telling the page where each token lies on its line.
-ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens, HtmlPage& page);
+ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens, HtmlPage& page,
+                       Dialect dialect = Dialect::MS);
 
 // Where the tokens lie is not asked for: every call costs nothing.
 struct NoTokenSpans {

@@ -26,6 +26,34 @@ int SourceReader::nextLine() {
       return static_cast<unsigned char>(line_[0]);
     }
   }
+  return endOfInput();
+}
+
+int SourceReader::moveOn() {
+  for (;;) {
+    if (!lineGoesOn_ && haveLine_ && !separatorDelivered_) {
+      separatorDelivered_ = true;
+      return LineSeparator;
+    }
+    if (ended_ || !readPiece()) break;
+    if (!line_.empty()) return 0;
+  }
+  return endOfInput();
+}
+
+int SourceReader::peekAfterPiece() {
+  // The line's next piece holds the next character, unless the line ends.
+  while (lineGoesOn_) {
+    if (!readPiece()) return endOfInput();
+    if (!line_.empty()) return static_cast<unsigned char>(line_[0]);
+  }
+  if (haveLine_ && !separatorDelivered_) return LineSeparator;
+  // Past a separator the next line is not read ahead: callers look ahead
+  // only after a character of a line.
+  return ended_ ? EndOfInput : LineSeparator;
+}
+
+int SourceReader::endOfInput() {
   ended_ = true;
   lineGoesOn_ = false;
   line_ = {};

@@ -55,6 +55,24 @@ class SourceReader {
   std::size_t currentColumn() const {
     return separatorDelivered_ ? LineEnd : pieceStart_ + column_ - 1;
   }
+
+  // One character of lookahead after a character of a line: what nextChar()
+  // will deliver, without taking it. It never reads past the line's end (the
+  // separator comes first), but may read the line's next piece.
+  int peekChar() {
+    if (column_ < line_.size()) return static_cast<unsigned char>(line_[column_]);
+    return peekAfterPiece();
+  }
+  // The characters of the current piece not yet delivered; skip() passes over
+  // them.
+  std::string_view pending() const { return line_.substr(column_); }
+  // With nothing pending: moves on to what follows the piece. Answers
+  // LineSeparator (delivered) at the line's end, EndOfInput at the input's,
+  // or 0 when a further piece or line is there, its characters all pending.
+  int moveOn();
+  // The position within its line (from 0) of the character nextChar() would
+  // deliver next; long lines count on across their pieces.
+  std::size_t column() const { return pieceStart_ + column_; }
   // The number of the last line read; that of the line being scanned.
   LineNumber lineNumber() const { return lineNumber_; }
   // A read error of the source, or a failed listing write.
@@ -62,6 +80,8 @@ class SourceReader {
 
  private:
   int nextLine();
+  int peekAfterPiece();
+  int endOfInput();
   // Reads the next piece of the source; false at its end or on a failure.
   bool readPiece();
 

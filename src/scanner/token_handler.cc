@@ -19,20 +19,26 @@ constexpr SymbolKey fieldOf(std::string_view text) {
 
 constexpr SymbolKey procedureKey = fieldOf("PROCEDURE");
 constexpr SymbolKey functionKey = fieldOf("FUNCTION");
+constexpr SymbolKey constructorKey = fieldOf("CONSTRUCTOR");
+constexpr SymbolKey destructorKey = fieldOf("DESTRUCTOR");
 
 }  // namespace
 
-TokenHandler::TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console)
-    : table_(table), reader_(reader), console_(console) {}
+TokenHandler::TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console,
+                           Dialect dialect)
+    : table_(table), reader_(reader), console_(console), modern_(dialect == Dialect::FPC) {}
 
 bool TokenHandler::finishToken(int code, std::string_view tokenText) {
-  bool routineKeyword = false;
   if (code == IdentifierDone) {
     handleIdentifier(tokenText);
-    routineKeyword = key_ == procedureKey || key_ == functionKey;
+    const bool routineKeyword = key_ == procedureKey || key_ == functionKey ||
+                                (modern_ && (key_ == constructorKey || key_ == destructorKey));
+    routineKeywordSeen_ = routineKeyword ? 1 : 0;
+  } else if (!(modern_ && code == CommentDone)) {
+    // Every other token, ScanEnd included, clears the mark; in FPC a comment
+    // between the keyword and the name leaves it.
+    routineKeywordSeen_ = 0;
   }
-  // Every other token, ScanEnd included, clears the mark.
-  routineKeywordSeen_ = routineKeyword ? 1 : 0;
   // Once per token: a long comment or string costs a single poll. Keys other
   // than Escape are thrown away.
   const KeyPress key = console_.pollKey();
@@ -97,7 +103,7 @@ void TokenHandler::handleIdentifier(std::string_view tokenText) {
   if (!search.found) {
     // A new symbol needs a reference too: without room for one it would be
     // listed with no lines, so it is not stored at all.
-    if (table_.nextReference() > MaxReferences) {
+    if (table_.nextReference() > table_.maxReferences()) {
       ++unrecorded_;
       return;
     }

@@ -1,10 +1,11 @@
 #pragma once
 // What the scan does with each completed token: identifiers are recorded,
-// PROCEDURE and FUNCTION mark the next new symbol, and the keyboard is polled
-// for Escape.
+// PROCEDURE and FUNCTION (in FPC also CONSTRUCTOR and DESTRUCTOR) mark the
+// next new symbol, and the keyboard is polled for Escape.
 #include <string_view>
 
 #include "console/console.h"
+#include "options/run_options.h"
 #include "scanner/source_reader.h"
 #include "symbols/symbol_table.h"
 
@@ -12,7 +13,10 @@ namespace kelda {
 
 class TokenHandler {
  public:
-  TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console);
+  // The dialect decides which words set the routine mark and whether a
+  // comment clears it.
+  TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console,
+               Dialect dialect = Dialect::MS);
 
   // Returns false when Escape was pressed: the run is to stop.
   bool finishToken(int code, std::string_view tokenText);
@@ -27,6 +31,7 @@ class TokenHandler {
   SymbolTable& table_;
   const SourceReader& reader_;
   Console& console_;
+  bool modern_;  // the FPC dialect's rules for the mark
   int routineKeywordSeen_ = 0;
   long unrecorded_ = 0;
   int recordedSlot_ = 0;

@@ -36,6 +36,7 @@ enum ScanState : std::int16_t {
   StringDone = -3,
   CommentDone = -4,
   AssignDone = -5,
+  OperatorDone = -6,  // the FPC lexer's operator or punctuation character
   ScanEnd = -9,
 };
 

@@ -14,8 +14,9 @@ TEST(Conveniences, HelpAndVersionPrintToStandardOutputAndEndWithStatusZero) {
   ProcessResult help = runProcess(request);
   ASSERT_EQ(help.exitStatus, 0) << help.describe();
   EXPECT_EQ(help.output.rfind("Usage: kelda", 0), 0u);
-  for (const char* word : {"/BUILTIN", "/NORESERVED", "/UNREF", "/LL=n", "/PL=n", "KELDA.DAT",
-                           "MSBUILT.DAT", "KELDA_LPT1", "Exit status"}) {
+  for (const char* word :
+       {"/BUILTIN", "/NORESERVED", "/UNREF", "/LL=n", "/PL=n", "KELDA.DAT", "MSBUILT.DAT", "/FPC",
+        "FPCRESERV.DAT", "FPCBUILT.DAT", "KELDA_LPT1", "Exit status"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(help.output.find('\x1b'), std::string::npos);

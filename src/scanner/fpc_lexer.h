@@ -1,0 +1,474 @@
+#pragma once
+// The FPC dialect's lexer: Free Pascal and Delphi sources read as their
+// compilers read them. It hands its tokens, with the completion codes of the
+// table-driven scan, to the same handlers.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "scanner/scanner.h"
+#include "scanner/source_reader.h"
+#include "scanner/transition_table.h"
+#include "symbols/symbol_table.h"
+
+namespace kelda {
+
+// What a compiler directive does to the nesting of comments.
+enum class NestingChange { None, On, Off };
+
+// Reads a directive's text from its "$" up to (not including) the comment's
+// close: {$MODE FPC} and {$MODE OBJFPC} turn nesting on, any other mode turns
+// it off, {$MODESWITCH NESTEDCOMMENTS} with "+" or nothing on, with "-" off.
+NestingChange readDirective(std::string_view text);
+
+namespace fpc {
+
+enum CharKind : std::uint8_t {
+  Blank,      // blank, tab, form feed, the line separator
+  NameStart,  // a letter or "_"
+  Digit,
+  Quote,
+  Brace,    // "{"
+  Paren,    // "(", perhaps opening a comment
+  Slash,    // "/", perhaps opening a comment
+  Amp,      // "&": an escaped name or an octal number
+  Dollar,   // "$": a hexadecimal number
+  Percent,  // "%": a binary number
+  Hash,     // "#": a character code
+  End,
+  Operator,  // everything else, "@" included
+};
+
+// Character sets as bits, for the runs of a token.
+enum CharBits : std::uint8_t {
+  NameBit = 1,
+  DecimalBit = 2,
+  HexBit = 4,
+  OctalBit = 8,
+  BinaryBit = 16,
+};
+
+constexpr bool isLetter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+constexpr bool isDecimal(int c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr CharKind kindOf(int c) {
+  if (c == EndOfInput) return End;
+  if (c == ' ' || (c >= 9 && c <= 13)) return Blank;
+  if (isLetter(c)) return NameStart;
+  if (isDecimal(c)) return Digit;
+  switch (c) {
+    case '\'':
+      return Quote;
+    case '{':
+      return Brace;
+    case '(':
+      return Paren;
+    case '/':
+      return Slash;
+    case '&':
+      return Amp;
+    case '$':
+      return Dollar;
+    case '%':
+      return Percent;
+    case '#':
+      return Hash;
+    default:
+      return Operator;
+  }
+}
+
+constexpr std::uint8_t bitsOf(int c) {
+  std::uint8_t bits = 0;
+  if (isLetter(c) || isDecimal(c)) bits |= NameBit;
+  if (isDecimal(c)) bits |= DecimalBit;
+  if (isDecimal(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) bits |= HexBit;
+  if (c >= '0' && c <= '7') bits |= OctalBit;
+  if (c == '0' || c == '1') bits |= BinaryBit;
+  return bits;
+}
+
+// Both indexed by the character plus one, so that EndOfInput has its entry.
+constexpr std::array<CharKind, 257> makeKinds() {
+  std::array<CharKind, 257> table{};
+  for (int c = EndOfInput; c < 256; ++c) table[static_cast<std::size_t>(c + 1)] = kindOf(c);
+  return table;
+}
+constexpr std::array<std::uint8_t, 257> makeBits() {
+  std::array<std::uint8_t, 257> table{};
+  for (int c = EndOfInput; c < 256; ++c) table[static_cast<std::size_t>(c + 1)] = bitsOf(c);
+  return table;
+}
+inline constexpr std::array<CharKind, 257> kinds = makeKinds();
+inline constexpr std::array<std::uint8_t, 257> bits = makeBits();
+static_assert(kinds['@' + 1] == Operator && kinds['_' + 1] == NameStart);
+static_assert(kinds[13 + 1] == Blank && kinds[0] == End && kinds[0xE4 + 1] == Operator);
+
+inline bool has(int c, std::uint8_t set) {
+  return (bits[static_cast<std::size_t>(c + 1)] & set) != 0;
+}
+
+template <typename Handler, typename Spans>
+class Lexer {
+ public:
+  Lexer(SourceReader& reader, Handler& handler, Spans& spans)
+      : reader_(reader), handler_(handler), spans_(spans) {}
+
+  ScanOutcome run() {
+    int c = reader_.nextChar();
+    for (;;) {
+      bool going = true;
+      switch (kinds[static_cast<std::size_t>(c + 1)]) {
+        case Blank:
+          c = reader_.nextChar();
+          continue;
+        case NameStart:
+          going = name(c);
+          break;
+        case Digit:
+          going = number(c);
+          break;
+        case Quote:
+          going = string(c);
+          break;
+        case Brace:
+          going = braceComment(c);
+          break;
+        case Paren:
+          if (reader_.peekChar() == '*') {
+            going = parenComment(c);
+          } else {
+            going = operatorChar(c);
+          }
+          break;
+        case Slash:
+          if (reader_.peekChar() == '/') {
+            going = lineComment(c);
+          } else {
+            going = operatorChar(c);
+          }
+          break;
+        case Amp: {
+          const int next = reader_.peekChar();
+          if (isLetter(next)) {
+            // The "&" that lets a reserved word be a name is no part of it.
+            c = reader_.nextChar();
+            going = name(c);
+          } else if (has(next, OctalBit)) {
+            going = number(c);
+          } else {
+            going = operatorChar(c);
+          }
+          break;
+        }
+        case Dollar:
+          going = has(reader_.peekChar(), HexBit) ? number(c) : operatorChar(c);
+          break;
+        case Percent:
+          going = has(reader_.peekChar(), BinaryBit) ? number(c) : operatorChar(c);
+          break;
+        case Hash: {
+          const int next = reader_.peekChar();
+          going = isDecimal(next) || next == '$' ? number(c) : operatorChar(c);
+          break;
+        }
+        case End:
+          // A comment left open at the end also comes here: the scan ends.
+          if (!handler_.finishToken(ScanEnd, {})) return ScanOutcome::Escaped;
+          return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
+        case Operator:
+          going = operatorChar(c);
+          break;
+      }
+      if (!going) return ScanOutcome::Escaped;
+    }
+  }
+
+ private:
+  // A token begins at the character delivered last.
+  void begins(TokenKind kind) {
+    spans_.tokenBegins(kind, reader_.lineNumber(), reader_.currentColumn());
+  }
+  // It ends before the character delivered last, or with the line.
+  void endsBeforeCurrent(int slot) { spans_.tokenEnds(reader_.currentColumn(), slot); }
+  // It ends with the character delivered last.
+  void endsWithCurrent() { spans_.tokenEnds(reader_.column(), 0); }
+
+  bool finish(int code, std::string_view text) {
+    // A comment does not count: the routine mark reaches past it.
+    if (code != CommentDone) afterName_ = code == IdentifierDone;
+    return handler_.finishToken(code, text);
+  }
+
+  // An operator or punctuation character matters only right after a name,
+  // where it ends the routine mark's reach; elsewhere it is passed over.
+  bool operatorChar(int& c) {
+    const char text = static_cast<char>(c);
+    c = reader_.nextChar();
+    if (!afterName_) return true;
+    return finish(OperatorDone, std::string_view(&text, 1));
+  }
+
+  void keep(std::string_view piece) {
+    const std::size_t room = KeyWidth - std::min<std::size_t>(text_.size(), KeyWidth);
+    text_.append(piece.substr(0, room));
+  }
+
+  // From c, a character of the set just delivered, over the characters of
+  // the set that follow it; answers the first character after them.
+  int run(int c, std::uint8_t set) {
+    for (;;) {
+      const std::string_view rest = reader_.restOfLine();
+      std::size_t length = 1;
+      while (length < rest.size() && has(static_cast<unsigned char>(rest[length]), set)) {
+        ++length;
+      }
+      keep(rest.substr(0, length));
+      reader_.skip(length - 1);
+      c = reader_.nextChar();
+      // Only the end of a piece of a long line can stop the run early.
+      if (length < rest.size() || !has(c, set)) return c;
+    }
+  }
+
+  bool name(int& c) {
+    const std::string_view rest = reader_.restOfLine();
+    std::size_t length = 1;
+    while (length < rest.size() && has(static_cast<unsigned char>(rest[length]), NameBit)) {
+      ++length;
+    }
+    if (length < rest.size() || !reader_.lineGoesOn()) {
+      // The whole name lies in this piece: handed over straight from it.
+      const std::size_t begin = reader_.currentColumn();
+      reader_.skip(length - 1);
+      if (!finish(IdentifierDone, rest.substr(0, length))) return false;
+      spans_.wholeToken(TokenKind::Identifier, reader_.lineNumber(), begin, begin + length,
+                        recordedSlot(handler_));
+      c = reader_.nextChar();
+      return true;
+    }
+    // It goes on in the next piece of a very long line.
+    begins(TokenKind::Identifier);
+    text_.clear();
+    c = run(c, NameBit);
+    if (!finish(IdentifierDone, text_)) return false;
+    endsBeforeCurrent(recordedSlot(handler_));
+    return true;
+  }
+
+  bool number(int& c) {
+    begins(TokenKind::Number);
+    text_.clear();
+    if (c == '$' || c == '&' || c == '%') {
+      const std::uint8_t set = c == '$' ? HexBit : c == '&' ? OctalBit : BinaryBit;
+      const char prefix = static_cast<char>(c);
+      keep(std::string_view(&prefix, 1));
+      c = run(reader_.nextChar(), set);
+    } else if (c == '#') {
+      keep("#");
+      c = reader_.nextChar();
+      if (c == '$') {
+        keep("$");
+        c = reader_.nextChar();
+        if (has(c, HexBit)) c = run(c, HexBit);
+      } else {
+        c = run(c, DecimalBit);
+      }
+    } else {
+      c = run(c, DecimalBit);
+      // A fraction only where a digit follows the dot: 1..10 is 1, "..", 10.
+      if (c == '.' && isDecimal(reader_.peekChar())) {
+        keep(".");
+        c = run(reader_.nextChar(), DecimalBit);
+      }
+      if (c == 'E' || c == 'e') {
+        const int next = reader_.peekChar();
+        if (isDecimal(next) || next == '+' || next == '-') {
+          keep(c == 'E' ? "E" : "e");
+          c = reader_.nextChar();
+          if (c == '+' || c == '-') {
+            keep(c == '+' ? "+" : "-");
+            c = reader_.nextChar();
+          }
+          if (isDecimal(c)) c = run(c, DecimalBit);
+        }
+      }
+    }
+    // c, the character after the number, is delivered already.
+    endsBeforeCurrent(0);
+    return finish(NumberDone, text_);
+  }
+
+  // A string ends at its closing apostrophe ('' stands for one inside it) or
+  // at the end of its line, never later.
+  bool string(int& c) {
+    begins(TokenKind::String);
+    int following = -2;  // a character delivered already, when the string met it
+    for (;;) {
+      const std::string_view pending = reader_.pending();
+      const void* hit = std::memchr(pending.data(), '\'', pending.size());
+      if (hit != nullptr) {
+        reader_.skip(static_cast<std::size_t>(static_cast<const char*>(hit) - pending.data()) + 1);
+        if (reader_.peekChar() != '\'') break;
+        reader_.nextChar();
+        continue;
+      }
+      reader_.skip(pending.size());
+      if (!reader_.lineGoesOn()) break;
+      const int moved = reader_.moveOn();
+      if (moved != 0) {
+        following = moved;
+        break;
+      }
+    }
+    if (following == -2) {
+      endsWithCurrent();
+    } else {
+      spans_.tokenEnds(LineEnd, 0);
+    }
+    const bool going = finish(StringDone, "'");
+    c = following != -2 ? following : reader_.nextChar();
+    return going;
+  }
+
+  // Nesting of comments, which directives switch.
+  void readDirectiveAhead(char close) {
+    directive_ = NestingChange::None;
+    if (reader_.peekChar() != '$') return;
+    const std::string_view pending = reader_.pending();
+    const std::size_t end = pending.substr(0, MaxDirective).find(close);
+    if (end != std::string_view::npos) directive_ = readDirective(pending.substr(0, end));
+  }
+  void applyDirective() {
+    if (directive_ == NestingChange::On) nesting_ = true;
+    if (directive_ == NestingChange::Off) nesting_ = false;
+    directive_ = NestingChange::None;
+  }
+
+  bool braceComment(int& c) {
+    begins(TokenKind::Comment);
+    readDirectiveAhead('}');
+    int depth = 1;
+    for (;;) {
+      const std::string_view pending = reader_.pending();
+      const char* data = pending.data();
+      const auto* close = static_cast<const char*>(std::memchr(data, '}', pending.size()));
+      const std::size_t limit =
+          close != nullptr ? static_cast<std::size_t>(close - data) : pending.size();
+      if (nesting_) {
+        const auto* open = static_cast<const char*>(std::memchr(data, '{', limit));
+        if (open != nullptr) {
+          reader_.skip(static_cast<std::size_t>(open - data) + 1);
+          ++depth;
+          continue;
+        }
+      }
+      if (close != nullptr) {
+        reader_.skip(limit + 1);
+        if (--depth == 0) break;
+        continue;
+      }
+      reader_.skip(pending.size());
+      if (reader_.moveOn() == EndOfInput) return unclosed(c);
+    }
+    return closeComment(c, "{");
+  }
+
+  bool parenComment(int& c) {
+    begins(TokenKind::Comment);
+    reader_.nextChar();  // the "*"
+    readDirectiveAhead('*');
+    int depth = 1;
+    int before = '*';  // the opening star cannot close: "(*)" stays open
+    for (;;) {
+      const std::string_view pending = reader_.pending();
+      const char* data = pending.data();
+      const auto* star = static_cast<const char*>(std::memchr(data, '*', pending.size()));
+      if (star == nullptr) {
+        if (!pending.empty()) before = static_cast<unsigned char>(pending.back());
+        reader_.skip(pending.size());
+        const int moved = reader_.moveOn();
+        if (moved == EndOfInput) return unclosed(c);
+        if (moved == LineSeparator) before = LineSeparator;
+        continue;
+      }
+      const auto at = static_cast<std::size_t>(star - data);
+      if (at > 0) before = static_cast<unsigned char>(data[at - 1]);
+      reader_.skip(at + 1);
+      if (nesting_ && before == '(') {
+        ++depth;
+        before = '*';
+        continue;
+      }
+      if (reader_.peekChar() == ')') {
+        reader_.nextChar();
+        if (--depth == 0) break;
+        before = ')';
+        continue;
+      }
+      before = '*';
+    }
+    return closeComment(c, "(*");
+  }
+
+  bool lineComment(int& c) {
+    begins(TokenKind::Comment);
+    for (;;) {
+      reader_.skip(reader_.pending().size());
+      const int moved = reader_.moveOn();
+      if (moved != 0) {
+        c = moved;
+        break;
+      }
+    }
+    spans_.tokenEnds(LineEnd, 0);
+    return finish(CommentDone, "//");
+  }
+
+  bool closeComment(int& c, std::string_view opening) {
+    applyDirective();
+    endsWithCurrent();
+    const bool going = finish(CommentDone, opening);
+    c = reader_.nextChar();
+    return going;
+  }
+
+  // A comment open at the end of the input: dropped, and the scan ends.
+  bool unclosed(int& c) {
+    spans_.tokenEnds(LineEnd, 0);
+    directive_ = NestingChange::None;
+    c = EndOfInput;
+    return true;
+  }
+
+  static constexpr std::size_t MaxDirective = 256;
+
+  SourceReader& reader_;
+  Handler& handler_;
+  Spans& spans_;
+  std::string text_;     // a token's text where it cannot be handed over from the line
+  bool nesting_ = true;  // comments nest, as in the compiler's default mode
+  bool afterName_ = false;
+  NestingChange directive_ = NestingChange::None;
+};
+
+}  // namespace fpc
+
+// The FPC scan over any handler with bool finishToken(int code,
+// std::string_view text) that returns false to stop. Spans hears where each
+// identifier, number, string and comment begins and ends, as in scanTokens.
+template <typename Handler, typename Spans = NoTokenSpans>
+ScanOutcome scanFpcTokens(SourceReader& reader, Handler& handler, Spans&& spans = NoTokenSpans{}) {
+  fpc::Lexer<Handler, std::remove_reference_t<Spans>> lexer(reader, handler, spans);
+  return lexer.run();
+}
+
+}  // namespace kelda

@@ -1,0 +1,271 @@
+#include "scanner/fpc_lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scanner/scan_rig.h"
+
+namespace kelda {
+namespace {
+
+using test::ScanRig;
+using test::Token;
+using test::TokenRecorder;
+
+RunOptions fpcOptions() {
+  RunOptions options;
+  options.dialect = Dialect::FPC;
+  return options;
+}
+
+std::vector<Token> fpcTokensOf(std::string_view source) {
+  ScanRig rig(source, fpcOptions());
+  TokenRecorder recorder;
+  EXPECT_EQ(scanFpcTokens(rig.reader, recorder), ScanOutcome::Finished);
+  return recorder.tokens;
+}
+
+struct TokenCase {
+  const char* source;
+  std::vector<Token> tokens;  // every token handed over, ScanEnd last
+};
+
+const Token End{ScanEnd, ""};
+Token name(const char* text) {
+  return {IdentifierDone, text};
+}
+Token number(const char* text) {
+  return {NumberDone, text};
+}
+Token op(const char* text) {
+  return {OperatorDone, text};
+}
+const Token String{StringDone, "'"};
+const Token Brace{CommentDone, "{"};
+const Token Paren{CommentDone, "(*"};
+const Token Slashes{CommentDone, "//"};
+
+void expectTokens(const std::vector<TokenCase>& cases) {
+  for (const TokenCase& c : cases) {
+    EXPECT_EQ(fpcTokensOf(c.source), c.tokens) << "source: " << c.source;
+  }
+}
+
+TEST(FpcLexer, NamesAndOperators) {
+  expectTokens({
+      {"", {End}},
+      {"_a1 a_b\n", {name("_a1"), name("a_b"), End}},
+      // "&" lets a reserved word be a name and is no part of it.
+      {"&begin &End\n", {name("begin"), name("End"), End}},
+      // "@" is an operator; an operator is handed over only right after a
+      // name, where it ends the routine mark's reach.
+      {"@p a@b\n", {name("p"), name("a"), op("@"), name("b"), End}},
+      {"x:=y;\n", {name("x"), op(":"), name("y"), op(";"), End}},
+      {"(x) x/y\n", {name("x"), op(")"), name("x"), op("/"), name("y"), End}},
+      {"\xe4x\xfe\n", {name("x"), op("\xfe"), End}},
+      {"x\r\ny\r\n", {name("x"), name("y"), End}},
+      {"abc", {name("abc"), End}},
+  });
+}
+
+TEST(FpcLexer, NumbersTakeOnlyTheirOwnCharacters) {
+  expectTokens({
+      {"0..MaxLen\n", {number("0"), name("MaxLen"), End}},
+      {"1..10\n", {number("1"), number("10"), End}},
+      {"3.14 2.5e-3 1E5 7e+2\n",
+       {number("3.14"), number("2.5e-3"), number("1E5"), number("7e+2"), End}},
+      // A letter after a number starts a name.
+      {"10div 2 1else 1.e\n",
+       {number("10"), name("div"), number("2"), number("1"), name("else"), number("1"), name("e"),
+        End}},
+      {"$FF $0aZ\n", {number("$FF"), number("$0a"), name("Z"), End}},
+      {"&17 &8 %101 %2\n", {number("&17"), number("8"), number("%101"), number("2"), End}},
+      {"#13#10 #$0D#$0a'x'\n",
+       {number("#13"), number("#10"), number("#$0D"), number("#$0a"), String, End}},
+      // A sign alone after a name: "$", "%" and "#" without their digits are
+      // operators.
+      {"a$ b% c#\n", {name("a"), op("$"), name("b"), op("%"), name("c"), op("#"), End}},
+  });
+}
+
+TEST(FpcLexer, StringsEndAtTheirLine) {
+  expectTokens({
+      {"'It''s' x\n", {String, name("x"), End}},
+      {"'a//b' c\n", {String, name("c"), End}},
+      {"'{' d '(*' e\n", {String, name("d"), String, name("e"), End}},
+      // Cut at the line end: the next line is read as code again.
+      {"s := 'open\nnext';\n", {name("s"), op(":"), String, name("next"), String, End}},
+      {"'''\nx\n", {String, name("x"), End}},
+  });
+}
+
+TEST(FpcLexer, CommentsOfEveryForm) {
+  expectTokens({
+      {"a // it's {\nb\n", {name("a"), Slashes, name("b"), End}},
+      {"a//c", {name("a"), Slashes, End}},
+      {"x{c}y (*d*)z\n", {name("x"), Brace, name("y"), Paren, name("z"), End}},
+      {"{ a\nb } c (* d\ne *) f\n", {Brace, name("c"), Paren, name("f"), End}},
+      // The opening star cannot close the comment; "(**)" is closed.
+      {"(*) x *) y (**) z\n", {Paren, name("y"), Paren, name("z"), End}},
+      {"(* ** *) w\n", {Paren, name("w"), End}},
+      // Nesting is on at the start: the same kind only.
+      {"{ a { b } c } d\n", {Brace, name("d"), End}},
+      {"(* a (* b *) c *) d\n", {Paren, name("d"), End}},
+      {"{ a (* b } c\n", {Brace, name("c"), End}},
+      {"(* a { b *) c\n", {Paren, name("c"), End}},
+      // Open at the end: the scan ends and nothing of it is recorded.
+      {"a { open\nb c\n", {name("a"), End}},
+      {"a (* open\nb c\n", {name("a"), End}},
+      {"{ a { b } c\n", {End}},
+  });
+}
+
+TEST(FpcLexer, DirectivesSwitchNesting) {
+  const std::vector<Token> nested = {Brace, Brace, name("d"), End};
+  const std::vector<Token> flat = {Brace, Brace, name("c"), op("}"), name("d"), End};
+  expectTokens({
+      {"{$MODE DELPHI}{ a { b } c } d\n", flat},
+      {"{$mode tp}{ a { b } c } d\n", flat},
+      {"{$Mode  ObjFPC }{ a { b } c } d\n", nested},
+      {"{$MODE FPC}{ a { b } c } d\n", nested},
+      {"{$MODESWITCH NESTEDCOMMENTS-}{ a { b } c } d\n", flat},
+      {"{$modeswitch nestedcomments+}{ a { b } c } d\n", nested},
+      {"{$ModeSwitch NestedComments}{ a { b } c } d\n", nested},
+      {"(*$MODE DELPHI*){ a { b } c } d\n", {Paren, Brace, name("c"), op("}"), name("d"), End}},
+      // Without nesting "(*" in a comment is text, and "(*)" closes at "*)".
+      {"{$MODE TP}(* a (* b *) c *) d\n", {Brace, Paren, name("c"), op("*"), name("d"), End}},
+      // Not directives: a blank after the "{", or another directive.
+      {"{ $MODE TP}{ a { b } c } d\n", nested},
+      {"{$H+}{$MODESWITCH ADVANCEDRECORDS}{ a { b } c } d\n",
+       {Brace, Brace, Brace, name("d"), End}},
+  });
+  // The mode holds until the next one.
+  EXPECT_EQ(fpcTokensOf("{$MODE DELPHI}\n{ a { b } x\n{$MODE OBJFPC}{ a { b } c } d\n"),
+            (std::vector<Token>{Brace, Brace, name("x"), Brace, Brace, name("d"), End}));
+}
+
+TEST(FpcLexer, ReadsDirectives) {
+  EXPECT_EQ(readDirective("$MODE DELPHI"), NestingChange::Off);
+  EXPECT_EQ(readDirective("$mode\tobjfpc "), NestingChange::On);
+  EXPECT_EQ(readDirective("$MODE"), NestingChange::None);
+  EXPECT_EQ(readDirective("$MODESWITCH NESTEDCOMMENTS -"), NestingChange::Off);
+  EXPECT_EQ(readDirective("$MODESWITCH NESTEDCOMMENTSX"), NestingChange::None);
+  EXPECT_EQ(readDirective("$ MODE TP"), NestingChange::None);
+  EXPECT_EQ(readDirective("MODE TP"), NestingChange::None);
+}
+
+// Tokens that straddle the pieces of a line longer than the reader's buffer
+// are read as on a short line.
+TEST(FpcLexer, LongLinesInPieces) {
+  for (std::size_t pad = 65536 - 12; pad < 65536 + 2; ++pad) {
+    const std::string source = std::string(pad, ' ') +
+                               "LongName(*c*)//x\n"
+                               "1..Tail $FF 'ab''c' {\n}done\n";
+    EXPECT_EQ(fpcTokensOf(source),
+              (std::vector<Token>{name("LongName"), Paren, Slashes, number("1"), name("Tail"),
+                                  number("$FF"), String, Brace, name("done"), End}))
+        << pad;
+  }
+  // A name longer than a key is handed over at a key's width or more.
+  const std::string longName(70000, 'n');
+  const std::vector<Token> tokens = fpcTokensOf(longName + " x\n");
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[0].text.substr(0, 32), longName.substr(0, 32));
+  EXPECT_EQ(tokens[1], name("x"));
+}
+
+// Writes each span as kind, line and columns: "I1:0-7", "C1:0-2:4" for a
+// comment that ends on line 2, "end" for the end of the line.
+struct SpanRecorder {
+  explicit SpanRecorder(const SourceReader& sourceReader) : reader(sourceReader) {}
+
+  void tokenBegins(TokenKind kind, LineNumber line, std::size_t column) {
+    open = std::string(1, "INSC"[static_cast<int>(kind)]) + std::to_string(line) + ":" +
+           std::to_string(column);
+    openLine = line;
+  }
+  void tokenEnds(std::size_t column, int) {
+    std::string end = column == LineEnd ? "end" : std::to_string(column);
+    if (reader.lineNumber() != openLine) end = std::to_string(reader.lineNumber()) + ":" + end;
+    spans.push_back(open + "-" + end);
+  }
+  void wholeToken(TokenKind kind, LineNumber line, std::size_t begin, std::size_t end, int slot) {
+    tokenBegins(kind, line, begin);
+    tokenEnds(end, slot);
+  }
+
+  const SourceReader& reader;
+  std::string open;
+  LineNumber openLine = 0;
+  std::vector<std::string> spans;
+};
+
+TEST(FpcLexer, TellsWhereEachTokenStands) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> spans;
+  };
+  const std::vector<Case> cases = {
+      {"x := 'ab'; { c\n d } // e\n  1.5 Name\n",
+       {"I1:0-1", "S1:5-9", "C1:11-2:4", "C2:5-end", "N3:2-5", "I3:6-10"}},
+      {"(* a\n*)&begin 0..Max #$0D'x\n",
+       {"C1:0-2:2", "I2:3-8", "N2:9-10", "I2:12-15", "N2:16-20", "S2:20-end"}},
+      {"a { never closed\n", {"I1:0-1", "C1:2-end"}},
+  };
+  for (const Case& c : cases) {
+    ScanRig rig(c.source, fpcOptions());
+    SpanRecorder recorder(rig.reader);
+    TokenRecorder tokens;
+    EXPECT_EQ(scanFpcTokens(rig.reader, tokens, recorder), ScanOutcome::Finished);
+    EXPECT_EQ(recorder.spans, c.spans) << c.source;
+  }
+  // A name across the pieces of a very long line is one span.
+  const std::string longName(70000, 'a');
+  ScanRig rig(longName + " b\n", fpcOptions());
+  SpanRecorder recorder(rig.reader);
+  TokenRecorder tokens;
+  EXPECT_EQ(scanFpcTokens(rig.reader, tokens, recorder), ScanOutcome::Finished);
+  EXPECT_EQ(recorder.spans, (std::vector<std::string>{"I1:0-70000", "I1:70001-70002"}));
+}
+
+// The routine mark in FPC: also after CONSTRUCTOR and DESTRUCTOR, past
+// comments, and cleared by any other character before the name.
+TEST(FpcLexer, RoutineMarks) {
+  struct Case {
+    const char* source;
+    const char* name;
+    int flag;
+  };
+  const Case cases[] = {
+      {"procedure Foo;\n", "FOO", 1},
+      {"Function F(x: integer): integer;\n", "F", 1},
+      {"Function F(x: integer): integer;\n", "X", 0},
+      {"constructor Create;\n", "CREATE", 1},
+      {"DESTRUCTOR Destroy; override;\n", "DESTROY", 1},
+      {"procedure {draw} (* it *) // all\n  Foo;\n", "FOO", 1},
+      {"TFunc = function(x: Integer): Integer;\n", "X", 0},
+      {"procedure ;Foo\n", "FOO", 0},
+      {"procedure 'x' Foo\n", "FOO", 0},
+      {"procedure &Foo;\n", "FOO", 1},
+  };
+  for (const Case& c : cases) {
+    ScanRig rig(c.source, fpcOptions());
+    TokenHandler tokens(rig.table, rig.reader, rig.console, Dialect::FPC);
+    ASSERT_EQ(scanSource(rig.reader, tokens, Dialect::FPC), ScanOutcome::Finished);
+    const int slot = rig.slotOf(c.name);
+    ASSERT_NE(slot, 0) << c.source;
+    EXPECT_EQ(rig.table.symbol(slot).routineFlag, c.flag) << c.source << " " << c.name;
+  }
+  // The other dialects keep their rules: a comment clears the mark, and
+  // CONSTRUCTOR sets none.
+  for (const char* source : {"procedure {draw} Foo;\n", "constructor Foo;\n"}) {
+    ScanRig rig(source);
+    ASSERT_EQ(rig.scan(), ScanOutcome::Finished);
+    EXPECT_EQ(rig.table.symbol(rig.slotOf("FOO")).routineFlag, 0) << source;
+  }
+}
+
+}  // namespace
+}  // namespace kelda
