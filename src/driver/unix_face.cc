@@ -22,9 +22,9 @@
 #include "driver/program.h"
 #include "driver/silent_console.h"
 #include "driver/usage.h"
-#include "report/word_lists.h"
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
+#include "report/word_lists.h"
 
 namespace kelda {
 
