@@ -28,15 +28,10 @@ bool advanceCursor(const std::vector<SymbolKey>& entries, int count, int& cursor
 // The words of a list that a pass can match: each one greater than every
 // word before it. The cursor stops at the first word not below a key, so a
 // word after a greater one is never reached by a key equal to it.
-template <std::size_t Width, std::size_t Size>
-std::vector<SymbolKey> reachableWords(const std::array<std::array<char, Width>, Size>& entries,
-                                      int count) {
+std::vector<SymbolKey> reachableWords(const std::vector<SymbolKey>& entries, int count) {
   std::vector<SymbolKey> words;
-  for (int i = 1; i <= count && i < static_cast<int>(Size); ++i) {
-    const auto& entry = entries[static_cast<std::size_t>(i)];
-    SymbolKey word;
-    word.fill(' ');
-    for (std::size_t j = 0; j < Width; ++j) word[j] = entry[j];
+  for (int i = 1; i <= count && i < static_cast<int>(entries.size()); ++i) {
+    const SymbolKey& word = entries[static_cast<std::size_t>(i)];
     if (words.empty() || compareKeys(words.back(), word) < 0) words.push_back(word);
   }
   return words;

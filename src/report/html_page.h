@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/word_lists.h"
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/listing_sink.h"
 #include "report/report_facts.h"
+#include "report/word_lists.h"
 #include "symbols/symbol_table.h"
 
 namespace kelda {

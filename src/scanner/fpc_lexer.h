@@ -312,12 +312,16 @@ class Lexer {
   bool string(int& c) {
     begins(TokenKind::String);
     int following = -2;  // a character delivered already, when the string met it
+    bool closed = false;
     for (;;) {
       const std::string_view pending = reader_.pending();
       const void* hit = std::memchr(pending.data(), '\'', pending.size());
       if (hit != nullptr) {
         reader_.skip(static_cast<std::size_t>(static_cast<const char*>(hit) - pending.data()) + 1);
-        if (reader_.peekChar() != '\'') break;
+        if (reader_.peekChar() != '\'') {
+          closed = true;
+          break;
+        }
         reader_.nextChar();
         continue;
       }
@@ -329,7 +333,7 @@ class Lexer {
         break;
       }
     }
-    if (following == -2) {
+    if (closed) {
       endsWithCurrent();
     } else {
       spans_.tokenEnds(LineEnd, 0);

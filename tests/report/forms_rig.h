@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "console/memory_console.h"
-#include "driver/word_lists.h"
 #include "report/cross_reference.h"
 #include "report/html_page.h"
 #include "report/json_report.h"
 #include "report/report_facts.h"
+#include "report/word_lists.h"
 #include "scanner/scan_rig.h"
 
 namespace kelda::test {
