@@ -1,5 +1,6 @@
 #include "driver/unix_face.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/exit_cleanup.h"
 #include "driver/file_run.h"
 #include "driver/listing_plan.h"
 #include "driver/program.h"
@@ -49,43 +51,35 @@ int refuse(const std::string& reason) {
   return ExitRefused;
 }
 
-// The listings being written, one place per job, removed by SIGINT or
-// SIGTERM before the signal ends the program as it would have. The paths
-// outlive the run, so the handler only reads pointers.
-class ListingsInProgress {
+// SIGINT, SIGTERM and SIGHUP end the run: the listings being written, which
+// are on the exit-cleanup record, are removed, a progress line is erased, and
+// the signal then ends the program as it would have.
+class Interrupts {
  public:
-  static constexpr std::size_t MaxPlaces = 1024;
-
   static void install() {
     struct sigaction action {};
-    action.sa_handler = &ListingsInProgress::onSignal;
+    action.sa_handler = &Interrupts::onSignal;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
   }
-  static void begin(std::size_t place, const std::string& path) {
-    places_[place].store(path.c_str());
-  }
-  static void end(std::size_t place) { places_[place].store(nullptr); }
   // A progress line on the terminal, erased by the handler too.
   static void showingProgress(bool shown) { progressShown_.store(shown); }
 
  private:
   static void onSignal(int signal) {
-    for (std::atomic<const char*>& place : places_) {
-      const char* path = place.exchange(nullptr);
-      if (path != nullptr) ::unlink(path);
-    }
+    runExitCleanups();
     if (progressShown_.load()) (void)!::write(STDERR_FILENO, "\r\033[K", 4);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
   }
 
-  static inline std::array<std::atomic<const char*>, MaxPlaces> places_{};
   static inline std::atomic<bool> progressShown_{false};
 };
+
+// Jobs at once at most: each keeps its listing on the exit-cleanup record,
+// and the listing outputs may add their own entries beside it.
+constexpr std::size_t MaxWorkers = ExitCleanup::Capacity / 2;
 
 // One file of the run: its names, and its result once it is done.
 struct Job {
@@ -100,7 +94,7 @@ struct Job {
 // "Cannot VERB PATH: REASON", the run's wording, as "PATH: cannot VERB: REASON".
 std::string unixMessage(const Job& job) {
   const std::string& message = job.result.message;
-  for (const std::string* path : {&job.files.inputName, &job.files.listingName}) {
+  for (const std::string* path : {&job.files.inputName, &job.listingShown}) {
     if (!message.starts_with("Cannot ")) break;
     const std::size_t verbEnd = message.find(' ', 7);
     if (verbEnd == std::string::npos) break;
@@ -152,13 +146,13 @@ class ProgressLine {
                   files_, megabytes, seconds > 0 ? megabytes / seconds : 0.0);
     writeError(text);
     drawn_ = true;
-    ListingsInProgress::showingProgress(true);
+    Interrupts::showingProgress(true);
   }
   void erase() {
     if (!drawn_) return;
     writeError("\r\033[K");
     drawn_ = false;
-    ListingsInProgress::showingProgress(false);
+    Interrupts::showingProgress(false);
   }
 
  private:
@@ -261,35 +255,29 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
     return ExitFailed;
   }
   const FileRun run(options, *words, stamp);
+  // Every file takes the half megabyte of its tables and gives it back: the
+  // allocator keeps it for the next file instead of returning it to the
+  // system and having it faulted in and zeroed again.
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
   std::size_t workers = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
                                       : std::max(1u, std::thread::hardware_concurrency());
-  workers = std::min({workers, jobs.size(), ListingsInProgress::MaxPlaces});
-  ListingsInProgress::install();
+  workers = std::min({workers, jobs.size(), MaxWorkers});
+  Interrupts::install();
 
-  std::mutex lock;
-  std::condition_variable finished;
-  std::atomic<std::size_t> next{0};
-  auto work = [&](std::size_t place) {
-    SilentConsole console;
+  // One file, on whichever thread: its listing is in progress meanwhile.
+  auto runJob = [&run](Job& job, Console& console) {
     RunObserver observer;
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      Job& job = jobs[i];
-      if (job.removable) ListingsInProgress::begin(place, job.files.listingName);
-      RunResult result = run.run(job.files, console, observer);
-      // A listing that could not be finished is not left behind half made.
-      if (result.outcome == RunOutcome::Failed && job.removable) {
-        ::unlink(job.files.listingName.c_str());
-      }
-      ListingsInProgress::end(place);
-      const std::lock_guard<std::mutex> guard(lock);
-      job.result = std::move(result);
-      job.done = true;
-      finished.notify_one();
+    ExitCleanup unfinished;
+    if (job.removable) unfinished = ExitCleanup::removingFile(job.files.listingName);
+    job.result = run.run(job.files, console, observer);
+    unfinished.release();
+    // A listing that could not be finished is not left behind half made.
+    if (job.result.outcome == RunOutcome::Failed && job.removable) {
+      ::unlink(job.files.listingName.c_str());
     }
   };
-  std::vector<std::thread> threads;
-  for (std::size_t place = 0; place < workers; ++place) threads.emplace_back(work, place);
 
   // Results are told in the order of the files, each as soon as it and those
   // before it are done.
@@ -300,13 +288,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   std::size_t told = 0;
   long long bytesDone = 0;
   auto lastDrawn = std::chrono::steady_clock::now() - ProgressInterval;
-  while (told < jobs.size()) {
-    std::vector<const Job*> ready;
-    {
-      std::unique_lock<std::mutex> guard(lock);
-      finished.wait_for(guard, ProgressInterval, [&] { return jobs[told].done; });
-      while (told < jobs.size() && jobs[told].done) ready.push_back(&jobs[told++]);
-    }
+  auto tell = [&](const std::vector<const Job*>& ready) {
     if (!ready.empty()) progress.erase();
     for (const Job* job : ready) {
       if (!reportJob(*job, line.quiet)) status = ExitFailed;
@@ -317,6 +299,41 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
       progress.draw(told, bytesDone);
       lastDrawn = now;
     }
+  };
+
+  if (workers == 1) {
+    // One job at a time needs no thread beside this one.
+    SilentConsole console;
+    while (told < jobs.size()) {
+      runJob(jobs[told], console);
+      tell({&jobs[told++]});
+    }
+    progress.erase();
+    return status;
+  }
+
+  std::mutex lock;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    SilentConsole console;
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      runJob(jobs[i], console);
+      const std::lock_guard<std::mutex> guard(lock);
+      jobs[i].done = true;
+      finished.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+  while (told < jobs.size()) {
+    std::vector<const Job*> ready;
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      finished.wait_for(guard, ProgressInterval, [&] { return jobs[told].done; });
+      while (told < jobs.size() && jobs[told].done) ready.push_back(&jobs[told++]);
+    }
+    tell(ready);
   }
   progress.erase();
   for (std::thread& thread : threads) thread.join();

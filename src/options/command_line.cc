@@ -94,7 +94,12 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
   }
 
   std::string listing = withDeviceColon(work.substr(0, work.find(' ')));
-  if (!isDeviceName(listing) && !holdsDot(listing)) listing += "." + std::string(extension);
+  if (!isDeviceName(listing) && !holdsDot(listing)) {
+    // Appended piece by piece: g++ 12 at -O3 takes a temporary here for an
+    // overlapping copy and fails the build.
+    listing += '.';
+    listing += extension;
+  }
   listingFileName = listing;
   namesGiven = true;
   return true;
