@@ -1,19 +1,24 @@
 #include "report/listing_output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/exit_cleanup.h"
 #include "console/file_system.h"
 
 namespace kelda {
@@ -40,14 +45,15 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-// Writes every byte. SIGPIPE is ignored meanwhile, so a reader that has gone
-// (a dead spooler) shows as EPIPE instead of ending the program.
+// Writes every byte. SIGPIPE is held back in this thread meanwhile, so that a
+// reader that has gone (a dead spooler) shows as EPIPE instead of ending the
+// program, whatever other threads do.
 int writeAll(int fd, const char* data, std::size_t size) {
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previous);
+  sigset_t pipeSignal;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
   int failure = 0;
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
@@ -59,16 +65,33 @@ int writeAll(int fd, const char* data, std::size_t size) {
     data += written;
     size -= static_cast<std::size_t>(written);
   }
-  sigaction(SIGPIPE, &previous, nullptr);
+  if (failure == EPIPE && sigismember(&previous, SIGPIPE) == 0) {
+    // The signal this write raised is taken before the mask is put back.
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return failure;
 }
 
-// A file or a device: bytes go straight to a descriptor.
+// A file or a device: bytes go straight to a descriptor. A listing file may
+// be written under a temporary name beside it, which takes the listing's
+// name only at the commit; until then an end of the process by a signal
+// removes it, and so does the destructor.
 class DescriptorOutput : public ByteOutput {
  public:
   DescriptorOutput(int fd, std::string label) : fd_(fd), label_(std::move(label)) {}
+  DescriptorOutput(int fd, std::string label, std::string temporaryPath, std::string finalPath,
+                   ExitCleanup cleanup)
+      : fd_(fd),
+        label_(std::move(label)),
+        temporaryPath_(std::move(temporaryPath)),
+        finalPath_(std::move(finalPath)),
+        cleanup_(std::move(cleanup)) {}
   ~DescriptorOutput() override {
     if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
   }
 
   bool write(const char* data, std::size_t size) override {
@@ -77,13 +100,17 @@ class DescriptorOutput : public ByteOutput {
     return failure == 0 || fail(failure);
   }
 
-  bool close() override {
+  bool commit() override {
     if (fd_ < 0) return error_.empty();
     const int fd = fd_;
     fd_ = -1;
     // A file system may report a failed write only here (NFS, quotas).
     if (::close(fd) != 0 && errno != EINTR) fail(errno);
-    return error_.empty();
+    if (!error_.empty() || temporaryPath_.empty()) return error_.empty();
+    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) return fail(errno);
+    committed_ = true;
+    cleanup_.release();
+    return true;
   }
 
   const std::string& error() const override { return error_; }
@@ -96,16 +123,34 @@ class DescriptorOutput : public ByteOutput {
 
   int fd_;
   std::string label_;
+  std::string temporaryPath_;  // empty: written in place
+  std::string finalPath_;
+  ExitCleanup cleanup_;
+  bool committed_ = false;
   std::string error_;
 };
 
 // The print spooler: lp runs as a child with the listing on its standard
-// input; only its exit status tells whether the listing was taken.
+// input; only its exit status tells whether the listing was taken. A listing
+// that is not committed never reaches the queue: lp is killed before its
+// input ends, by the destructor or by the signal that ends the process.
 class SpoolerOutput : public ByteOutput {
  public:
-  SpoolerOutput(pid_t pid, int inputFd, int messageFd, std::string label)
-      : pid_(pid), inputFd_(inputFd), messageFd_(messageFd), label_(std::move(label)) {}
-  ~SpoolerOutput() override { close(); }
+  SpoolerOutput(pid_t pid, int inputFd, int messageFd, std::string label, ExitCleanup cleanup)
+      : pid_(pid),
+        inputFd_(inputFd),
+        messageFd_(messageFd),
+        label_(std::move(label)),
+        cleanup_(std::move(cleanup)) {}
+  ~SpoolerOutput() override {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    ::close(inputFd_);
+    ::close(messageFd_);
+    cleanup_.release();
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
 
   bool write(const char* data, std::size_t size) override {
     if (inputFd_ < 0) return fail(reason(EBADF));
@@ -113,10 +158,16 @@ class SpoolerOutput : public ByteOutput {
     return failure == 0 || fail(reason(failure));
   }
 
-  bool close() override {
+  bool commit() override {
     if (pid_ < 0) return error_.empty();
-    if (inputFd_ >= 0) ::close(inputFd_);
+    ::close(inputFd_);
     inputFd_ = -1;
+    // Waited for, but not yet reaped, while the signal handlers may still
+    // send it SIGKILL: its number cannot have gone to another process.
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    cleanup_.release();
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -163,6 +214,7 @@ class SpoolerOutput : public ByteOutput {
   int inputFd_;
   int messageFd_;
   std::string label_;
+  ExitCleanup cleanup_;
   std::string error_;
 };
 
@@ -200,6 +252,77 @@ std::unique_ptr<ByteOutput> openPath(const std::string& label, const std::string
     if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
   return std::make_unique<DescriptorOutput>(fd, label);
+}
+
+// A name for a temporary file beside the path: its directory, a dot, the
+// file's own name, a dot and six random letters and digits.
+std::string temporaryName(const std::string& path) {
+  static std::atomic<unsigned> made{0};
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::uint64_t seed =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  seed ^= (static_cast<std::uint64_t>(getpid()) << 32) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15u);
+  std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".";
+  constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int i = 0; i < 6; ++i) {
+    // One step of a 64-bit mix (splitmix64) per letter.
+    seed += 0x9E3779B97F4A7C15u;
+    std::uint64_t mixed = seed;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+    mixed ^= mixed >> 31;
+    name += Letters[mixed % Letters.size()];
+  }
+  return name;
+}
+
+// A listing file. It is written under a temporary name in its directory and
+// renamed over the name once complete, so that a run that fails or is ended
+// leaves an existing listing as it was; the new file keeps the old one's
+// permission bits, and a symbolic link of that name is replaced, its target
+// left alone. Anything but a regular file (or a link to one, or nothing) of
+// that name, and a directory where no temporary file can be made, is written
+// in place.
+std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std::string& path,
+                                            int inputFd, std::string& error) {
+  constexpr int InPlace = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+  if (isInputFile(path, inputFd)) {
+    error = "Cannot create " + label + ": it is the input file";
+    return nullptr;
+  }
+  struct stat entry {};
+  struct stat target {};
+  const bool present = ::lstat(path.c_str(), &entry) == 0;
+  const bool targetPresent = present && ::stat(path.c_str(), &target) == 0;
+  if (targetPresent && !S_ISREG(target.st_mode)) {
+    return openPath(label, "create", path, InPlace, inputFd, error);
+  }
+  // A file that could not be opened for writing is not replaced either.
+  if (present && !S_ISLNK(entry.st_mode) &&
+      faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = "Cannot create " + label + ": " + reason(errno);
+    return nullptr;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporaryName(path);
+    // Made and recorded before any signal can end the process.
+    SignalBlock block;
+    int fd = -1;
+    do {
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    if (targetPresent && fchmod(fd, target.st_mode & 0777) != 0) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      break;
+    }
+    ExitCleanup cleanup = ExitCleanup::removingFile(temporary);
+    return std::make_unique<DescriptorOutput>(fd, label, temporary, path, std::move(cleanup));
+  }
+  return openPath(label, "create", path, InPlace, inputFd, error);
 }
 
 bool isOnPath(std::string_view program) {
@@ -267,6 +390,8 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
     return nullptr;
   }
 
+  // Started and recorded before any signal can end the process.
+  SignalBlock block;
   const pid_t pid = fork();
   if (pid < 0) {
     error = "Cannot open " + label + ": " + reason(errno);
@@ -283,7 +408,11 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
       (void)!::write(execStatus[1], &failure, sizeof failure);
       _exit(127);
     }
+    // lp starts as any program does: the signals ignored here are its own
+    // to take, and none is blocked.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    pthread_sigmask(SIG_SETMASK, &block.previous(), nullptr);
     execvp("lp", argv.data());
     const int failure = errno;
     (void)!::write(execStatus[1], &failure, sizeof failure);
@@ -307,7 +436,8 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
     error = "Cannot open " + label + ": " + reason(failure);
     return nullptr;
   }
-  return std::make_unique<SpoolerOutput>(pid, input[1], messages, label);
+  return std::make_unique<SpoolerOutput>(pid, input[1], messages, label,
+                                         ExitCleanup::killingProcess(pid));
 }
 
 std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, std::string& error) {
@@ -326,7 +456,11 @@ std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, st
   const std::string path(route.defaultPath);
   struct stat info {};
   const bool present = ::lstat(path.c_str(), &info) == 0;
-  if (!present && route.spoolerFallback && isOnPath("lp")) return openSpooler(device, "", error);
+  if (!present && route.spoolerFallback) {
+    if (isOnPath("lp")) return openSpooler(device, "", error);
+    error = "Cannot open " + device + " (lp): lp was not found, and there is no " + path;
+    return nullptr;
+  }
   return openPath(device + " (" + path + ")", "open", path, O_WRONLY | O_CLOEXEC | O_NOCTTY | extra,
                   inputFd, error);
 }
@@ -348,8 +482,7 @@ std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int 
     error = "Cannot create " + label + ": " + reason(ENOENT);
     return nullptr;
   }
-  return openPath(label, "create", path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                  inputFd, error);
+  return openListingFile(label, path, inputFd, error);
 }
 
 std::unique_ptr<ByteOutput> openListingPath(const std::string& path, int inputFd,

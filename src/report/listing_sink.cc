@@ -11,9 +11,7 @@ ListingSink::ListingSink(ByteOutput& output, LineEnds lineEnds)
       lineEnd_(lineEnds == LineEnds::Lf ? "\n" : "\r\n"),
       lineEndSize_(lineEnds == LineEnds::Lf ? 1 : 2) {}
 
-ListingSink::~ListingSink() {
-  if (!finished_) finish();
-}
+ListingSink::~ListingSink() = default;
 
 void ListingSink::appendSlow(const char* bytes, std::size_t size) {
   // Once the output has failed or is finished, nothing more is kept.
@@ -93,9 +91,9 @@ bool ListingSink::finish() {
   if (finished_) return !failed_;
   flushBuffer();
   finished_ = true;
-  // Close even after a failed write, so a spooler is waited for; the output
-  // keeps its first error.
-  if (!output_.close()) failed_ = true;
+  // A listing that could not be written whole is not committed: the output
+  // keeps its first error and is abandoned when it goes.
+  if (!failed_ && !output_.commit()) failed_ = true;
   return !failed_;
 }
 

@@ -14,11 +14,14 @@ namespace kelda {
 // Where the listing's bytes go: a file, a device or the print spooler.
 class ByteOutput {
  public:
+  // An output destroyed without a commit is abandoned: a file written under
+  // a temporary name is removed, the spooler is killed before it prints.
   virtual ~ByteOutput() = default;
   // Writes all the bytes; false with error() set on failure.
   virtual bool write(const char* data, std::size_t size) = 0;
-  // Ends the output (a spooler must also succeed); false with error() set.
-  virtual bool close() = 0;
+  // Ends a listing that is to be kept: a file takes its name, the spooler's
+  // input ends and it must succeed. False with error() set.
+  virtual bool commit() = 0;
   virtual const std::string& error() const = 0;
 };
 
@@ -75,7 +78,9 @@ class ListingSink {
   void writeFormFeed();
   int currentColumn() const { return currentColumn_; }
 
-  // Flushes and closes the output. False when anything failed.
+  // Flushes the output and, when nothing failed, commits it: to be called
+  // only for a listing that is to be kept (complete, or stopped by Escape).
+  // False when anything failed. A sink destroyed unfinished commits nothing.
   bool finish();
   bool failed() const { return failed_; }
   const std::string& error() const { return output_.error(); }

@@ -257,7 +257,6 @@ TEST(Robustness, ListingThatCannotBeWrittenStopsTheRunWithItsReason) {
     const char* message;
   };
   const Case cases[] = {
-      {"dangle.lst", {}, "Cannot create DANGLE.LST: No such file or directory"},
       // The file system refuses a new file there, even to root.
       {"\\proc\\kelda.lst", {}, "Cannot create \\PROC\\KELDA.LST: "},
       {"folder.lst", {}, "FOLDER.LST is an invalid file name."},
@@ -279,7 +278,6 @@ TEST(Robustness, ListingThatCannotBeWrittenStopsTheRunWithItsReason) {
     ScratchDir dir;
     const std::string source = sample();
     dir.write("payroll.pas", source);
-    makeEntry(dir, "dangle.lst", Entry::DanglingLink);
     makeEntry(dir, "folder.lst", Entry::Directory);
     makeEntry(dir, "pipe.lst", Entry::Fifo);
     ASSERT_EQ(::symlink("/dev/full", (dir / "full.lst").c_str()), 0);

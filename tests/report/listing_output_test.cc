@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/listing_sink.h"
 #include "support/temp_dir.h"
@@ -75,6 +77,100 @@ TEST(ListingOutput, FileIsCreatedOrAnEntryOfAnyCaseReplaced) {
   EXPECT_FALSE(dir.exists("OLD.LST"));
 }
 
+// The names in the directory that begin with a dot: temporary files.
+std::vector<std::string> hiddenEntries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(ListingOutput, ExistingListingIsReplacedOnlyByACommittedOne) {
+  struct Case {
+    const char* label;
+    bool commit;
+    const char* expected;  // OUT.LST afterwards
+  };
+  const Case cases[] = {
+      {"committed", true, "new listing\r\n"},
+      {"abandoned", false, "old listing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    dir.write("OUT.LST", "old listing");
+    ASSERT_EQ(chmod("OUT.LST", 0640), 0);
+    std::string error;
+    {
+      auto output = openListingOutput("OUT.LST", -1, error);
+      ASSERT_NE(output, nullptr) << error;
+      ListingSink sink(*output);
+      sink.writeText(std::string(200000, 'x'));  // more than the sink holds
+      EXPECT_EQ(dir.read("OUT.LST"), "old listing");
+      EXPECT_EQ(hiddenEntries(dir).size(), 1u);  // the new one, under its temporary name
+      sink.writeText("new listing");
+      sink.endLine();
+      if (c.commit) {
+        EXPECT_TRUE(sink.finish()) << sink.error();
+      }
+    }
+    const std::string listing = dir.read("OUT.LST");
+    EXPECT_TRUE(listing.ends_with(c.expected)) << listing.substr(0, 40);
+    EXPECT_EQ(hiddenEntries(dir), std::vector<std::string>{});
+    struct stat info {};
+    ASSERT_EQ(stat("OUT.LST", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+  }
+}
+
+TEST(ListingOutput, ListingNameThatIsALinkIsReplacedAndItsTargetLeftAlone) {
+  TempDir dir;
+  dir.write("target.txt", "the target");
+  ASSERT_EQ(symlink("target.txt", "LINK.LST"), 0);
+  ASSERT_EQ(symlink("nowhere/at/all", "DANGLE.LST"), 0);
+  for (const char* name : {"LINK.LST", "DANGLE.LST"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto output = openListingOutput(name, -1, error);
+    ASSERT_NE(output, nullptr) << error;
+    EXPECT_TRUE(writeListing(*output, "new", error)) << error;
+    struct stat info {};
+    ASSERT_EQ(lstat(name, &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(dir.read(name), "new\r\n");
+  }
+  EXPECT_EQ(dir.read("target.txt"), "the target");
+}
+
+TEST(ListingOutput, NewListingGetsTheModeOfANewFile) {
+  TempDir dir;
+  const mode_t mask = umask(027);
+  std::string error;
+  auto output = openListingOutput("NEW.LST", -1, error);
+  ASSERT_NE(output, nullptr) << error;
+  EXPECT_TRUE(writeListing(*output, "x", error)) << error;
+  umask(mask);
+  struct stat info {};
+  ASSERT_EQ(stat("NEW.LST", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(ListingOutput, WhereNoTemporaryFileFitsTheListingIsWrittenInPlace) {
+  TempDir dir;
+  // The name and a temporary name's eight more characters exceed what a
+  // directory entry holds.
+  const std::string name(250, 'L');
+  dir.write(name, "old");
+  std::string error;
+  auto output = openListingOutput(name, -1, error);
+  ASSERT_NE(output, nullptr) << error;
+  EXPECT_EQ(dir.read(name), "");  // emptied at once, as before
+  EXPECT_TRUE(writeListing(*output, "new", error)) << error;
+  EXPECT_EQ(dir.read(name), "new\r\n");
+}
+
 TEST(ListingOutput, InputFileIsNeverOpenedAsTheListingHoweverSpelled) {
   TempDir dir;
   dir.write("PROG.PAS", "program p; begin end.\r\n");
@@ -126,7 +222,7 @@ TEST(ListingOutput, DevicePathsFromTheEnvironmentAreCreatedOrEmptied) {
   EXPECT_EQ(dir.read("serial.out"), "down the line\r\n");
 }
 
-TEST(ListingOutput, MissingDefaultDeviceIsNeverCreated) {
+TEST(ListingOutput, MissingDefaultDeviceIsNeverCreatedAndTheMessageNamesTheSpooler) {
   struct stat info {};
   if (stat("/dev/lp1", &info) == 0) GTEST_SKIP() << "this machine has /dev/lp1";
   TempDir dir;  // an empty directory: no lp on the path
@@ -134,7 +230,7 @@ TEST(ListingOutput, MissingDefaultDeviceIsNeverCreated) {
   ScopedEnv path("PATH", dir.path());
   std::string error;
   EXPECT_EQ(openListingOutput("LPT2:", -1, error), nullptr);
-  EXPECT_EQ(error, "Cannot open LPT2: (/dev/lp1): No such file or directory");
+  EXPECT_EQ(error, "Cannot open LPT2: (lp): lp was not found, and there is no /dev/lp1");
   EXPECT_NE(stat("/dev/lp1", &info), 0);
 }
 
@@ -183,6 +279,27 @@ TEST_F(StandInSpooler, DefaultPrinterGoesToTheSpoolerWhenThereIsNoDevice) {
   EXPECT_TRUE(writeListing(*output, "page", error)) << error;
   EXPECT_EQ(file("args"), "\n");  // no arguments at all
   EXPECT_EQ(file("input"), "page\r\n");
+}
+
+TEST_F(StandInSpooler, ListingThatIsNotCommittedNeverReachesTheQueue) {
+  install(
+      "echo started > \"$(dirname \"$0\")/started\"\n"
+      "cat > /dev/null\n"
+      "echo queued > \"$(dirname \"$0\")/queued\"\n");
+  ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
+  ScopedEnv lpt("KELDA_LPT1", "lp");
+  std::string error;
+  {
+    auto output = openListingOutput("LPT1:", -1, error);
+    ASSERT_NE(output, nullptr) << error;
+    ListingSink sink(*output);
+    sink.writeText(std::string(200000, 'x'));
+    for (int i = 0; i < 500 && file("started").empty(); ++i) usleep(10000);
+    ASSERT_EQ(file("started"), "started\n");
+  }
+  // lp was killed and waited for before its input ended.
+  usleep(100000);
+  EXPECT_EQ(file("queued"), "");
 }
 
 TEST_F(StandInSpooler, FailingSpoolerIsAFailedWriteWithItsMessage) {

@@ -102,10 +102,10 @@ TEST(ListingSink, FirstFailedWriteIsKeptAndLaterOutputDropped) {
   sink.endLine();
   EXPECT_FALSE(sink.finish());
   EXPECT_EQ(out.writes, 1);  // nothing more was handed on
-  EXPECT_EQ(out.closes, 1);  // but the output was still closed
+  EXPECT_EQ(out.closes, 0);  // and a listing cut short is never committed
   EXPECT_EQ(sink.error(), "Cannot write OUT.LST: No space left on device");
   EXPECT_FALSE(sink.finish());
-  EXPECT_EQ(out.closes, 1);
+  EXPECT_EQ(out.closes, 0);
 }
 
 TEST(ListingSink, FailureAtTheFinalFlushMakesFinishFalse) {
@@ -118,17 +118,18 @@ TEST(ListingSink, FailureAtTheFinalFlushMakesFinishFalse) {
     EXPECT_FALSE(sink.finish());
     EXPECT_TRUE(sink.failed());
   }
-  EXPECT_EQ(out.closes, 1);
+  EXPECT_EQ(out.closes, 0);
 }
 
-TEST(ListingSink, DestructorFlushesWhatFinishWasNotCalledFor) {
+TEST(ListingSink, SinkThatIsNeverFinishedCommitsNothing) {
   MemoryOutput out;
   {
     ListingSink sink(out);
+    sink.writeText(std::string(70000, 'a'));
     sink.writeText("left over");
   }
-  EXPECT_EQ(out.bytes, "left over");
-  EXPECT_EQ(out.closes, 1);
+  EXPECT_EQ(out.bytes.find("left over"), std::string::npos);
+  EXPECT_EQ(out.closes, 0);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class MemoryOutput : public ByteOutput {
     bytes.append(data, size);
     return true;
   }
-  bool close() override {
+  bool commit() override {
     ++closes;
     return error_.empty();
   }

@@ -34,7 +34,7 @@ class StringOutput : public ByteOutput {
     bytes.append(data, size);
     return true;
   }
-  bool close() override { return !failWrites; }
+  bool commit() override { return !failWrites; }
   const std::string& error() const override { return error_; }
 
   std::string bytes;
