@@ -38,8 +38,8 @@ bool localeIsUtf8() {
 // What a signal handler needs to put the terminal back: plain data only, set
 // up before any handler is installed.
 struct EmergencyRestore {
-  int outputFd = STDOUT_FILENO;
-  bool terminal = false;  // the output is the terminal backend's
+  int outputFd = STDERR_FILENO;  // standard output once a console is open
+  bool terminal = false;         // the output is the terminal backend's
   bool colors = false;
   std::array<char, 32> bytes{};
   std::size_t length = 0;

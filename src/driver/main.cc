@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ void occupyClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory that cannot be had ends the run wherever it is asked for, in
+  // whatever thread: the message, the terminal put back, status 1.
+  std::set_new_handler([] { kelda::stopProcessNow("Cannot allocate memory", 1); });
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kelda::usageText(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -96,7 +96,8 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   RunOptions options;
 
   // Options: the configuration file first, so that the command line wins.
-  readConfigurationFile(options);
+  std::string error;
+  if (!readConfigurationFile(options, error)) return reportFailure(console, colors, error);
   std::string inputFileName;
   std::string listingFileName;
   bool namesGiven = false;
@@ -107,7 +108,6 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
 
   // Word lists of the dialect that both option sources settled on.
   auto words = std::make_unique<WordLists>(options.dialect);
-  std::string error;
   if (!loadWordLists(*words, options.dialect, console, error)) {
     return reportFailure(console, colors, error);
   }
@@ -137,6 +137,9 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   ScreenObserver observer(console, banner, colors);
 
   const FileRun run(options, *words, stamp);
+  // The screen reaches the terminal before an open that may wait (a printer
+  // FIFO without a reader).
+  console.flush();
   const RunResult result = run.run({inputFileName, listingFileName}, console, observer);
   switch (result.outcome) {
     case RunOutcome::Finished:

@@ -218,7 +218,10 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   }
 
   RunOptions options;
-  if (!line.noConfig) readConfigurationFile(options);
+  if (!line.noConfig && !readConfigurationFile(options, error)) {
+    writeError("kelda: " + error + "\n");
+    return ExitFailed;
+  }
   line.applyTo(options);
 
   // Every listing is named and checked before anything is written.

@@ -1,5 +1,6 @@
 #include "options/configuration_file.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/file_names.h"
@@ -11,29 +12,55 @@ namespace kelda {
 
 namespace {
 
-bool isBlank(std::string_view line) {
-  return line.find_first_not_of(' ') == std::string_view::npos;
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The longest tail of a piece kept for the next one: the longest option word
+// with a few blanks and digits of its number.
+constexpr std::size_t MaxCarriedTail = 32;
+
+void applyLine(RunOptions& options, std::string& text) {
+  // Left-over text and refused numbers are ignored here.
+  if (!isBlank(text)) applyOptionWords(options, text);
 }
 
 }  // namespace
 
-void readConfigurationFile(RunOptions& options, std::string_view fileName) {
+bool readConfigurationFile(RunOptions& options, std::string& error, std::string_view fileName) {
   // A directory, a FIFO or a failed test of that name counts as no file.
-  if (fileExists(fileName) != FileFound) return;
-  std::string error;
-  int fd = openForReading(fileName, error);
-  // The file is optional and read silently: one that cannot be opened or read
-  // leaves what has been applied so far.
-  if (fd < 0) return;
-  LineReader reader(fd);
-  std::string_view line;
-  std::string text;
-  while (reader.nextLine(line)) {
-    if (isBlank(line)) continue;
-    text.assign(line);
-    // Left-over text and refused numbers are ignored here.
-    applyOptionWords(options, text);
+  if (fileExists(fileName) != FileFound) return true;
+  std::string reason;
+  const int fd = openForReading(fileName, reason);
+  if (fd < 0) {
+    error = "Cannot open " + std::string(fileName) + ": " + reason;
+    return false;
   }
+  LineReader reader(fd);
+  std::string_view piece;
+  bool lineEnds = false;
+  std::string text;
+  std::string carried;  // the start of a word cut by the end of a piece
+  while (reader.nextPiece(piece, lineEnds)) {
+    text.assign(carried);
+    text.append(piece);
+    carried.clear();
+    if (!lineEnds) {
+      // A word may go on in the next piece: the text from the last "/" on
+      // waits for it, unless it is too long to be the start of one.
+      const std::size_t slash = text.rfind('/');
+      if (slash != std::string::npos && text.size() - slash <= MaxCarriedTail) {
+        carried.assign(text, slash);
+        text.resize(slash);
+      }
+    }
+    applyLine(options, text);
+  }
+  if (reader.failed()) {
+    error = "Cannot read " + std::string(fileName) + ": " + reader.error();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kelda

@@ -1,5 +1,6 @@
 #pragma once
 // The configuration file: option words kept for every run.
+#include <string>
 #include <string_view>
 
 #include "options/run_options.h"
@@ -9,7 +10,12 @@ namespace kelda {
 inline constexpr std::string_view ConfigurationFileName = "KELDA.DAT";
 
 // Applies the option words of every non-blank line of the file, silently; a
-// missing, unreadable or non-regular file changes nothing.
-void readConfigurationFile(RunOptions& options, std::string_view fileName = ConfigurationFileName);
+// missing or non-regular file (a directory, a FIFO) changes nothing. False,
+// with the message in `error`, when an existing file cannot be opened or
+// read. Memory stays bounded whatever the file: a line longer than the
+// reader's buffer is taken in pieces of about that size, each applied as a
+// line of its own, cut where no option word is split.
+bool readConfigurationFile(RunOptions& options, std::string& error,
+                           std::string_view fileName = ConfigurationFileName);
 
 }  // namespace kelda

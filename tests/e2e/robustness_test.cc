@@ -202,10 +202,16 @@ TEST(Robustness, DataFileThatIsNoReadableFileCountsAsMissingOrStopsTheRun) {
        1,
        {"Cannot read MSRESERV.DAT: Input/output error"},
        {Finished}},
-      // The configuration file is optional and passed over.
+      // The configuration file is optional: no file of that name is passed
+      // over, but one that cannot be read stops the run.
       {"KELDA.DAT", Entry::Directory, false, 0, {Finished}, {}},
       {"KELDA.DAT", Entry::Fifo, false, 0, {Finished}, {}},
-      {"KELDA.DAT", Entry::EioLink, false, 0, {Finished}, {}},
+      {"KELDA.DAT",
+       Entry::EioLink,
+       false,
+       1,
+       {"Cannot read KELDA.DAT: Input/output error"},
+       {Finished, "Generating"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.programAlone ? " beside the program alone" : ""));

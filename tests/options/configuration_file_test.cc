@@ -21,7 +21,8 @@ class ConfigurationFileTest : public ::testing::Test {
   RunOptions readFrom(std::string_view content) {
     dir_.write("KELDA.DAT", content);
     RunOptions options;
-    readConfigurationFile(options);
+    std::string error;
+    EXPECT_TRUE(readConfigurationFile(options, error)) << error;
     return options;
   }
   test::TempDir dir_;
@@ -61,34 +62,60 @@ TEST_F(ConfigurationFileTest, WordsDoNotCarryOverFromLineToLine) {
   EXPECT_EQ(readFrom("/pl=\n66 /b\n"), (RunOptions{.includeBuiltins = true, .pageLength = 0}));
 }
 
-TEST_F(ConfigurationFileTest, NoRegularFileChangesNothing) {
+TEST_F(ConfigurationFileTest, NoRegularFileChangesNothingSilently) {
   RunOptions options;
-  readConfigurationFile(options);  // none at all
+  std::string error;
+  EXPECT_TRUE(readConfigurationFile(options, error));  // none at all
   EXPECT_EQ(options, RunOptions{});
 
   std::filesystem::create_directory("KELDA.DAT");
-  readConfigurationFile(options);
+  EXPECT_TRUE(readConfigurationFile(options, error));
   EXPECT_EQ(options, RunOptions{});
   std::filesystem::remove("KELDA.DAT");
 
   ASSERT_EQ(mkfifo("KELDA.DAT", 0600), 0);  // must not block
-  readConfigurationFile(options);
+  EXPECT_TRUE(readConfigurationFile(options, error));
+  EXPECT_EQ(options, RunOptions{});
+  EXPECT_EQ(error, "");
+}
+
+TEST_F(ConfigurationFileTest, FileThatCannotBeReadIsAFailureWithItsReason) {
+  // /proc/self/mem fails its first read even for root.
+  ASSERT_EQ(symlink("/proc/self/mem", "KELDA.DAT"), 0);
+  RunOptions options;
+  std::string error;
+  EXPECT_FALSE(readConfigurationFile(options, error));
+  EXPECT_EQ(error, "Cannot read KELDA.DAT: Input/output error");
   EXPECT_EQ(options, RunOptions{});
 }
 
-TEST_F(ConfigurationFileTest, UnreadableFileChangesNothing) {
+TEST_F(ConfigurationFileTest, FileThatCannotBeOpenedIsAFailureWithItsReason) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   dir_.write("KELDA.DAT", "/b\n");
   ASSERT_EQ(chmod("KELDA.DAT", 0), 0);
   RunOptions options;
-  readConfigurationFile(options);
+  std::string error;
+  EXPECT_FALSE(readConfigurationFile(options, error));
+  EXPECT_EQ(error, "Cannot open KELDA.DAT: Permission denied");
   EXPECT_EQ(options, RunOptions{});
+}
+
+TEST_F(ConfigurationFileTest, LongLinesAreTakenInPiecesWithoutCuttingAWord) {
+  // Pieces end every 64 KiB; words stand across the first two ends.
+  constexpr std::size_t Piece = 64 * 1024;
+  std::string line(Piece - 4, 'x');
+  line += "/RESERVED";
+  line.resize(2 * Piece - 3, 'x');
+  line += "/ll=100";
+  line += std::string(Piece, ' ') + "/B\n/nb\n";
+  EXPECT_EQ(readFrom(line), (RunOptions{.includeReserved = true, .lineWidth = 100}));
 }
 
 TEST_F(ConfigurationFileTest, FoundWithoutRegardToCase) {
   dir_.write("kelda.dat", "/b\n");
   RunOptions options;
-  readConfigurationFile(options);
+  std::string error;
+  EXPECT_TRUE(readConfigurationFile(options, error));
   EXPECT_TRUE(options.includeBuiltins);
 }
 
@@ -106,7 +133,8 @@ TEST_F(ConfigurationFileTest, CommandLineHasTheLastWord) {
   for (const auto& c : cases) {
     dir_.write("KELDA.DAT", c.content);
     RunOptions options;
-    readConfigurationFile(options);
+    std::string error;
+    ASSERT_TRUE(readConfigurationFile(options, error));
     MemoryConsole console;
     std::string input, listing;
     bool namesGiven = false;
