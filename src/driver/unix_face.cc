@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -225,6 +226,20 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   line.applyTo(options);
 
   // Every listing is named and checked before anything is written.
+  if (line.outputDirectory) {
+    struct stat info {};
+    const std::string& directory = *line.outputDirectory;
+    int failure = 0;
+    if (::stat(directory.c_str(), &info) != 0) {
+      failure = errno;
+    } else if (!S_ISDIR(info.st_mode)) {
+      failure = ENOTDIR;
+    }
+    if (failure != 0) {
+      writeError("kelda: " + directory + ": " + std::strerror(failure) + "\n");
+      return ExitRefused;
+    }
+  }
   std::vector<Job> jobs(line.files.size());
   std::vector<std::string> listings;
   for (std::size_t i = 0; i < jobs.size(); ++i) {

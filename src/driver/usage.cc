@@ -30,7 +30,7 @@ const char* usageText() {
          "  -o, --output=FILE      the listing of the one FILE; \"-\" is standard output\n"
          "  -O, --output-dir=DIR   write the listings into DIR\n"
          "  -j, --jobs=N           cross-reference up to N files at once (default 1;\n"
-         "                         0: one per processor)\n"
+         "                         0: one per processor; at most 32)\n"
          "  -q, --quiet            no summary line after each file\n"
          "      --crlf             end listing lines with CR LF (default LF; paged\n"
          "                         output and devices always CR LF)\n"

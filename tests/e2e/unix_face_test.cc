@@ -177,6 +177,12 @@ TEST(UnixFace, ListingsThatWouldOverwriteASourceOrEachOtherAreRefusedFirst) {
   EXPECT_EQ(dir.read("b.pas"), SmallProgram);
   const ProcessResult other = runUnix(dir, {"-O", "x", "b.pas", "y/a.pp", "x/a.pas"});
   EXPECT_EQ(other.exitStatus, 2) << other.describe();
+
+  // An output directory that is not there is one message, not one a file.
+  const ProcessResult nowhere = runUnix(dir, {"-O", "none", "b.pas", "x/a.pas"});
+  EXPECT_EQ(nowhere.exitStatus, 2);
+  EXPECT_EQ(nowhere.errors, "kelda: none: No such file or directory\n");
+  EXPECT_EQ(runUnix(dir, {"-O", "b.pas", "x/a.pas"}).errors, "kelda: b.pas: Not a directory\n");
 }
 
 TEST(UnixFace, ARefusedCommandLineSaysWhyAndPointsToHelp) {
