@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""The web page of the bundled sample in a real browser (headless Chromium).
+
+Checks that the page loads without a console message, that a name in the
+program leads to its entry, that a line number of an entry brings its line
+into view, that an address ending in #L120 opens at line 120, and that a
+narrow screen scrolls only the program's own box. Saves a screenshot of the
+light and the dark scheme.
+
+Usage: page_test.py KELDA SAMPLE SCREENSHOT_DIR
+
+The README shows these screenshots from docs/: copy them there to refresh.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def start_browser(profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless=new", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
+                 f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses to run as root.
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def viewport(driver, width, height, mobile=False):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+
+
+def in_view(driver, element):
+    return driver.execute_script(
+        "const r = arguments[0].getBoundingClientRect();"
+        "return r.top >= 0 && r.bottom <= window.innerHeight && r.height > 0;", element)
+
+
+def main():
+    kelda, sample, shots = (os.path.abspath(a) for a in sys.argv[1:4])
+    for tool in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
+        if not os.path.exists(tool):
+            print(f"skipped: {tool} is not installed")
+            return SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print("skipped: python3-selenium is not installed")
+        return SKIP
+
+    work = tempfile.mkdtemp(prefix="kelda-page-")
+    try:
+        source = os.path.join(work, "payroll.pas")
+        shutil.copyfile(sample, source)
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1703419200")
+        subprocess.run([kelda, "--format=html", "--builtins", "--reserved", "--dialect=tp",
+                        "-q", "payroll.pas"], cwd=work, env=env, check=True)
+        page = "file://" + os.path.join(work, "payroll.html")
+        driver = start_browser(os.path.join(work, "profile"))
+        try:
+            return check(driver, page, shots)
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check(driver, page, shots):
+    from selenium.webdriver.common.by import By
+
+    failures = []
+
+    def expect(condition, what):
+        if not condition:
+            failures.append(what)
+
+    viewport(driver, 1280, 800)
+    driver.get(page)
+    expect(driver.get_log("browser") == [], "the page loads without a console message")
+
+    # A name in the program leads to its entry.
+    name = driver.find_element(By.CSS_SELECTOR, '#L24 a[href="#n-EMPLOYEE"]')
+    name.click()
+    expect(driver.execute_script("return location.hash") == "#n-EMPLOYEE",
+           "a click on a name sets the address to its entry")
+    entry = driver.find_element(By.ID, "n-EMPLOYEE")
+    expect(in_view(driver, entry), "a click on a name brings its entry into view")
+
+    # A line number of the entry brings that line into view.
+    target = entry.find_elements(By.CSS_SELECTOR, "a")[-1]
+    line = target.get_attribute("hash")
+    target.click()
+    expect(driver.execute_script("return location.hash") == line,
+           "a click on a line number sets the address to its line")
+    expect(in_view(driver, driver.find_element(By.ID, line[1:])),
+           "a click on a line number brings the line into view")
+
+    # An address with a line opens there.
+    driver.get(page + "#L120")
+    line120 = driver.find_element(By.ID, "L120")
+    expect(in_view(driver, line120), "#L120 opens at line 120")
+    expect(driver.execute_script("return window.scrollY") > 0, "#L120 scrolls the page")
+
+    # A narrow screen: the page itself never scrolls sideways; a long line
+    # scrolls inside the program's box.
+    viewport(driver, 390, 844, mobile=True)
+    driver.get(page + "#variables")
+    widths = driver.execute_script(
+        "const d = document.documentElement, p = document.querySelector('pre');"
+        "return [d.scrollWidth, d.clientWidth, p.scrollWidth, p.clientWidth];")
+    expect(widths[0] <= widths[1], f"no sideways scrolling of the page on a phone: {widths}")
+    expect(widths[2] > widths[3], f"the program scrolls inside its own box: {widths}")
+    expect(driver.get_log("browser") == [], "no console message after navigating")
+
+    # One screenshot of each scheme, of the same view.
+    os.makedirs(shots, exist_ok=True)
+    viewport(driver, 1280, 800)
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        driver.get(page)
+        dark = driver.execute_script(
+            "return matchMedia('(prefers-color-scheme: dark)').matches")
+        expect(dark == (scheme == "dark"), f"the {scheme} scheme is in force")
+        driver.save_screenshot(os.path.join(shots, f"page-{scheme}.png"))
+
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
