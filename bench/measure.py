@@ -107,6 +107,13 @@ def kelda_command(kelda):
     return [kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R"]
 
 
+def form_commands(kelda):
+    """The same run as the page and as JSON: the program always on the page,
+    every list in both."""
+    return {"html": [kelda, "IN.PAS", "OUT.HTM", "/HTML", "/B", "/R"],
+            "json": [kelda, "--format=json", "-q", "-b", "-r", "-o", "OUT.JSON", "IN.PAS"]}
+
+
 def fits(kelda, path, scratch):
     shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
     return status(kelda_command(kelda), scratch) == 0
@@ -154,6 +161,21 @@ def main():
             print(f"{name[-43:]:<44}{size:>9}{k:>8.2f}{kp:>8.2f}{c:>8.2f}{w:>8.2f}"
                   f"{k / c:>8.2f}{k / w:>6.2f}{per_byte:>6.1f}{peak:>6}{note}")
             rows[group].append((k / c, k / w, per_byte, peak))
+
+    # The page and JSON against the text run of the same file.
+    print("-- forms (times in ms; ratios to the text run)")
+    print(f"{'file':<44}{'text':>8}{'html':>8}{'json':>8}{'h/t':>6}{'j/t':>6}{'KiB h':>7}{'KiB j':>7}")
+    forms = []
+    for name, path in list(real.items()) + list(generated.items()):
+        shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
+        commands = form_commands(kelda)
+        t = median_ms(kelda_command(kelda), scratch)
+        h = median_ms(commands["html"], scratch)
+        j = median_ms(commands["json"], scratch)
+        ph = peak_kib(commands["html"], scratch)
+        pj = peak_kib(commands["json"], scratch)
+        print(f"{name[-43:]:<44}{t:>8.2f}{h:>8.2f}{j:>8.2f}{h / t:>6.2f}{j / t:>6.2f}{ph:>7}{pj:>7}")
+        forms.append((h / t, j / t, max(ph, pj)))
     shutil.rmtree(scratch)
 
     real_rows, worst_rows = rows["real"], rows["generated"]
@@ -164,6 +186,9 @@ def main():
         ("worst-case ns/byte at most 2x the real files' median "
          f"({real_per_byte:.1f})", max(r[2] for r in worst_rows) / real_per_byte, 2.0),
         ("peak memory under 8 MiB (KiB)", max(r[3] for r in real_rows + worst_rows), 8192),
+        ("html at most 3x the text run on every file", max(f[0] for f in forms), 3.0),
+        ("json at most 1.5x the text run on every file", max(f[1] for f in forms), 1.5),
+        ("peak memory of html and json under 8 MiB (KiB)", max(f[2] for f in forms), 8192),
     ]
     print("-- targets")
     for text, value, limit in checks:
