@@ -128,6 +128,15 @@ ProcessResult runProcess(const ProcessRequest& request) {
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
+  // The input is in the pipe before the program starts, as keys typed ahead
+  // are: what it finds at its first look must not depend on who runs first.
+  std::size_t written = 0;
+  fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  if (!request.input.empty()) {
+    const ssize_t put = ::write(in[1], request.input.data(), request.input.size());
+    if (put > 0) written = static_cast<std::size_t>(put);
+  }
+
   const Clock::time_point start = Clock::now();
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
@@ -150,8 +159,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
   for (int fd : {inFd, outFd, errFd}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   const Clock::time_point deadline = start + request.timeout;
-  std::size_t written = 0;
-  if (request.input.empty()) closeIfOpen(inFd);
+  if (written == request.input.size()) closeIfOpen(inFd);
   int status = 0;
   bool reaped = false;
   while (!reaped) {
