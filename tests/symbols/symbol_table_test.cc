@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,62 @@ TEST(SymbolTable, The20001stReferenceIsRefused) {
   EXPECT_EQ(table.nextReference(), MaxReferences + 1);
   EXPECT_EQ(table.reference(MaxReferences).next, 0);
   EXPECT_EQ(linesOf(table, a).size(), static_cast<std::size_t>(MaxReferences));
+}
+
+// The large tables fill as the designed ones do, only later: every key in
+// scattered order is found where the tree has it, the next is refused.
+TEST(SymbolTable, LargeTablesHold65535SymbolsAnd2000000References) {
+  ASSERT_GE(LargeTableSize.maxSymbols, 65535);
+  ASSERT_GE(LargeTableSize.maxReferences, 2000000);
+  SymbolTable table(LargeTableSize);
+  EXPECT_EQ(table.maxSymbols(), LargeTableSize.maxSymbols);
+  char name[16];
+  const auto nameOf = [&](int i) {
+    // A permutation of 0 to 65535: keys arrive neither ascending nor descending.
+    std::snprintf(name, sizeof name, "K%05u", (static_cast<unsigned>(i) * 40503u) & 0xFFFFu);
+    return std::string_view(name);
+  };
+  for (int i = 1; i <= LargeTableSize.maxSymbols; ++i) ASSERT_EQ(insert(table, nameOf(i)), i);
+  for (int i = 1; i <= LargeTableSize.maxSymbols; i += 97) {
+    const SymbolTable::SearchResult search = table.findSymbol(makeField(nameOf(i)));
+    ASSERT_TRUE(search.found) << name;
+    ASSERT_EQ(search.slot, i);
+  }
+  const SymbolKey extra = makeField(nameOf(0));
+  EXPECT_EQ(table.insertSymbol(table.findSymbol(extra).slot, extra, "extra", 0), 0);
+  EXPECT_EQ(table.symbolCount(), LargeTableSize.maxSymbols);
+
+  // Slots beyond 16 bits link the references.
+  const int a = 1;
+  for (int line = 1; line <= LargeTableSize.maxReferences; ++line) {
+    ASSERT_TRUE(table.addReference(a, line));
+  }
+  EXPECT_FALSE(table.addReference(2, 1));
+  EXPECT_EQ(table.referenceCount(), LargeTableSize.maxReferences);
+  const std::vector<LineNumber> lines = linesOf(table, a);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(LargeTableSize.maxReferences));
+  EXPECT_EQ(lines.back(), LargeTableSize.maxReferences);
+}
+
+// The pages of a table cost nothing until they are used: a large table
+// starts as small as the designed one.
+TEST(SymbolTable, ALargeTableCostsNoMemoryUntilUsed) {
+  const auto residentKiB = [] {
+    long pages = 0;
+    long resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1L;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    std::fclose(statm);
+    return resident * 4;
+  };
+  const long before = residentKiB();
+  auto table = std::make_unique<SymbolTable>(LargeTableSize);
+  insert(*table, "A");
+  ASSERT_TRUE(table->addReference(1, 1));
+  const long after = residentKiB();
+  ASSERT_GE(before, 0);
+  EXPECT_LT(after - before, 1024);
 }
 
 TEST(SymbolTable, RefusesSlotsThatWereNeverHandedOut) {
