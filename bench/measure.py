@@ -2,7 +2,9 @@
 
 Whole-process times are medians of hyperfine runs; peak memory is GNU time's
 maximum resident set size. The per-byte cost subtracts the time kelda takes
-on an empty file, so that start-up does not swamp small inputs.
+on an empty file, so that start-up does not swamp small inputs. The real
+files are then run once per dialect, and the largest Free Pascal source, which
+fits only the FPC tables, with /FPC.
 """
 import json
 import os
@@ -103,8 +105,57 @@ def real_inputs(kelda, scratch):
     return {os.path.relpath(p, FPC_SOURCE): p for p in chosen + mid}
 
 
-def kelda_command(kelda):
-    return [kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R"]
+DIALECTS = ("MS", "TP", "FPC")
+
+
+def kelda_command(kelda, dialect="MS"):
+    return [kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R", "/" + dialect]
+
+
+def largest_source():
+    sizes = []
+    for root, _, files in os.walk(FPC_SOURCE):
+        for name in files:
+            if name.endswith((".pas", ".pp")):
+                path = os.path.join(root, name)
+                sizes.append((os.path.getsize(path), path))
+    return max(sizes)[1]
+
+
+def dialect_rows(kelda, real, scratch):
+    """Each real file in each dialect: its time beside the MS run's and ctags'."""
+    print("-- dialects on the real files (times in ms)")
+    print(f"{'file':<44}{'dialect':>8}{'kelda':>8}{'ctags':>8}{'/MS':>8}{'k/ctags':>8}{'KiB':>7}")
+    ratios = {dialect: [] for dialect in DIALECTS}
+    for name, path in real.items():
+        shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
+        c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
+        times = {}
+        for dialect in DIALECTS:
+            command = kelda_command(kelda, dialect)
+            code = status(command, scratch)
+            times[dialect] = median_ms(command, scratch)
+            peak = peak_kib(command, scratch)
+            note = "" if code == 0 else f"  exit {code}"
+            print(f"{name[-43:]:<44}{dialect:>8}{times[dialect]:>8.2f}{c:>8.2f}"
+                  f"{times[dialect] / times['MS']:>8.2f}{times[dialect] / c:>8.2f}{peak:>7}{note}")
+            ratios[dialect].append((times[dialect] / times["MS"], times[dialect] / c))
+    return ratios
+
+
+def largest_row(kelda, scratch):
+    path = largest_source()
+    shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
+    command = kelda_command(kelda, "FPC")
+    code = status(command, scratch)
+    k = median_ms(command, scratch)
+    c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
+    peak = peak_kib(command, scratch)
+    note = "" if code == 0 else f"  exit {code}"
+    print(f"-- the largest source with /FPC: {os.path.relpath(path, FPC_SOURCE)}, "
+          f"{os.path.getsize(path)} bytes")
+    print(f"kelda {k:.2f} ms, ctags {c:.2f} ms, k/ctags {k / c:.2f}, peak {peak} KiB{note}")
+    return k / c, peak, code
 
 
 def form_commands(kelda):
@@ -176,6 +227,8 @@ def main():
         pj = peak_kib(commands["json"], scratch)
         print(f"{name[-43:]:<44}{t:>8.2f}{h:>8.2f}{j:>8.2f}{h / t:>6.2f}{j / t:>6.2f}{ph:>7}{pj:>7}")
         forms.append((h / t, j / t, max(ph, pj)))
+    ratios = dialect_rows(kelda, real, scratch)
+    largest_ratio, largest_peak, largest_code = largest_row(kelda, scratch)
     shutil.rmtree(scratch)
 
     real_rows, worst_rows = rows["real"], rows["generated"]
@@ -189,6 +242,11 @@ def main():
         ("html at most 3x the text run on every file", max(f[0] for f in forms), 3.0),
         ("json at most 1.5x the text run on every file", max(f[1] for f in forms), 1.5),
         ("peak memory of html and json under 8 MiB (KiB)", max(f[2] for f in forms), 8192),
+        ("/FPC at most 1.2x the MS run on every real file",
+         max(r[0] for r in ratios["FPC"]), 1.2),
+        ("/FPC at most 0.5x ctags -x on every real file", max(r[1] for r in ratios["FPC"]), 0.5),
+        ("/FPC peak memory on the largest source under 16 MiB (KiB)", largest_peak, 16384),
+        ("/FPC on the largest source exits 0", largest_code, 0),
     ]
     print("-- targets")
     for text, value, limit in checks:

@@ -140,12 +140,7 @@ class HtmlPage::Entries : public EntryRenderer {
 
 HtmlPage::HtmlPage(ListingSink& sink, const SymbolTable& table, const WordLists& words,
                    const RunOptions& options, const ReportFacts& facts)
-    : sink_(sink),
-      table_(table),
-      options_(options),
-      facts_(facts),
-      classifier_(words),
-      slotClasses_(static_cast<std::size_t>(table.maxSymbols()) + 1, 0) {
+    : sink_(sink), table_(table), options_(options), facts_(facts), classifier_(words) {
   out_.reserve(FlushSize * 2);
 }
 
@@ -271,6 +266,10 @@ void HtmlPage::writeUpTo(std::size_t column) {
 }
 
 SymbolClass HtmlPage::classOfSlot(int slot) {
+  // Sized at the first use: a run without a page, and a small table, then
+  // touch none of its memory.
+  if (slotClasses_.empty())
+    slotClasses_.assign(static_cast<std::size_t>(table_.maxSymbols()) + 1, 0);
   std::uint8_t& known = slotClasses_[static_cast<std::size_t>(slot)];
   if (known == 0) known = static_cast<std::uint8_t>(classifier_.classOf(table_.symbol(slot)));
   return static_cast<SymbolClass>(known);

@@ -22,6 +22,10 @@ constexpr std::size_t bucketCountFor(int maxSymbols) {
   return count;
 }
 static_assert(bucketCountFor(MaxSymbols) == 8192);
+// A large table hashes into the first part of its buckets until its symbols
+// need more: a small source then touches as few pages as with the designed
+// table, where each page costs a fault.
+constexpr std::size_t FirstBucketCount = 8192;
 
 std::uint64_t word(const SymbolKey& key, std::size_t index) {
   std::uint64_t value;
@@ -60,11 +64,27 @@ int compareKeys(const SymbolKey& a, const SymbolKey& b) {
 
 SymbolTable::SymbolTable(TableSize size)
     : size_(size),
-      bucketMask_(bucketCountFor(size.maxSymbols) - 1),
+      bucketCount_(bucketCountFor(size.maxSymbols)),
+      bucketMask_(std::min(bucketCount_, FirstBucketCount) - 1),
       symbols_(static_cast<std::size_t>(size.maxSymbols) + 1),
       references_(static_cast<std::size_t>(size.maxReferences) + 1),
       order_(static_cast<std::size_t>(size.maxSymbols)),
-      buckets_(bucketMask_ + 1) {}
+      buckets_(bucketCount_) {}
+
+void SymbolTable::placeInBucket(const SymbolKey& key, Slot slot) {
+  std::size_t bucket = hashOf(key) & bucketMask_;
+  while (buckets_[bucket] != 0) bucket = (bucket + 1) & bucketMask_;
+  buckets_[bucket] = slot;
+}
+
+void SymbolTable::growBuckets() {
+  const std::size_t count = (bucketMask_ + 1) * 2;
+  std::memset(buckets_.data(), 0, count * sizeof(Slot));
+  bucketMask_ = count - 1;
+  for (Slot slot = 1; slot < nextSymbol_; ++slot) {
+    placeInBucket(symbols_[static_cast<std::size_t>(slot)].key, slot);
+  }
+}
 
 std::size_t SymbolTable::orderPosition(const SymbolKey& key) const {
   std::size_t low = 0;
@@ -128,9 +148,11 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
   std::memmove(order + position + 1, order + position,
                (static_cast<std::size_t>(symbolCount()) - position) * sizeof *order);
   order[position] = slot;
-  std::size_t bucket = hashOf(key) & bucketMask_;
-  while (buckets_[bucket] != 0) bucket = (bucket + 1) & bucketMask_;
-  buckets_[bucket] = slot;
+  // At most half the buckets in use, so that a probe stays short.
+  if (2 * static_cast<std::size_t>(slot) > bucketMask_ + 1 && bucketMask_ + 1 < bucketCount_) {
+    growBuckets();
+  }
+  placeInBucket(key, slot);
   ++nextSymbol_;
   return slot;
 }

@@ -108,7 +108,12 @@ class SymbolTable {
   std::size_t orderPosition(const SymbolKey& key) const;
 
   TableSize size_;
-  std::size_t bucketMask_;               // the bucket count less one, a power of two
+  void placeInBucket(const SymbolKey& key, Slot slot);
+  // Doubles the buckets in use and places every symbol anew.
+  void growBuckets();
+
+  std::size_t bucketCount_;              // allocated buckets, a power of two
+  std::size_t bucketMask_;               // the buckets in use less one, a power of two
   SlotArray<SymbolEntry> symbols_;       // slots 0 to maxSymbols
   SlotArray<ReferenceNode> references_;  // slots 0 to maxReferences
   // Two indexes beside the tree, so that neither a search nor an insert walks
