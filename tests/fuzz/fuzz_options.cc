@@ -76,7 +76,9 @@ void checkCommandLine(std::string_view tail) {
 
   bool abortedShown = false;
   for (int row = 1; row <= kelda::Console::Rows; ++row) {
-    if (console.rowText(row) == "Program aborted.") abortedShown = true;
+    // It starts its row; a refused word holding code 29 may have moved the
+    // cursor back over the row above, so the rest of the row can hold more.
+    if (console.rowText(row).starts_with("Program aborted.")) abortedShown = true;
   }
   if (!accepted) {
     // A refusal always says so, and there is something to refuse.
