@@ -22,6 +22,7 @@
 #include "console/keyboard.h"
 #include "console/plain_console.h"
 #include "console/prompt_terminal.h"
+#include "console/screen_layout.h"
 #include "console/terminal_console.h"
 
 namespace kelda {
@@ -56,7 +57,12 @@ struct EmergencyRestore {
 // are process-wide by nature: a signal handler and atexit reach no object.
 EmergencyRestore emergency;
 Console* liveConsole = nullptr;
+pthread_t consoleThread{};  // the thread that opened the console
 std::atomic<bool> stopping{false};
+// Given back when memory runs out, so that the console can still draw the
+// message.
+void* memoryReserve = nullptr;
+constexpr std::size_t MemoryReserveSize = 256 * 1024;
 
 void writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -297,23 +303,23 @@ std::unique_ptr<Console> openSystemConsole() {
     console = std::move(plain);
   }
   liveConsole = console.get();
+  consoleThread = pthread_self();
+  if (memoryReserve == nullptr) memoryReserve = std::malloc(MemoryReserveSize);
   static const bool exitHandlerInstalled = std::atexit(restoreAtExit) == 0;
   (void)exitHandlerInstalled;
   installSignalHandlers();
   return console;
 }
 
-void stopProcessNow(std::string_view message, int status) {
-  // One thread ends the process; any other that gets here waits for it.
-  if (stopping.exchange(true)) {
-    for (;;) pause();
-  }
-  SignalBlock block;
+namespace {
+
+// The message written straight to the output, for a stop that cannot use
+// the console: async-signal-safe.
+void writeStopMessage(std::string_view message) {
   char line[256];
   std::size_t length = 0;
   const auto add = [&](std::string_view text) {
-    const std::size_t room = sizeof line - length;
-    const std::size_t taken = std::min(text.size(), room);
+    const std::size_t taken = std::min(text.size(), sizeof line - length);
     std::copy_n(text.data(), taken, line + length);
     length += taken;
   };
@@ -322,8 +328,7 @@ void stopProcessNow(std::string_view message, int status) {
     // Below the row the cursor is on, at the message column.
     add("\r\n\x1b[10G");
     if (emergency.colors) {
-      const ConsoleColors colors;
-      const int sgr = foregroundSgr(colors.errorColor);
+      const int sgr = foregroundSgr(ConsoleColors{}.errorColor);
       const char digits[] = {'\x1b', '[', static_cast<char>('0' + sgr / 10),
                              static_cast<char>('0' + sgr % 10), 'm'};
       add(std::string_view(digits, sizeof digits));
@@ -332,6 +337,43 @@ void stopProcessNow(std::string_view message, int status) {
   add(message);
   add(terminal ? "\r\n" : "\n");
   writeAll(emergency.outputFd, line, length);
+}
+
+}  // namespace
+
+void stopProcessNow(std::string_view message, int status) {
+  // Set in the thread that is stopping the process: a stop asked for again
+  // from within the console (which may itself fail to get memory) goes the
+  // plain way.
+  static thread_local bool stoppingHere = false;
+  bool shown = false;
+  if (stopping.exchange(true)) {
+    if (!stoppingHere) {
+      // Another thread ends the process.
+      for (;;) pause();
+    }
+  } else {
+    stoppingHere = true;
+    std::free(memoryReserve);
+    memoryReserve = nullptr;
+    if (liveConsole != nullptr && emergency.live != 0 &&
+        pthread_equal(pthread_self(), consoleThread) != 0) {
+      // The console's own text first, then the message as every failure
+      // shows it. The objects are whole: an allocation that fails leaves
+      // what asked for it unchanged, and nothing returns to it.
+      const ConsoleColors colors;
+      liveConsole->endLine();
+      liveConsole->moveToColumn(MessageColumn);
+      liveConsole->setColors(colors.errorColor);
+      liveConsole->writeText(message);
+      liveConsole->endLine();
+      liveConsole->setColors(colors.textColor);
+      liveConsole->restore();
+      shown = true;
+    }
+  }
+  SignalBlock block;
+  if (!shown) writeStopMessage(message);
   restoreTerminalNow();
   runExitCleanups();
   _exit(status);

@@ -40,6 +40,12 @@ class TerminalConsole : public KeyboardConsole {
   void showCursor() override;
   void flush() override;
   void restore() override;
+  // The scan polls for every token: the screen is kept fresh from here too,
+  // even through a line that takes long to read.
+  KeyPress pollKey() override {
+    flushIfDue();
+    return KeyboardConsole::pollKey();
+  }
 
   // Says that the process went on after a stop, in which the terminal showed
   // other things: every console draws its whole screen again at its next

@@ -45,11 +45,49 @@ void appendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+// /proc/PID/stat, or empty.
+std::string readStat(pid_t pid) {
+  std::string text;
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return text;
+  char buffer[1024];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  if (got > 0) text.assign(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
 VTermScreenCell cellAt(VTermScreen* screen, int row, int column) {
   VTermScreenCell cell{};
   VTermPos pos{row - 1, column - 1};
   vterm_screen_get_cell(screen, pos, &cell);
   return cell;
+}
+
+// In the child of forkpty: a shell's part. The program becomes a job in a
+// process group of its own, made the foreground one; this process waits for
+// it through its stops and ends as it ends.
+[[noreturn]] void runAsJob(std::vector<char*>& argv, std::vector<char*>& envp) {
+  ::signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    while (tcgetpgrp(STDIN_FILENO) != getpgrp()) usleep(1000);
+    ::signal(SIGTTOU, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  while (waitpid(job, &status, WUNTRACED) != job || WIFSTOPPED(status)) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
 }
 
 }  // namespace
@@ -89,7 +127,12 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
       std::string(options.utf8 ? "LANG=C.UTF-8" : "LANG=C"),
   };
   if (!options.term.empty()) environment.push_back("TERM=" + options.term);
-  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : options.environment) {
+    // A variable given replaces one of the defaults.
+    const std::string prefix = name + "=";
+    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(prefix); });
+    environment.push_back(prefix + value);
+  }
   std::vector<std::string> arguments = {options.binary.empty() ? keldaBinary() : options.binary};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
@@ -121,6 +164,7 @@ TerminalSession::TerminalSession(const SessionOptions& options) {
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
+    if (options.asJob) runAsJob(argv, envp);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -216,6 +260,30 @@ bool TerminalSession::waitForExit(int timeoutMs) {
 
 void TerminalSession::signal(int number) {
   kill(pid_, number);
+}
+
+void TerminalSession::signalJob(int number) {
+  const pid_t group = tcgetpgrp(master_);
+  if (group > 0) killpg(group, number);
+}
+
+bool TerminalSession::waitForJobStopped(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const pid_t group = tcgetpgrp(master_);
+    // The state is the field after the parenthesised name.
+    const std::string stat = readStat(group);
+    const std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    feed(20);
+  }
+}
+
+void TerminalSession::scribble(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 int TerminalSession::exitStatus() const {

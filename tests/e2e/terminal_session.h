@@ -24,6 +24,9 @@ struct SessionOptions {
   std::string binary;                                            // empty: keldaBinary()
   std::string outputFile;     // when set, standard output goes to this file instead
   bool keysFromPipe = false;  // standard input a pipe: type() writes into it
+  // Run as a shell runs a job: in a process group of its own, in the
+  // foreground, under a parent that stays, so that a stop can stop it.
+  bool asJob = false;
 };
 
 class TerminalSession {
@@ -44,6 +47,13 @@ class TerminalSession {
   // Reads whatever output comes within the time.
   void pump(int timeoutMs);
   void signal(int number);
+  // The signal to the foreground process group, as the terminal sends it.
+  void signalJob(int number);
+  // Reads output until the foreground job has stopped; false when it has not.
+  bool waitForJobStopped(int timeoutMs = 10000);
+  // Draws bytes on the terminal as another program would (a shell while the
+  // program is stopped).
+  void scribble(std::string_view bytes);
 
   bool exited() const { return exited_; }
   int exitStatus() const;  // -1 unless it exited normally
