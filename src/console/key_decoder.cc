@@ -154,9 +154,13 @@ DecodedKey decodeKey(std::string_view bytes) {
   if (bytes.size() < 2) return partial();
   const char second = bytes[1];
   // Two Escapes in a row are two presses of the key (typed ahead, they come
-  // in one read); ESC before any other byte is Alt with that key, which has
-  // no PC code and is swallowed.
-  if (static_cast<unsigned char>(second) == Escape) return found(1, KeyPress::character(Escape));
+  // in one read), unless a sequence follows: ESC before a sequence is Alt
+  // with that key, which stands for the key. ESC before any other byte is Alt
+  // with that key, which has no PC code and is swallowed.
+  if (static_cast<unsigned char>(second) == Escape) {
+    if (bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) return found(1, {});
+    return found(1, KeyPress::character(Escape));
+  }
   if (second != '[' && second != 'O') return found(2, {});
   if (bytes.size() < 3) return partial();
   if (second == '[' && bytes[2] == '[') {

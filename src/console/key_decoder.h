@@ -20,7 +20,8 @@ struct DecodedKey {
 
 // Decodes the key at the front of `bytes` (code page 437 bytes; UTF-8 is
 // translated before). A lone ESC is Partial: the caller waits about 50 ms for
-// more and otherwise takes it as Escape. ESC ESC gives Escape for the first;
+// more and otherwise takes it as Escape. ESC ESC gives Escape for the first,
+// and nothing before ESC [ or ESC O (Alt with a key that sends a sequence);
 // ESC and any other byte (Alt with a key) is swallowed. Byte 127 gives
 // Backspace (8).
 DecodedKey decodeKey(std::string_view bytes);

@@ -225,8 +225,11 @@ class SystemBackend final : public Backend {
   }
   void endPrompts() override {
     if (!prompts_) return;
-    prompts_.reset();
+    // The terminal put back before the signal handlers leave it, and its
+    // descriptor closed only after.
+    prompts_->restore();
     prepareEmergency(STDOUT_FILENO, false, false, {}, rawMode());
+    prompts_.reset();
   }
   void restore() override {
     endPrompts();

@@ -64,16 +64,21 @@ TEST(KeyDecoder, PlainBytesEscapeAndBackspace) {
       {"\x7f", Status::Found, 1, chr(8)},
       // Two Escapes typed ahead come in one read: the first is a key.
       {"\x1b\x1b", Status::Found, 1, chr(27)},
-      {"\x1b\x1b[A", Status::Found, 1, chr(27)},
   };
   for (const Case& c : cases) expectDecodes(c);
 }
 
 TEST(KeyDecoder, AltWithAKeyIsNoEscapeButSwallowed) {
   const Case cases[] = {
-      {"\x1bx", Status::Found, 2, {}},    {"\x1bX1", Status::Found, 2, {}},
-      {"\x1b\r", Status::Found, 2, {}},   {"\x1b\x7f", Status::Found, 2, {}},
-      {"\x1b\x82", Status::Found, 2, {}}, {"\x1b\x03", Status::Found, 2, {}},
+      {"\x1bx", Status::Found, 2, {}},
+      {"\x1bX1", Status::Found, 2, {}},
+      {"\x1b\r", Status::Found, 2, {}},
+      {"\x1b\x7f", Status::Found, 2, {}},
+      {"\x1b\x82", Status::Found, 2, {}},
+      {"\x1b\x03", Status::Found, 2, {}},
+      // Alt with a key that sends a sequence: the ESC goes, the key stays.
+      {"\x1b\x1b[A", Status::Found, 1, {}},
+      {"\x1b\x1bOP", Status::Found, 1, {}},
   };
   for (const Case& c : cases) expectDecodes(c);
 }

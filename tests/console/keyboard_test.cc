@@ -173,14 +173,17 @@ TEST_F(PipeKeyboard, EscapeThatWaitedOutItsTimeIsNotJoinedByLaterBytes) {
 
 TEST_F(PipeKeyboard, AltWithAKeyGivesNoKey) {
   Keyboard keyboard(fds[0], false, true);
-  // Alt+a, Alt+e acute (the whole character goes), Alt+Enter, then z.
+  // Alt+a, Alt+e acute (the whole character goes), Alt+Enter, then z; Alt+Up
+  // as some terminals send it is Up.
   type(
       "\x1b"
       "a"
       "\x1b\xC3\xA9"
       "\x1b\n"
-      "z");
+      "z"
+      "\x1b\x1b[A");
   EXPECT_EQ(keyboard.wait(), chr('z'));
+  EXPECT_EQ(keyboard.wait(), KeyPress::extended(72));
 }
 
 TEST_F(PipeKeyboard, GlyphsWithControlCodesAreNoKeys) {
