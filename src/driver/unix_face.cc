@@ -85,7 +85,6 @@ constexpr std::size_t MaxWorkers = ExitCleanup::Capacity / 2;
 // One file of the run: its names, and its result once it is done.
 struct Job {
   RunFiles files;
-  bool removable = false;    // a regular file of ours, or none yet: not a device
   std::string listingShown;  // as the summary line names it
   long long bytes = 0;       // the size of the source
   bool done = false;
@@ -181,15 +180,6 @@ bool isCharacterDevice(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-// Only a listing that is a plain file, or none yet, may be removed when it
-// cannot be finished; a device named as the listing never is.
-bool isRemovable(const std::string& path) {
-  if (path == "-") return false;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
-  return S_ISREG(info.st_mode);
-}
-
 long long sizeOf(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
@@ -253,7 +243,6 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
     job.listingShown = job.files.listingName == "-" ? "standard output" : job.files.listingName;
     const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
-    job.removable = isRemovable(job.files.listingName);
     job.bytes = sizeOf(job.files.inputName);
     listings.push_back(job.files.listingName);
   }
@@ -285,16 +274,12 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   Interrupts::install();
 
   // One file, on whichever thread: its listing is in progress meanwhile.
+  // A listing is written under a temporary name, on the exit-cleanup record,
+  // and takes its name only once complete: one that fails or is interrupted
+  // leaves nothing behind, and an existing listing as it was.
   auto runJob = [&run](Job& job, Console& console) {
     RunObserver observer;
-    ExitCleanup unfinished;
-    if (job.removable) unfinished = ExitCleanup::removingFile(job.files.listingName);
     job.result = run.run(job.files, console, observer);
-    unfinished.release();
-    // A listing that could not be finished is not left behind half made.
-    if (job.result.outcome == RunOutcome::Failed && job.removable) {
-      ::unlink(job.files.listingName.c_str());
-    }
   };
 
   // Results are told in the order of the files, each as soon as it and those

@@ -487,8 +487,7 @@ std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int 
 
 std::unique_ptr<ByteOutput> openListingPath(const std::string& path, int inputFd,
                                             std::string& error) {
-  return openPath(path, "create", path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                  inputFd, error);
+  return openListingFile(path, path, inputFd, error);
 }
 
 std::unique_ptr<ByteOutput> openStandardOutputListing() {

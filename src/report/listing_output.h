@@ -19,7 +19,8 @@ std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int 
                                               std::string& error);
 
 // Opens the listing at a path as the file system knows it: no device names,
-// no letter-case matching; the same guard against the input file.
+// no letter-case matching; the same guard against the input file and the
+// same replacement of an existing file only by a complete one.
 std::unique_ptr<ByteOutput> openListingPath(const std::string& path, int inputFd,
                                             std::string& error);
 

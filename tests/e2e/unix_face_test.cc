@@ -313,11 +313,22 @@ bool waitUntil(const std::function<bool()>& condition) {
   return false;
 }
 
+// The names in the directory that begin with a dot: temporary listings.
+std::vector<std::string> temporaryFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) names.push_back(name);
+  }
+  return names;
+}
+
 TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) {
   for (const int signal : {SIGINT, SIGTERM}) {
     ScratchDir dir;
     dir.write("first.pas", SmallProgram);
     dir.write("third.pas", SmallProgram);
+    dir.write("second.lst", "the listing of an earlier run\n");
     // The second source is a pipe that the test feeds: the run waits in it.
     ASSERT_EQ(::mkfifo((dir / "second.pas").c_str(), 0644), 0);
     const pid_t pid = startIn(dir.path(), {"-l", "first.pas", "second.pas", "third.pas"});
@@ -329,7 +340,8 @@ TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) 
     }));
     const std::string start = "program Second;\nvar Partial: integer;\n";
     ASSERT_EQ(::write(feed, start.data(), start.size()), static_cast<ssize_t>(start.size()));
-    ASSERT_TRUE(waitUntil([&] { return dir.exists("second.lst"); }));
+    // Its listing is being written under a temporary name beside the old one.
+    ASSERT_TRUE(waitUntil([&] { return !temporaryFiles(dir.path()).empty(); }));
     ::kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -337,7 +349,8 @@ TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) 
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_NE(dir.read("first.lst").find("KELDA Procedures and Functions List"), std::string::npos);
-    EXPECT_FALSE(dir.exists("second.lst"));
+    EXPECT_EQ(dir.read("second.lst"), "the listing of an earlier run\n");
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
     EXPECT_FALSE(dir.exists("third.lst"));
   }
 }
