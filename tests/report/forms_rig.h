@@ -38,7 +38,8 @@ struct FormsRig {
     HtmlPage page(scan.sink, scan.table, words, scan.options, facts);
     page.writeOpening();
     scan.listing.listOnPage(&page);
-    EXPECT_EQ(scanSource(scan.reader, scan.tokens, page), ScanOutcome::Finished);
+    EXPECT_EQ(scanSource(scan.reader, scan.tokens, page, scan.options.dialect),
+              ScanOutcome::Finished);
     facts.lineCount = scan.reader.lineNumber();
     facts.unrecorded = scan.tokens.unrecordedOccurrences();
     CrossReference walk(scan.table, words);

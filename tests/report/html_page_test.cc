@@ -65,6 +65,9 @@ TEST(HtmlPage, GoldenPagesAndDocuments) {
       {"tricky_names", TrickySource, withLists(), "A<&>\"B.PAS"},
       {"high_bytes", HighBytesSource, withLists(), "CAF\x82.PAS"},
       {"full_table", fullTableSource(), RunOptions{}, "FULL.PAS"},
+      // Free Pascal's lexer: comments in (* *) and after //, nested braces.
+      {"fpc_unit", test::readFile(KELDA_SOURCE_DIR "/tests/driver/fixtures/shapes.pp"),
+       withLists(Dialect::FPC), "shapes.pp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -91,7 +91,7 @@ class ScanRig {
   MemoryConsole console;
   SourceReader reader{input, listing, console, sink};
   SymbolTable table;
-  TokenHandler tokens{table, reader, console};
+  TokenHandler tokens{table, reader, console, options.dialect};
 };
 
 // One completed token as the scan hands it over.
