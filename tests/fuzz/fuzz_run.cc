@@ -28,8 +28,8 @@ constexpr std::array<std::string_view, 4> DeviceWords = {"LPT1", "LPT2", "COM1",
 constexpr std::array<const char*, 4> DeviceVariables = {"KELDA_LPT1", "KELDA_LPT2", "KELDA_COM1",
                                                         "KELDA_COM2"};
 constexpr std::array<const char*, 4> DeviceFiles = {"LPT1.OUT", "LPT2.OUT", "COM1.OUT", "COM2.OUT"};
-constexpr std::array<const char*, 4> WordListNames = {"MSRESERV.DAT", "MSBUILT.DAT", "TPRESERV.DAT",
-                                                      "TPBUILT.DAT"};
+constexpr std::array<const char*, 6> WordListNames = {
+    "MSRESERV.DAT", "MSBUILT.DAT", "TPRESERV.DAT", "TPBUILT.DAT", "FPCRESERV.DAT", "FPCBUILT.DAT"};
 
 // The work directory holds the word lists, so that no run stops to say one is
 // missing, and the files that stand for the devices, so that no run reaches

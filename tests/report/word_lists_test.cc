@@ -202,6 +202,20 @@ TEST(WordLists, BothFilesMissingShowTwoBlocksAndWaitTwice) {
   EXPECT_EQ(console.cursorColumn(), 1);
 }
 
+TEST(WordLists, MissingFpcFilesAreNamedInTheirBlocks) {
+  TempDir dir;
+  MemoryConsole console;
+  console.pushKeys("xy");
+  WordLists lists;
+  std::string error;
+  ASSERT_TRUE(loadHere(lists, Dialect::FPC, console, error)) << error;
+  EXPECT_EQ(lists.reservedCount, 0);
+  EXPECT_EQ(lists.builtinCount, 0);
+  EXPECT_EQ(console.waitCount(), 2);
+  EXPECT_EQ(console.rowText(3), "The file FPCRESERV.DAT is missing.");
+  EXPECT_EQ(console.rowText(8), "The file FPCBUILT.DAT is missing.");
+}
+
 TEST(WordLists, WorkingDirectoryComesFirstInAnyLetterCaseThenTheDataDirectory) {
   TempDir data;
   data.write("MSRESERV.DAT", "FROMDATA\r\n");
