@@ -98,20 +98,23 @@ TEST(NamesAndKeys, EscapeFromAPipeStopsTheScan) {
   struct Case {
     std::string keys;
     bool stops;
+    std::string dialect = "/ms";
   };
   const Case cases[] = {
-      {"\x1b", true},          {"xy\x1b", true},  // behind other keys
-      {"\x1b\x1b", true},                         // twice
-      {"\x1bx", false},                           // Alt+x
-      {"\xe2\x86\x90", false},                    // the left arrow glyph, code 27 in code page 437
+      {"\x1b", true},
+      {"\x1b", true, "/fpc"},   // the other lexer ends its scan the same way
+      {"xy\x1b", true},         // behind other keys
+      {"\x1b\x1b", true},       // twice
+      {"\x1bx", false},         // Alt+x
+      {"\xe2\x86\x90", false},  // the left arrow glyph, code 27 in code page 437
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.keys));
+    SCOPED_TRACE(testing::PrintToString(c.keys) + " " + c.dialect);
     RunDir dir;
     dir.write("prog.pas", SmallProgram);
     ProcessRequest request;
     request.directory = dir.path();
-    request.arguments = {"prog"};
+    request.arguments = {"prog", c.dialect};
     request.input = c.keys;
     const ProcessResult result = runProcess(request);
     ASSERT_TRUE(result.started);
