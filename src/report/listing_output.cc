@@ -408,10 +408,18 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
       (void)!::write(execStatus[1], &failure, sizeof failure);
       _exit(127);
     }
-    // lp starts as any program does: the signals ignored here are its own
-    // to take, and none is blocked.
+    // lp starts as any program does: the signals ignored or handled here
+    // are its own to take (no handler of ours runs in this copy), and none
+    // is blocked.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    for (int number = 1; number < NSIG; ++number) {
+      struct sigaction action {};
+      if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
+          action.sa_handler != SIG_DFL) {
+        signal(number, SIG_DFL);
+      }
+    }
     pthread_sigmask(SIG_SETMASK, &block.previous(), nullptr);
     execvp("lp", argv.data());
     const int failure = errno;
