@@ -262,8 +262,9 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
     return ExitFailed;
   }
   const FileRun run(options, *words, stamp);
-  // Every file takes the half megabyte of its tables and gives it back: the
-  // allocator keeps it for the next file instead of returning it to the
+  // Every file takes the memory of its tables and gives it back: the
+  // allocator keeps what is not too large (the half megabyte of the PC
+  // dialects' tables) for the next file, instead of returning it to the
   // system and having it faulted in and zeroed again.
   mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
@@ -273,10 +274,10 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   workers = std::min({workers, jobs.size(), MaxWorkers});
   Interrupts::install();
 
-  // One file, on whichever thread: its listing is in progress meanwhile.
-  // A listing is written under a temporary name, on the exit-cleanup record,
-  // and takes its name only once complete: one that fails or is interrupted
-  // leaves nothing behind, and an existing listing as it was.
+  // One file, on whichever thread. Its listing is written under a temporary
+  // name, on the exit-cleanup record, and takes its name only once complete:
+  // one that fails or is interrupted leaves nothing behind, and an existing
+  // listing as it was.
   auto runJob = [&run](Job& job, Console& console) {
     RunObserver observer;
     job.result = run.run(job.files, console, observer);
