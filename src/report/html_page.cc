@@ -1,5 +1,6 @@
 #include "report/html_page.h"
 
+#include <algorithm>
 #include <array>
 
 #include "report/display_text.h"
@@ -65,6 +66,8 @@ constexpr std::array<std::string_view, 5> NameClasses = {"", "v", "r", "b", "k"}
 constexpr std::array<std::string_view, 4> TokenClasses = {"", "m", "s", "c"};
 
 constexpr std::size_t FlushSize = 16 * 1024;
+// The most of an identifier kept across the pieces of a very long line.
+constexpr std::size_t MaxHeldIdentifier = 16 * 1024;
 
 std::string_view fieldText(const SymbolKey& field) {
   std::size_t length = 0;
@@ -84,19 +87,24 @@ void appendNumber(std::string& out, long number) {
 
 }  // namespace
 
-std::string entryAnchor(const SymbolKey& key) {
+void appendEntryAnchor(std::string& out, const SymbolKey& key) {
   static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string anchor = "n-";
+  out += "n-";
   for (char c : fieldText(key)) {
     const auto code = static_cast<unsigned char>(c);
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == '_') {
-      anchor += c;
+      out += c;
     } else {
-      anchor += '-';
-      anchor += Hex[code >> 4];
-      anchor += Hex[code & 0xF];
+      out += '-';
+      out += Hex[code >> 4];
+      out += Hex[code & 0xF];
     }
   }
+}
+
+std::string entryAnchor(const SymbolKey& key) {
+  std::string anchor;
+  appendEntryAnchor(anchor, key);
   return anchor;
 }
 
@@ -110,7 +118,7 @@ class HtmlPage::Entries : public EntryRenderer {
     const auto index = static_cast<std::size_t>(symbolClass);
     if (count_++ == 0) out += "<ul class=\"x\">\n";
     out += "<li id=\"";
-    out += entryAnchor(entry.key);
+    appendEntryAnchor(out, entry.key);
     out += "\"><span class=\"name ";
     out += NameClasses[index];
     out += "\">";
@@ -226,11 +234,21 @@ void HtmlPage::sourcePiece(std::string_view piece, LineNumber lineNumber, bool s
 void HtmlPage::endPiece() {
   if (!havePiece_) return;
   if (openKind_ == static_cast<std::uint8_t>(TokenKind::Identifier) && !identifierTagged_) {
-    // The identifier goes on in the next piece of a very long line: it is
-    // shown as a name without its link.
-    out_ += "<span>";
-    tagOpen_ = true;
-    identifierTagged_ = true;
+    // The identifier goes on in the next piece of a very long line. Its link
+    // is known only at its end: its start is kept till then, unless it is
+    // absurdly long, when it is shown as a name without its link.
+    const std::size_t from = std::max(openBegin_, pieceStart_);
+    const std::string_view part = piece_.substr(from - pieceStart_);
+    if (!pieceEndsLine_ && heldIdentifier_.size() + part.size() <= MaxHeldIdentifier) {
+      heldIdentifier_ += part;
+      written_ = pieceStart_ + piece_.size();
+    } else {
+      out_ += "<span>";
+      appendPageText(out_, heldIdentifier_, shownColumn_);
+      heldIdentifier_.clear();
+      tagOpen_ = true;
+      identifierTagged_ = true;
+    }
   }
   writeUpTo(LineEnd);
   pieceStart_ += piece_.size();
@@ -289,7 +307,7 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
     out_ += "<a class=\"";
     out_ += colour;
     out_ += "\" href=\"#";
-    out_ += entryAnchor(table_.symbol(slot).key);
+    appendEntryAnchor(out_, table_.symbol(slot).key);
     out_ += "\">";
     appendPageText(out_, text, shownColumn_);
     out_ += "</a>";
@@ -309,17 +327,25 @@ void HtmlPage::tokenBegins(TokenKind kind, LineNumber lineNumber, std::size_t co
   openKind_ = static_cast<std::uint8_t>(kind);
   openBegin_ = column;
   identifierTagged_ = false;
+  heldIdentifier_.clear();
 }
 
 void HtmlPage::tokenEnds(std::size_t column, int slot) {
   if (openKind_ == NoToken) return;
   if (openKind_ == static_cast<std::uint8_t>(TokenKind::Identifier) && !identifierTagged_) {
+    std::string_view rest;
     if (havePiece_) {
-      const std::size_t end = std::min(column, pieceStart_ + piece_.size());
-      if (end > openBegin_ && openBegin_ >= pieceStart_) {
-        writeIdentifier(piece_.substr(openBegin_ - pieceStart_, end - openBegin_), slot);
-        written_ = end;
-      }
+      const std::size_t from = std::max(openBegin_, pieceStart_);
+      const std::size_t end = std::max(from, std::min(column, pieceStart_ + piece_.size()));
+      rest = piece_.substr(from - pieceStart_, end - from);
+      written_ = end;
+    }
+    if (heldIdentifier_.empty()) {
+      if (!rest.empty()) writeIdentifier(rest, slot);
+    } else {
+      heldIdentifier_ += rest;
+      writeIdentifier(heldIdentifier_, slot);
+      heldIdentifier_.clear();
     }
   } else {
     writeUpTo(column);

@@ -29,6 +29,7 @@ inline constexpr std::size_t LineEnd = std::numeric_limits<std::size_t>::max();
 // The id of a symbol's entry, from its key alone: "n-" and the key, every
 // character but A-Z, 0-9 and "_" written as "-" and two hex digits.
 std::string entryAnchor(const SymbolKey& key);
+void appendEntryAnchor(std::string& out, const SymbolKey& key);
 
 class HtmlPage {
  public:
@@ -94,6 +95,7 @@ class HtmlPage {
   std::size_t openBegin_ = 0;
   bool tagOpen_ = false;           // its tag is open on the page
   bool identifierTagged_ = false;  // an identifier's tag was written before its end
+  std::string heldIdentifier_;     // its start, from earlier pieces of its line
 };
 
 }  // namespace kelda

@@ -152,6 +152,17 @@ TEST(HtmlPage, AVeryLongLineKeepsItsTextAndItsTagsBalanced) {
   EXPECT_NE(line.find("href=\"#n-B\">b</a>"), std::string::npos);
 }
 
+TEST(HtmlPage, ANameAcrossThePiecesOfAVeryLongLineIsStillALink) {
+  // The reader hands such a line over in pieces of 64 KiB: this name begins
+  // in the first and ends in the second.
+  FormsRig rig(std::string(65530, ' ') + "StraddlingName x\n", RunOptions{});
+  rig.run();
+  EXPECT_EQ(countOf(rig.html,
+                    "<a class=\"v\" href=\"#n-STRADDLINGNAME\">StraddlingName</a> "
+                    "<a class=\"v\" href=\"#n-X\">x</a>"),
+            1);
+}
+
 TEST(HtmlPage, AnchorsHoldOnlyLettersDigitsUnderscoresAndEscapes) {
   EXPECT_EQ(entryAnchor(makeField("COUNT_2")), "n-COUNT_2");
   EXPECT_EQ(entryAnchor(makeField("@P")), "n--40P");
