@@ -22,6 +22,27 @@ TEST(FpcRun, AnObjfpcUnitListsOnlyItsNames) {
   test::expectGolden("fpc_objfpc_unit.lst", dir.read("SHAPES.LST"));
 }
 
+// The page colours the tokens the FPC lexer found: every form of comment,
+// numbers of every base, and names linked to their entries.
+TEST(FpcRun, ThePageShowsTheDialectsTokens) {
+  test::TempDir dir;
+  dir.write("SHAPES.PP",
+            test::readFile(std::string(KELDA_SOURCE_DIR) + "/tests/driver/fixtures/shapes.pp"));
+  MemoryConsole console;
+  ASSERT_EQ(runProgram(console, "shapes.pp /fpc /html /b /r", Stamp), 0);
+  const std::string page = dir.read("SHAPES.HTM");
+  for (const char* part :
+       {"<span class=\"c\">// the usual two</span>",
+        "<span class=\"c\">(* A shape that knows its own area.",
+        "<span class=\"c\">{ a { nested } comment }</span>", "<span class=\"m\">&amp;17</span>",
+        "<span class=\"m\">#13</span>", "<span class=\"m\">%1010</span>"}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  // The string with "//" and "(*" in it is one string, not a comment.
+  EXPECT_NE(page.find("<span class=\"s\">'// not a comment, (* nor this *)'</span>"),
+            std::string::npos);
+}
+
 TEST(FpcRun, TheConfigurationFileCanChooseTheDialect) {
   test::TempDir dir;
   dir.write("KELDA.DAT", "/FPC /B\n");
