@@ -182,6 +182,25 @@ TEST(Program, NamesTypedAtThePromptsRunTheCrossReference) {
   EXPECT_NE(dir.read("PROG.LST").find("KELDA Builtin Procedures List"), std::string::npos);
 }
 
+TEST(Program, HtmlFromTheConfigurationFileOrThePromptsWritesThePage) {
+  test::TempDir dir;
+  dir.write("prog.pas", Source);
+  dir.write("KELDA.DAT", "/html\n");
+  MemoryConsole console;
+  EXPECT_EQ(runProgram(console, "prog", Stamp), ExitFinished);
+  EXPECT_EQ(dir.read("PROG.HTM").rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_FALSE(dir.exists("PROG.LST"));
+
+  // The prompt offers the page's name; the command line has the last word.
+  MemoryConsole asked;
+  asked.pushKeys("prog\r\r");
+  EXPECT_EQ(runProgram(asked, "", Stamp), ExitFinished);
+  EXPECT_EQ(asked.rowText(10), "         Enter the listing file name (Press Enter for PROG.HTM):");
+  MemoryConsole text;
+  EXPECT_EQ(runProgram(text, "prog /nohtml", Stamp), ExitFinished);
+  EXPECT_EQ(dir.read("PROG.LST").rfind("=====", 0), 0u);
+}
+
 TEST(Program, EscapeDuringTheScanStopsWithItsOwnScreen) {
   test::TempDir dir;
   dir.write("prog.pas", Source);
