@@ -46,7 +46,7 @@ pre a:hover{text-decoration:underline}
 .x li a{display:inline-block;min-width:5ch;text-align:right;text-indent:0;color:var(--r)}
 .none{color:var(--dim);font-style:italic}
 @media (max-width:40rem){body{padding:0 .5rem 1rem}pre{font-size:12px}.x .name{min-width:0;margin-right:1ch}}
-@media print{html,body{background:#fff;color:#000}body{display:block;max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0}.l:target,.x li:target{background:none}}
+@media print{html,body{background:#fff;color:#000}body{display:block;max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0 0 0 14ch;text-indent:-14ch}.x .name{min-width:14ch}.l:target,.x li:target{background:none}}
 )";
 
 // Links to entries that a filter left out lead nowhere: they become plain
