@@ -160,8 +160,10 @@ class Lexer {
           const int next = reader_.peekChar();
           if (isLetter(next)) {
             // The "&" that lets a reserved word be a name is no part of it.
+            // Such a name is never the keyword it spells: &procedure marks
+            // nothing, so the mark it would set is cleared straight away.
             c = reader_.nextChar();
-            going = name(c);
+            going = name(c) && finish(OperatorDone, "&");
           } else if (has(next, OctalBit)) {
             going = number(c);
           } else {

@@ -57,8 +57,9 @@ TEST(FpcLexer, NamesAndOperators) {
   expectTokens({
       {"", {End}},
       {"_a1 a_b\n", {name("_a1"), name("a_b"), End}},
-      // "&" lets a reserved word be a name and is no part of it.
-      {"&begin &End\n", {name("begin"), name("End"), End}},
+      // "&" lets a reserved word be a name and is no part of it; the name
+      // sets no routine mark, which the operator token after it clears.
+      {"&begin &End\n", {name("begin"), op("&"), name("End"), op("&"), End}},
       // "@" is an operator; an operator is handed over only right after a
       // name, where it ends the routine mark's reach.
       {"@p a@b\n", {name("p"), name("a"), op("@"), name("b"), End}},
@@ -249,6 +250,7 @@ TEST(FpcLexer, RoutineMarks) {
       {"procedure ;Foo\n", "FOO", 0},
       {"procedure 'x' Foo\n", "FOO", 0},
       {"procedure &Foo;\n", "FOO", 1},
+      {"&procedure Foo;\n", "FOO", 0},
   };
   for (const Case& c : cases) {
     ScanRig rig(c.source, fpcOptions());
