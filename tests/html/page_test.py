@@ -68,17 +68,19 @@ def main():
         env = dict(os.environ, SOURCE_DATE_EPOCH="1703419200")
         subprocess.run([kelda, "--format=html", "--builtins", "--reserved", "--dialect=tp",
                         "-q", "payroll.pas"], cwd=work, env=env, check=True)
+        subprocess.run([kelda, "--format=html", "--unreferenced", "-q", "-o", "unref.html",
+                        "payroll.pas"], cwd=work, env=env, check=True)
         page = "file://" + os.path.join(work, "payroll.html")
         driver = start_browser(os.path.join(work, "profile"))
         try:
-            return check(driver, page, shots)
+            return check(driver, page, "file://" + os.path.join(work, "unref.html"), shots)
         finally:
             driver.quit()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def check(driver, page, shots):
+def check(driver, page, unreferenced, shots):
     from selenium.webdriver.common.by import By
 
     failures = []
@@ -124,6 +126,16 @@ def check(driver, page, shots):
     expect(widths[0] <= widths[1], f"no sideways scrolling of the page on a phone: {widths}")
     expect(widths[2] > widths[3], f"the program scrolls inside its own box: {widths}")
     expect(driver.get_log("browser") == [], "no console message after navigating")
+
+    # With --unreferenced some names have no entry: the page's script turns
+    # their links into plain names, and every link left leads somewhere.
+    driver.get(unreferenced)
+    dangling = driver.execute_script(
+        "return [...document.querySelectorAll('a[href^=\"#\"]')]"
+        ".filter(a => !document.getElementById(a.hash.slice(1))).length")
+    expect(dangling == 0, f"no link without its target on an --unreferenced page: {dangling}")
+    expect(driver.find_elements(By.CSS_SELECTOR, "pre span.v"), "unlinked names keep their class")
+    expect(driver.get_log("browser") == [], "the --unreferenced page runs its script cleanly")
 
     # One screenshot of each scheme, of the same view.
     os.makedirs(shots, exist_ok=True)
