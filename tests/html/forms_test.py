@@ -37,6 +37,8 @@ def text_entries(listing):
             continue
         if not line.strip() or line.startswith(("=", "Source file:", "Tables full:")):
             continue
+        if line.startswith(" ") and line.lstrip().startswith("Page "):
+            continue  # the page field of a heading under a long source name
         if current is None:
             continue
         if line[0] != " ":
