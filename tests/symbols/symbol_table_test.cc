@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +171,11 @@ TEST(SymbolTable, LargeTablesHold65535SymbolsAnd2000000References) {
 // The pages of a table cost nothing until they are used: a large table
 // starts as small as the designed one.
 TEST(SymbolTable, ALargeTableCostsNoMemoryUntilUsed) {
+  // Under valgrind its own allocator hands out memory already touched.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr) {
+    GTEST_SKIP() << "the allocator is valgrind's";
+  }
   const auto residentKiB = [] {
     long pages = 0;
     long resident = 0;
