@@ -47,7 +47,9 @@ const char* const HighBytesSource =
 std::string fullTableSource() {
   std::string source;
   for (int i = 0; i < MaxSymbols + 5; ++i) {
-    source += "v" + std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+    source += 'v';
+    source += std::to_string(i);
+    source += i % 10 == 9 ? '\n' : ' ';
   }
   return source;
 }
@@ -192,13 +194,16 @@ std::vector<std::string> textEntries(const std::string& text) {
     std::string numbers = line.substr(14);
     if (line[0] != ' ') {
       const std::size_t blank = line.find(' ');
-      entries.push_back(list + " " + line.substr(0, blank));
+      entries.push_back(list);
+      entries.back() += ' ';
+      entries.back() += line.substr(0, blank);
       const std::size_t column =
           line.find_first_of("0123456789", line.find_first_not_of(" -", blank));
       numbers = line.substr(14 + (column - 14) / 5 * 5);
     }
     for (std::size_t i = 0; i + 5 <= numbers.size(); i += 5) {
-      entries.back() += " " + std::to_string(std::stoi(numbers.substr(i, 5)));
+      entries.back() += ' ';
+      entries.back() += std::to_string(std::stoi(numbers.substr(i, 5)));
     }
   }
   return entries;
@@ -215,11 +220,14 @@ std::vector<std::string> pageEntries(const std::string& html) {
        ++m) {
     std::size_t list = 1;
     while (list < kinds.size() && kinds[list] != (*m)[2]) ++list;
-    std::string text = std::string(listName(static_cast<int>(list))) + " " + (*m)[1].str();
+    std::string text(listName(static_cast<int>(list)));
+    text += ' ';
+    text += (*m)[1].str();
     const std::string refs = (*m)[3];
     for (auto n = std::sregex_iterator(refs.begin(), refs.end(), number);
          n != std::sregex_iterator(); ++n) {
-      text += " " + (*n)[1].str();
+      text += ' ';
+      text += (*n)[1].str();
     }
     entries.push_back(text);
   }
@@ -233,7 +241,9 @@ std::vector<std::string> jsonEntries(const std::string& json) {
   for (auto m = std::sregex_iterator(json.begin(), json.end(), entry); m != std::sregex_iterator();
        ++m) {
     std::string lines = (*m)[3];
-    std::string text = (*m)[2].str() + " " + (*m)[1].str();
+    std::string text = (*m)[2].str();
+    text += ' ';
+    text += (*m)[1].str();
     for (char& c : lines) {
       if (c == ',') c = ' ';
     }
@@ -241,7 +251,10 @@ std::vector<std::string> jsonEntries(const std::string& json) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i] != ' ' || (i + 1 < lines.size() && lines[i + 1] != ' ')) compact += lines[i];
     }
-    if (!compact.empty()) text += " " + compact;
+    if (!compact.empty()) {
+      text += ' ';
+      text += compact;
+    }
     entries.push_back(text);
   }
   return entries;

@@ -18,14 +18,21 @@ struct SpanRecorder {
   explicit SpanRecorder(const SourceReader& sourceReader) : reader(sourceReader) {}
 
   void tokenBegins(TokenKind kind, std::int32_t line, std::size_t column) {
-    open = std::string(1, "INSC"[static_cast<int>(kind)]) + std::to_string(line) + ":" +
-           std::to_string(column);
+    open.assign(1, "INSC"[static_cast<int>(kind)]);
+    open += std::to_string(line);
+    open += ':';
+    open += std::to_string(column);
     openLine = line;
   }
   void tokenEnds(std::size_t column, int) {
-    std::string end = column == LineEnd ? "end" : std::to_string(column);
-    if (reader.lineNumber() != openLine) end = std::to_string(reader.lineNumber()) + ":" + end;
-    spans.push_back(open + "-" + end);
+    std::string span = open;
+    span += '-';
+    if (reader.lineNumber() != openLine) {
+      span += std::to_string(reader.lineNumber());
+      span += ':';
+    }
+    span += column == LineEnd ? std::string("end") : std::to_string(column);
+    spans.push_back(span);
   }
   void wholeToken(TokenKind kind, std::int32_t line, std::size_t begin, std::size_t end, int slot) {
     tokenBegins(kind, line, begin);
