@@ -58,7 +58,20 @@ RunResult failure(RunOutcome outcome, std::string message) {
 FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartStamp& stamp)
     : options_(options), words_(words), stamp_(stamp) {}
 
+std::unique_ptr<SymbolTable> FileRun::newTable() const {
+  // Today's units need far more room than the designed 3000 and 20000.
+  return std::make_unique<SymbolTable>(options_.dialect == Dialect::FPC ? LargeTableSize
+                                                                        : StandardTableSize);
+}
+
 RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer) const {
+  // The tables are large: on the heap.
+  const std::unique_ptr<SymbolTable> table = newTable();
+  return run(files, console, observer, *table);
+}
+
+RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer,
+                       SymbolTable& table) const {
   // The input and the listing stay open to the end of the run.
   std::string error;
   const bool pc = files.form == NameForm::Pc;
@@ -74,10 +87,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
                                            : openListingPath(files.listingName, inputFd, error);
   if (!output) return failure(RunOutcome::OpenFailed, error);
   ListingSink sink(*output, files.lineEnds);
-  // The tables are large: on the heap, one set per file. Today's units need
-  // far more room than the designed 3000 and 20000.
-  auto table = std::make_unique<SymbolTable>(options_.dialect == Dialect::FPC ? LargeTableSize
-                                                                              : StandardTableSize);
+  table.clear();
 
   observer.scanStarting(files);
 
@@ -90,7 +100,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.inputFileName = files.inputName;
   facts.dialect = options_.dialect;
   facts.generated = generatedStamp();
-  HtmlPage page(sink, *table, words_, options_, facts);
+  HtmlPage page(sink, table, words_, options_, facts);
   if (format == OutputFormat::Html) {
     page.writeOpening();
     listing.listOnPage(&page);
@@ -98,7 +108,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     pages.writeListHeader();
   }
   SourceReader reader(input, listing, console, sink);
-  TokenHandler tokens(*table, reader, console, options_.dialect);
+  TokenHandler tokens(table, reader, console, options_.dialect);
   const ScanOutcome scanned = format == OutputFormat::Html
                                   ? scanSource(reader, tokens, page, options_.dialect)
                                   : scanSource(reader, tokens, options_.dialect);
@@ -121,7 +131,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.lineCount = reader.lineNumber();
   facts.unrecorded = tokens.unrecordedOccurrences();
   if (format == OutputFormat::Text) {
-    CrossReferenceWriter report(*table, words_, sink, pages, options_);
+    CrossReferenceWriter report(table, words_, sink, pages, options_);
     report.setLastLineNumber(reader.lineNumber());
     report.writeList(VariableClass);
     report.writeList(RoutineClass);
@@ -129,7 +139,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     if (options_.includeReserved) report.writeList(ReservedClass);
     if (tokens.unrecordedOccurrences() > 0) report.writeTablesFull(tokens.unrecordedOccurrences());
   } else {
-    CrossReference walk(*table, words_);
+    CrossReference walk(table, words_);
     if (format == OutputFormat::Html) {
       page.writeClosing(walk, facts);
     } else {
@@ -139,8 +149,8 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
 
   RunResult result;
-  result.symbols = table->symbolCount();
-  result.references = table->referenceCount();
+  result.symbols = table.symbolCount();
+  result.references = table.referenceCount();
   result.unrecorded = tokens.unrecordedOccurrences();
   // The tables filled up: the listing is complete but for these.
   if (result.unrecorded > 0) result.outcome = RunOutcome::TablesFull;

@@ -4,6 +4,7 @@
 // to the screen itself; the face hears of its progress through a RunObserver
 // and shows the result as it likes. All the state of one file lives in the
 // call, so several files can be run at once on separate threads.
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -11,6 +12,7 @@
 #include "report/listing_sink.h"
 #include "report/page_layout.h"
 #include "report/word_lists.h"
+#include "symbols/symbol_table.h"
 
 namespace kelda {
 
@@ -65,6 +67,12 @@ class FileRun {
   // per-line progress during the scan (a face without a keyboard gives one
   // that answers no key and shows nothing); each thread needs its own.
   RunResult run(const RunFiles& files, Console& console, RunObserver& observer) const;
+  // The same with a table of newTable()'s size, emptied first: a thread that
+  // runs many files keeps one table for them all.
+  RunResult run(const RunFiles& files, Console& console, RunObserver& observer,
+                SymbolTable& table) const;
+  // An empty table of the size the dialect needs.
+  std::unique_ptr<SymbolTable> newTable() const;
 
  private:
   const RunOptions& options_;

@@ -27,17 +27,24 @@ bool identityOf(const std::string& path, FileIdentity& identity) {
 // What a listing path names, whether or not it exists yet: its directory's
 // identity and its last component, so that "x.lst", "./x.lst" and a path
 // through a linked directory all come to the same. A directory that cannot
-// be looked at leaves the path in its lexical normal form.
-std::pair<std::string, std::string> placeOf(const std::string& path) {
+// be looked at leaves the path in its lexical normal form. The directories'
+// identities are kept in `known`: a batch's listings mostly share one.
+std::pair<std::string, std::string> placeOf(const std::string& path,
+                                            std::map<std::string, std::string>& known) {
   const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
   const std::string name = normal.filename().string();
   std::filesystem::path directory = normal.parent_path();
   if (directory.empty()) directory = ".";
-  FileIdentity identity;
-  if (!name.empty() && identityOf(directory.string(), identity)) {
-    return {std::to_string(identity.device) + ":" + std::to_string(identity.inode), name};
+  if (name.empty()) return {"", normal.string()};
+  auto [place, fresh] = known.try_emplace(directory.string());
+  if (fresh) {
+    FileIdentity identity;
+    if (identityOf(directory.string(), identity)) {
+      place->second = std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+    }
   }
-  return {"", normal.string()};
+  if (place->second.empty()) return {"", normal.string()};
+  return {place->second, name};
 }
 
 }  // namespace
@@ -78,6 +85,7 @@ std::vector<std::string> listingCollisions(const std::vector<std::string>& sourc
     if (identityOf(sources[i], identity)) sourceAt.emplace(identity, i);
   }
   std::map<std::pair<std::string, std::string>, std::size_t> writer;
+  std::map<std::string, std::string> directories;
   for (std::size_t i = 0; i < listings.size() && i < sources.size(); ++i) {
     const std::string& listing = listings[i];
     if (listing == "-") continue;
@@ -92,7 +100,7 @@ std::vector<std::string> listingCollisions(const std::vector<std::string>& sourc
         continue;
       }
     }
-    const auto [first, fresh] = writer.emplace(placeOf(listing), i);
+    const auto [first, fresh] = writer.emplace(placeOf(listing, directories), i);
     if (!fresh) {
       faults.push_back(sources[first->second] + " and " + sources[i] + " would both write " +
                        listing);

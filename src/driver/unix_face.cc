@@ -28,6 +28,7 @@
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
 #include "report/word_lists.h"
+#include "symbols/symbol_table.h"
 
 namespace kelda {
 
@@ -230,6 +231,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
       return ExitRefused;
     }
   }
+  // The sizes serve only the progress line, which only a terminal shows.
+  const bool errorsOnTerminal = isatty(STDERR_FILENO) == 1;
   std::vector<Job> jobs(line.files.size());
   std::vector<std::string> listings;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -243,7 +246,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
     job.listingShown = job.files.listingName == "-" ? "standard output" : job.files.listingName;
     const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
-    job.bytes = sizeOf(job.files.inputName);
+    job.bytes = errorsOnTerminal ? sizeOf(job.files.inputName) : 0;
     listings.push_back(job.files.listingName);
   }
   const std::vector<std::string> collisions = listingCollisions(line.files, listings);
@@ -262,10 +265,10 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
     return ExitFailed;
   }
   const FileRun run(options, *words, stamp);
-  // Every file takes the memory of its tables and gives it back: the
-  // allocator keeps what is not too large (the half megabyte of the PC
-  // dialects' tables) for the next file, instead of returning it to the
-  // system and having it faulted in and zeroed again.
+  // Every file takes its buffers and gives them back: the allocator keeps
+  // them for the next file, instead of returning them to the system and
+  // having them faulted in and zeroed again. The tables are kept by each
+  // thread for all its files.
   mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
@@ -278,16 +281,16 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   // name, on the exit-cleanup record, and takes its name only once complete:
   // one that fails or is interrupted leaves nothing behind, and an existing
   // listing as it was.
-  auto runJob = [&run](Job& job, Console& console) {
+  auto runJob = [&run](Job& job, Console& console, SymbolTable& table) {
     RunObserver observer;
-    job.result = run.run(job.files, console, observer);
+    job.result = run.run(job.files, console, observer, table);
   };
 
   // Results are told in the order of the files, each as soon as it and those
   // before it are done.
   long long totalBytes = 0;
   for (const Job& job : jobs) totalBytes += job.bytes;
-  ProgressLine progress(isatty(STDERR_FILENO) == 1 && totalBytes > ProgressThreshold, jobs.size());
+  ProgressLine progress(errorsOnTerminal && totalBytes > ProgressThreshold, jobs.size());
   int status = ExitFinished;
   std::size_t told = 0;
   long long bytesDone = 0;
@@ -308,8 +311,9 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   if (workers == 1) {
     // One job at a time needs no thread beside this one.
     SilentConsole console;
+    const std::unique_ptr<SymbolTable> table = run.newTable();
     while (told < jobs.size()) {
-      runJob(jobs[told], console);
+      runJob(jobs[told], console, *table);
       tell({&jobs[told++]});
     }
     progress.erase();
@@ -321,8 +325,9 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     SilentConsole console;
+    const std::unique_ptr<SymbolTable> table = run.newTable();
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      runJob(jobs[i], console);
+      runJob(jobs[i], console, *table);
       const std::lock_guard<std::mutex> guard(lock);
       jobs[i].done = true;
       finished.notify_one();

@@ -75,6 +75,20 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return failure;
 }
 
+// Writes every byte to a regular file, where no SIGPIPE can arise.
+int writeAllToFile(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
 // A file or a device: bytes go straight to a descriptor. A listing file may
 // be written under a temporary name beside it, which takes the listing's
 // name only at the commit; until then an end of the process by a signal
@@ -96,7 +110,9 @@ class DescriptorOutput : public ByteOutput {
 
   bool write(const char* data, std::size_t size) override {
     if (fd_ < 0) return fail(EBADF);
-    const int failure = writeAll(fd_, data, size);
+    // A temporary file is one this program made: a regular file.
+    const int failure = temporaryPath_.empty() ? writeAll(fd_, data, size)
+                                               : writeAllToFile(fd_, data, size);
     return failure == 0 || fail(failure);
   }
 
@@ -287,14 +303,21 @@ std::string temporaryName(const std::string& path) {
 std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std::string& path,
                                             int inputFd, std::string& error) {
   constexpr int InPlace = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-  if (isInputFile(path, inputFd)) {
-    error = "Cannot create " + label + ": it is the input file";
-    return nullptr;
-  }
+  // The entry itself, and what it names: the same but for a symbolic link.
   struct stat entry {};
   struct stat target {};
   const bool present = ::lstat(path.c_str(), &entry) == 0;
-  const bool targetPresent = present && ::stat(path.c_str(), &target) == 0;
+  bool targetPresent = present;
+  if (present && S_ISLNK(entry.st_mode)) {
+    targetPresent = ::stat(path.c_str(), &target) == 0;
+  } else if (present) {
+    target = entry;
+  }
+  struct stat input {};
+  if (targetPresent && inputFd >= 0 && fstat(inputFd, &input) == 0 && sameFile(input, target)) {
+    error = "Cannot create " + label + ": it is the input file";
+    return nullptr;
+  }
   if (targetPresent && !S_ISREG(target.st_mode)) {
     return openPath(label, "create", path, InPlace, inputFd, error);
   }

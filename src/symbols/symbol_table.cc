@@ -22,10 +22,10 @@ constexpr std::size_t bucketCountFor(int maxSymbols) {
   return count;
 }
 static_assert(bucketCountFor(MaxSymbols) == 8192);
-// A large table hashes into the first part of its buckets until its symbols
-// need more: a small source then touches as few pages as with the designed
-// table, where each page costs a fault.
-constexpr std::size_t FirstBucketCount = 8192;
+// A table hashes into the first part of its buckets until its symbols need
+// more: a small source then touches few pages and cache lines, and a large
+// one grows to the table's buckets as its symbols come.
+constexpr std::size_t FirstBucketCount = 512;
 
 std::uint64_t word(const SymbolKey& key, std::size_t index) {
   std::uint64_t value;
@@ -66,10 +66,24 @@ SymbolTable::SymbolTable(TableSize size)
     : size_(size),
       bucketCount_(bucketCountFor(size.maxSymbols)),
       bucketMask_(std::min(bucketCount_, FirstBucketCount) - 1),
+      bucketsTouched_(bucketMask_ + 1),
       symbols_(static_cast<std::size_t>(size.maxSymbols) + 1),
       references_(static_cast<std::size_t>(size.maxReferences) + 1),
       order_(static_cast<std::size_t>(size.maxSymbols)),
       buckets_(bucketCount_) {}
+
+void SymbolTable::clear() {
+  const auto symbols = static_cast<std::size_t>(nextSymbol_);
+  const auto references = static_cast<std::size_t>(nextReference_);
+  std::fill_n(symbols_.data(), symbols, SymbolEntry{});
+  std::fill_n(references_.data(), references, ReferenceNode{});
+  std::memset(order_.data(), 0, (symbols - 1) * sizeof(Slot));
+  std::memset(buckets_.data(), 0, bucketsTouched_ * sizeof(Slot));
+  bucketMask_ = std::min(bucketCount_, FirstBucketCount) - 1;
+  bucketsTouched_ = bucketMask_ + 1;
+  nextSymbol_ = 1;
+  nextReference_ = 1;
+}
 
 void SymbolTable::placeInBucket(const SymbolKey& key, Slot slot) {
   std::size_t bucket = hashOf(key) & bucketMask_;
@@ -81,6 +95,7 @@ void SymbolTable::growBuckets() {
   const std::size_t count = (bucketMask_ + 1) * 2;
   std::memset(buckets_.data(), 0, count * sizeof(Slot));
   bucketMask_ = count - 1;
+  bucketsTouched_ = std::max(bucketsTouched_, count);
   for (Slot slot = 1; slot < nextSymbol_; ++slot) {
     placeInBucket(symbols_[static_cast<std::size_t>(slot)].key, slot);
   }

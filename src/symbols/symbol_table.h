@@ -78,6 +78,12 @@ class SymbolTable {
   // they are used.
   explicit SymbolTable(TableSize size = StandardTableSize);
 
+  // Empties the table for another source, as a new one of the same size would
+  // be: only the slots and buckets the last source used are zeroed again, so
+  // that one table serves a whole batch without being taken and faulted in
+  // anew for each file.
+  void clear();
+
   struct SearchResult {
     int slot;    // where the search stopped
     bool found;  // whether that slot holds the key
@@ -114,6 +120,7 @@ class SymbolTable {
 
   std::size_t bucketCount_;              // allocated buckets, a power of two
   std::size_t bucketMask_;               // the buckets in use less one, a power of two
+  std::size_t bucketsTouched_;           // the buckets ever used since the last clear
   SlotArray<SymbolEntry> symbols_;       // slots 0 to maxSymbols
   SlotArray<ReferenceNode> references_;  // slots 0 to maxReferences
   // Two indexes beside the tree, so that neither a search nor an insert walks
