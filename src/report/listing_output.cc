@@ -111,8 +111,8 @@ class DescriptorOutput : public ByteOutput {
   bool write(const char* data, std::size_t size) override {
     if (fd_ < 0) return fail(EBADF);
     // A temporary file is one this program made: a regular file.
-    const int failure = temporaryPath_.empty() ? writeAll(fd_, data, size)
-                                               : writeAllToFile(fd_, data, size);
+    const int failure =
+        temporaryPath_.empty() ? writeAll(fd_, data, size) : writeAllToFile(fd_, data, size);
     return failure == 0 || fail(failure);
   }
 

@@ -33,13 +33,15 @@ std::uint64_t word(const SymbolKey& key, std::size_t index) {
   return value;
 }
 
+// The four words are mixed side by side, not one after another: the search
+// waits for the hash on every identifier.
 std::size_t hashOf(const SymbolKey& key) {
-  std::uint64_t hash = word(key, 0) * 0x9E3779B97F4A7C15ull;
-  hash ^= word(key, 1) + (hash >> 29);
-  hash *= 0xBF58476D1CE4E5B9ull;
-  hash ^= word(key, 2) + (hash >> 31);
-  hash *= 0x94D049BB133111EBull;
-  hash ^= word(key, 3) + (hash >> 27);
+  const std::uint64_t a = word(key, 0) * 0x9E3779B97F4A7C15ull;
+  const std::uint64_t b = word(key, 1) * 0xBF58476D1CE4E5B9ull;
+  const std::uint64_t c = word(key, 2) * 0x94D049BB133111EBull;
+  const std::uint64_t d = word(key, 3) * 0xD6E8FEB86659FD93ull;
+  std::uint64_t hash = (a ^ (b >> 29) ^ (b << 35)) + (c ^ (d >> 31) ^ (d << 33));
+  hash ^= hash >> 32;
   hash *= 0x9E3779B97F4A7C15ull;
   return static_cast<std::size_t>(hash >> 32);
 }
@@ -81,6 +83,7 @@ void SymbolTable::clear() {
   std::memset(buckets_.data(), 0, bucketsTouched_ * sizeof(Slot));
   bucketMask_ = std::min(bucketCount_, FirstBucketCount) - 1;
   bucketsTouched_ = bucketMask_ + 1;
+  missed_ = false;
   nextSymbol_ = 1;
   nextReference_ = 1;
 }
@@ -127,6 +130,9 @@ SymbolTable::SearchResult SymbolTable::findSymbol(const SymbolKey& key) const {
   // otherwise the successor, whose left subtree is then empty. So the stop
   // slot comes from the ordered index without walking the tree.
   const std::size_t position = orderPosition(key);
+  missedKey_ = key;
+  missedPosition_ = position;
+  missed_ = true;
   if (position > 0) {
     const int predecessor = order_[position - 1];
     if (symbol(predecessor).right == 0) return {predecessor, false};
@@ -158,7 +164,8 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
 
   // The ordered index is shifted within its fixed size.
-  const std::size_t position = orderPosition(key);
+  const std::size_t position = missed_ && missedKey_ == key ? missedPosition_ : orderPosition(key);
+  missed_ = false;
   Slot* order = order_.data();
   std::memmove(order + position + 1, order + position,
                (static_cast<std::size_t>(symbolCount()) - position) * sizeof *order);

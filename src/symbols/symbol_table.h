@@ -127,6 +127,11 @@ class SymbolTable {
   // a deep chain: the slots in key order, and a hash of the keys to slots.
   SlotArray<Slot> order_;
   SlotArray<Slot> buckets_;
+  // The place in key order of the last key a search did not find, which the
+  // insert that mostly follows takes instead of searching again.
+  mutable SymbolKey missedKey_{};
+  mutable std::size_t missedPosition_ = 0;
+  mutable bool missed_ = false;
   int nextSymbol_ = 1;
   int nextReference_ = 1;
 };

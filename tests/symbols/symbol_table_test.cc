@@ -168,6 +168,55 @@ TEST(SymbolTable, LargeTablesHold65535SymbolsAnd2000000References) {
   EXPECT_EQ(lines.back(), LargeTableSize.maxReferences);
 }
 
+// A table emptied after a full source serves the next as a new one would:
+// the same slots, links and lines, and the same limits. The first source
+// fills both the symbols and the references, so every index was in use.
+TEST(SymbolTable, AClearedTableBuildsWhatANewOneBuilds) {
+  const auto fill = [](SymbolTable& table, int symbols, unsigned step) {
+    char name[16];
+    for (int i = 1; i <= symbols; ++i) {
+      std::snprintf(name, sizeof name, "N%05u", (static_cast<unsigned>(i) * step) % 10007u);
+      const SymbolKey key = makeField(name);
+      SymbolTable::SearchResult search = table.findSymbol(key);
+      const int slot =
+          search.found ? search.slot : table.insertSymbol(search.slot, key, name, i % 2);
+      if (slot != 0) table.addReference(slot, i);
+    }
+  };
+  SymbolTable used;
+  fill(used, MaxSymbols + 50, 7);
+  for (int line = MaxSymbols + 1; line <= MaxReferences + 10; ++line) used.addReference(1, line);
+  ASSERT_EQ(used.symbolCount(), MaxSymbols);
+  ASSERT_EQ(used.referenceCount(), MaxReferences);
+  used.clear();
+  EXPECT_TRUE(used.empty());
+  EXPECT_EQ(used.nextReference(), 1);
+
+  SymbolTable fresh;
+  fill(used, 700, 13);
+  fill(fresh, 700, 13);
+  ASSERT_EQ(used.symbolCount(), fresh.symbolCount());
+  ASSERT_EQ(used.referenceCount(), fresh.referenceCount());
+  for (int slot = 0; slot <= MaxSymbols; ++slot) {
+    const SymbolEntry& a = used.symbol(slot);
+    const SymbolEntry& b = fresh.symbol(slot);
+    ASSERT_EQ(text(a.key), text(b.key)) << slot;
+    ASSERT_EQ(text(a.displayName), text(b.displayName)) << slot;
+    ASSERT_EQ(a.left, b.left) << slot;
+    ASSERT_EQ(a.right, b.right) << slot;
+    ASSERT_EQ(a.routineFlag, b.routineFlag) << slot;
+    if (slot > 0 && slot <= fresh.symbolCount()) {
+      ASSERT_EQ(linesOf(used, slot), linesOf(fresh, slot)) << slot;
+    }
+  }
+  for (int i = 1; i <= 700; ++i) {
+    const SymbolKey key = used.symbol(i).key;
+    ASSERT_EQ(used.findSymbol(key).slot, fresh.findSymbol(key).slot);
+  }
+  const SymbolKey absent = makeField("ABSENT");
+  EXPECT_EQ(used.findSymbol(absent).slot, fresh.findSymbol(absent).slot);
+}
+
 // The pages of a table cost nothing until they are used: a large table
 // starts as small as the designed one.
 TEST(SymbolTable, ALargeTableCostsNoMemoryUntilUsed) {
