@@ -31,6 +31,12 @@ struct NoTokenSpans {
   void wholeToken(TokenKind, LineNumber, std::size_t, std::size_t, int) {}
 };
 
+// Whether a character of the class, met between tokens, leaves the scan
+// between tokens.
+constexpr bool staysBetweenTokens(CharClass charClass) {
+  return transitionTable[charClass][Start] == Start;
+}
+
 // The symbol slot of the identifier the handler took last, where it tells.
 template <typename Handler>
 int recordedSlot(const Handler& handler) {
@@ -108,6 +114,20 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
         spans.wholeToken(state == InIdentifier ? TokenKind::Identifier : TokenKind::Number,
                          reader.lineNumber(), begin, begin + length, recordedSlot(handler));
         state = Start;
+        continue;
+      }
+      if (state == Start && from == Start && charClass != InputEnd) {
+        // Blanks and the characters that start no token leave the scan where
+        // it was and have no part in any token: a run of them on the line is
+        // passed over at once.
+        const std::string_view pending = reader.pending();
+        std::size_t length = 0;
+        while (length < pending.size() &&
+               staysBetweenTokens(classify(static_cast<unsigned char>(pending[length])))) {
+          ++length;
+        }
+        reader.skip(length);
+        currentChar = reader.nextChar();
         continue;
       }
       // No more than a key's width is kept: nothing reads further, and an

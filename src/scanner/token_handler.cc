@@ -31,8 +31,9 @@ TokenHandler::TokenHandler(SymbolTable& table, const SourceReader& reader, Conso
 bool TokenHandler::finishToken(int code, std::string_view tokenText) {
   if (code == IdentifierDone) {
     handleIdentifier(tokenText);
-    const bool routineKeyword = key_ == procedureKey || key_ == functionKey ||
-                                (modern_ && (key_ == constructorKey || key_ == destructorKey));
+    const bool routineKeyword =
+        sameKey(key_, procedureKey) || sameKey(key_, functionKey) ||
+        (modern_ && (sameKey(key_, constructorKey) || sameKey(key_, destructorKey)));
     routineKeywordSeen_ = routineKeyword ? 1 : 0;
   } else if (!(modern_ && code == CommentDone)) {
     // Every other token, ScanEnd included, clears the mark; in FPC a comment

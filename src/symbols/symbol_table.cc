@@ -123,7 +123,7 @@ SymbolTable::SearchResult SymbolTable::findSymbol(const SymbolKey& key) const {
   for (std::size_t bucket = hashOf(key) & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
     const int slot = buckets_[bucket];
     if (slot == 0) break;
-    if (compareKeys(symbol(slot).key, key) == 0) return {slot, true};
+    if (sameKey(symbol(slot).key, key)) return {slot, true};
   }
   // The tree's search for a missing key stops at the deeper of its two
   // neighbours in key order: the predecessor when that has no right subtree,
@@ -164,7 +164,8 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
 
   // The ordered index is shifted within its fixed size.
-  const std::size_t position = missed_ && missedKey_ == key ? missedPosition_ : orderPosition(key);
+  const std::size_t position =
+      missed_ && sameKey(missedKey_, key) ? missedPosition_ : orderPosition(key);
   missed_ = false;
   Slot* order = order_.data();
   std::memmove(order + position + 1, order + position,

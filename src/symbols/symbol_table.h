@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -35,6 +36,18 @@ using SymbolKey = std::array<char, KeyWidth>;
 SymbolKey makeField(std::string_view text);
 // Compares two fields byte by byte as unsigned codes: <0, 0, >0.
 int compareKeys(const SymbolKey& a, const SymbolKey& b);
+// Whether two fields are the same, eight bytes at a time.
+inline bool sameKey(const SymbolKey& a, const SymbolKey& b) {
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < KeyWidth; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
 
 struct SymbolEntry {
   SymbolKey key;          // the identifier with a-z in capitals
