@@ -61,6 +61,21 @@ class ListingSink {
     // Line numbers that fit their fields are by far the most common case.
     if (width > 0 && width <= MaxQuickWidth && number >= 0 &&
         number < QuickLimits[static_cast<std::size_t>(width)]) {
+      const auto size = static_cast<std::size_t>(width);
+      if (size <= BufferSize - used_) {
+        // Straight into the buffer: digits stored a byte at a time and then
+        // copied out eight at a time would stall the copy.
+        char* field = buffer_.get() + used_;
+        std::memset(field, ' ', size);
+        char* at = field + size;
+        do {
+          *--at = static_cast<char>('0' + number % 10);
+          number /= 10;
+        } while (number != 0);
+        used_ += size;
+        currentColumn_ += width;
+        return;
+      }
       char text[MaxQuickWidth];
       std::memset(text, ' ', MaxQuickWidth);
       int at = width - 1;

@@ -72,6 +72,7 @@ SymbolTable::SymbolTable(TableSize size)
       symbols_(static_cast<std::size_t>(size.maxSymbols) + 1),
       references_(static_cast<std::size_t>(size.maxReferences) + 1),
       order_(static_cast<std::size_t>(size.maxSymbols)),
+      orderPrefix_(static_cast<std::size_t>(size.maxSymbols)),
       buckets_(bucketCount_) {}
 
 void SymbolTable::clear() {
@@ -80,6 +81,7 @@ void SymbolTable::clear() {
   std::fill_n(symbols_.data(), symbols, SymbolEntry{});
   std::fill_n(references_.data(), references, ReferenceNode{});
   std::memset(order_.data(), 0, (symbols - 1) * sizeof(Slot));
+  std::memset(orderPrefix_.data(), 0, (symbols - 1) * sizeof(std::uint64_t));
   std::memset(buckets_.data(), 0, bucketsTouched_ * sizeof(Slot));
   bucketMask_ = std::min(bucketCount_, FirstBucketCount) - 1;
   bucketsTouched_ = bucketMask_ + 1;
@@ -105,11 +107,15 @@ void SymbolTable::growBuckets() {
 }
 
 std::size_t SymbolTable::orderPosition(const SymbolKey& key) const {
+  const std::uint64_t prefix = ordered(word(key, 0));
   std::size_t low = 0;
   std::size_t high = static_cast<std::size_t>(symbolCount());
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    if (compareKeys(symbol(order_[middle]).key, key) < 0) {
+    const std::uint64_t there = orderPrefix_[middle];
+    const bool before =
+        there != prefix ? there < prefix : compareKeys(symbol(order_[middle]).key, key) < 0;
+    if (before) {
       low = middle + 1;
     } else {
       high = middle;
@@ -171,6 +177,10 @@ int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_vi
   std::memmove(order + position + 1, order + position,
                (static_cast<std::size_t>(symbolCount()) - position) * sizeof *order);
   order[position] = slot;
+  std::uint64_t* prefixes = orderPrefix_.data();
+  std::memmove(prefixes + position + 1, prefixes + position,
+               (static_cast<std::size_t>(symbolCount()) - position) * sizeof *prefixes);
+  prefixes[position] = ordered(word(key, 0));
   // At most half the buckets in use, so that a probe stays short.
   if (2 * static_cast<std::size_t>(slot) > bucketMask_ + 1 && bucketMask_ + 1 < bucketCount_) {
     growBuckets();

@@ -139,6 +139,9 @@ class SymbolTable {
   // Two indexes beside the tree, so that neither a search nor an insert walks
   // a deep chain: the slots in key order, and a hash of the keys to slots.
   SlotArray<Slot> order_;
+  // Beside each slot in key order, its key's first eight bytes as a number
+  // in their order: a search in key order reads these, not the symbols.
+  SlotArray<std::uint64_t> orderPrefix_;
   SlotArray<Slot> buckets_;
   // The place in key order of the last key a search did not find, which the
   // insert that mostly follows takes instead of searching again.
