@@ -60,8 +60,29 @@ void CrossReference::resetCursors() {
 }
 
 void CrossReference::walkList(int listNumber, bool unreferencedOnly, EntryRenderer& renderer) {
-  resetCursors();
-  if (!table_.empty()) walkSymbolTree(table_.root(), listNumber, unreferencedOnly, renderer);
+  if (passSymbols_ != table_.symbolCount()) {
+    // The pass itself, once: the tree in order and each symbol's class.
+    resetCursors();
+    pass_.clear();
+    pass_.reserve(static_cast<std::size_t>(table_.symbolCount()));
+    std::vector<int> pending;
+    int current = table_.empty() ? 0 : table_.root();
+    while (current != 0 || !pending.empty()) {
+      while (current != 0) {
+        pending.push_back(current);
+        current = table_.symbol(current).left;
+      }
+      current = pending.back();
+      pending.pop_back();
+      pass_.push_back({current, classify(table_.symbol(current))});
+      current = table_.symbol(current).right;
+    }
+    passSymbols_ = table_.symbolCount();
+  }
+  for (const Visit& visit : pass_) {
+    if (visit.symbolClass != listNumber) continue;
+    offer(table_.symbol(visit.slot), visit.symbolClass, listNumber, unreferencedOnly, renderer);
+  }
 }
 
 void CrossReference::walkSymbolTree(int slot, int listNumber, bool unreferencedOnly,
@@ -99,7 +120,11 @@ void CrossReference::visitSymbol(int slot, int listNumber, bool unreferencedOnly
                                  EntryRenderer& renderer) {
   const SymbolEntry& entry = table_.symbol(slot);
   // Every visited symbol moves the cursors, whether or not it is written.
-  const int symbolClass = classify(entry);
+  offer(entry, classify(entry), listNumber, unreferencedOnly, renderer);
+}
+
+void CrossReference::offer(const SymbolEntry& entry, int symbolClass, int listNumber,
+                           bool unreferencedOnly, EntryRenderer& renderer) const {
   if (symbolClass != listNumber) return;
 
   if (unreferencedOnly) {

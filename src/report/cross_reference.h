@@ -40,7 +40,9 @@ class CrossReference {
 
   // One pass over the whole tree: the cursors start at 0, every symbol is
   // classified, and those of the list (with at most one reference when
-  // unreferencedOnly) go to the renderer.
+  // unreferencedOnly) go to the renderer. Every pass meets the same symbols
+  // in the same order and so finds the same classes: the first is kept and
+  // the later lists read it (the table must not change in between).
   void walkList(int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
 
   // The parts of a pass, for tests: both cursors to 0; the in-order walk from
@@ -53,11 +55,21 @@ class CrossReference {
 
  private:
   int classify(const SymbolEntry& entry);
+  // Gives the symbol of that class to the renderer when the list shows it.
+  void offer(const SymbolEntry& entry, int symbolClass, int listNumber, bool unreferencedOnly,
+             EntryRenderer& renderer) const;
+
+  struct Visit {
+    int slot;
+    int symbolClass;
+  };
 
   const SymbolTable& table_;
   const WordLists& words_;
   int builtinCursor_ = 0;
   int reservedCursor_ = 0;
+  std::vector<Visit> pass_;  // the first whole pass, in key order
+  int passSymbols_ = -1;     // the table's symbols when it was made
 };
 
 // The class of one symbol without a pass: what the walk finds for it, worked
