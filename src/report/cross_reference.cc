@@ -184,15 +184,17 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   const int nameLength = static_cast<int>(length);
   int numberColumn = (nameLength + 6) / 5 * 5;
   if (numberColumn < ContinuationColumn) numberColumn = ContinuationColumn;
-  std::string nameText(entry.displayName.data(), length);
+  // The name, a blank and dashes up to two columns before the numbers; the
+  // most dashes are those after a one-letter name (12).
+  constexpr std::string_view Dashes = "--------------------------------";
   const int fill = numberColumn - nameLength - 2;
-  if (fill > 0) {
-    nameText += ' ';
-    nameText.append(static_cast<std::size_t>(fill), '-');
-  }
 
   pages_.countLine();
-  sink_.writeText(nameText);
+  sink_.writeText(std::string_view(entry.displayName.data(), length));
+  if (fill > 0) {
+    sink_.writeText(" ");
+    sink_.writeText(Dashes.substr(0, static_cast<std::size_t>(fill)));
+  }
   sink_.advanceToColumn(numberColumn);
   int position = numberColumn;
   for (int r = entry.firstReference; r != 0; r = table_.reference(r).next) {
