@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "console/file_system.h"
 #include "console/line_reader.h"
@@ -56,7 +57,7 @@ RunResult failure(RunOutcome outcome, std::string message) {
 }  // namespace
 
 FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartStamp& stamp)
-    : options_(options), words_(words), stamp_(stamp) {}
+    : options_(options), words_(words), stamp_(stamp), generated_(generatedStamp()) {}
 
 std::unique_ptr<SymbolTable> FileRun::newTable() const {
   // Today's units need far more room than the designed 3000 and 20000.
@@ -81,10 +82,14 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     return failure(RunOutcome::OpenFailed, "Cannot open " + files.inputName + ": " + error);
   }
   LineReader input(inputFd);
-  std::unique_ptr<ByteOutput> output = pc ? openListingOutput(files.listingName, inputFd, error)
-                                       : files.listingName == "-"
-                                           ? openStandardOutputListing()
-                                           : openListingPath(files.listingName, inputFd, error);
+  std::unique_ptr<ByteOutput> output;
+  if (pc) {
+    output = openListingOutput(files.listingName, inputFd, error);
+  } else if (files.listingName == "-") {
+    output = openStandardOutputListing();
+  } else {
+    output = openListingPath(files.listingName, inputFd, error);
+  }
   if (!output) return failure(RunOutcome::OpenFailed, error);
   ListingSink sink(*output, files.lineEnds);
   table.clear();
@@ -99,18 +104,19 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   ReportFacts facts;
   facts.inputFileName = files.inputName;
   facts.dialect = options_.dialect;
-  facts.generated = generatedStamp();
-  HtmlPage page(sink, table, words_, options_, facts);
+  facts.generated = generated_;
+  std::optional<HtmlPage> page;
   if (format == OutputFormat::Html) {
-    page.writeOpening();
-    listing.listOnPage(&page);
+    page.emplace(sink, table, words_, options_, facts);
+    page->writeOpening();
+    listing.listOnPage(&*page);
   } else if (format == OutputFormat::Text && options_.listSource) {
     pages.writeListHeader();
   }
   SourceReader reader(input, listing, console, sink);
   TokenHandler tokens(table, reader, console, options_.dialect);
   const ScanOutcome scanned = format == OutputFormat::Html
-                                  ? scanSource(reader, tokens, page, options_.dialect)
+                                  ? scanSource(reader, tokens, *page, options_.dialect)
                                   : scanSource(reader, tokens, options_.dialect);
   switch (scanned) {
     case ScanOutcome::Finished:
@@ -137,11 +143,11 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     report.writeList(RoutineClass);
     if (options_.includeBuiltins) report.writeList(BuiltinClass);
     if (options_.includeReserved) report.writeList(ReservedClass);
-    if (tokens.unrecordedOccurrences() > 0) report.writeTablesFull(tokens.unrecordedOccurrences());
+    if (facts.unrecorded > 0) report.writeTablesFull(facts.unrecorded);
   } else {
     CrossReference walk(table, words_);
     if (format == OutputFormat::Html) {
-      page.writeClosing(walk, facts);
+      page->writeClosing(walk, facts);
     } else {
       writeJsonReport(sink, walk, facts);
     }
@@ -151,7 +157,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   RunResult result;
   result.symbols = table.symbolCount();
   result.references = table.referenceCount();
-  result.unrecorded = tokens.unrecordedOccurrences();
+  result.unrecorded = facts.unrecorded;
   // The tables filled up: the listing is complete but for these.
   if (result.unrecorded > 0) result.outcome = RunOutcome::TablesFull;
   return result;

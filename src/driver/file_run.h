@@ -78,6 +78,8 @@ class FileRun {
   const RunOptions& options_;
   const WordLists& words_;
   const StartStamp& stamp_;
+  // The moment the page and the document name, taken once like the headings'.
+  const std::string generated_;
 };
 
 }  // namespace kelda
