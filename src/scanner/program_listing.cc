@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/code_page.h"
+
 namespace kelda {
 
 namespace {
@@ -17,29 +19,10 @@ bool isContinuation(unsigned char byte) {
 // to four bytes, 0 for anything else, or -1 when they end inside what could
 // still become one.
 int sequenceAt(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  int length = 0;
-  unsigned char low = 0x80;  // the bounds of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= bytes.size()) return -1;
-    const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-    if (i == 1 ? (byte < low || byte > high) : !isContinuation(byte)) return 0;
-  }
-  return length;
+  char32_t codePoint = 0;
+  const int length = decodeUtf8(bytes, codePoint);
+  if (length > 1) return length;
+  return length == 0 ? -1 : 0;
 }
 
 // Where a piece of a line that goes on should stop: before a sequence that
