@@ -9,10 +9,6 @@
 
 namespace kelda {
 
-namespace {
-
-// SOURCE_DATE_EPOCH, the seconds since 1970 that reproducible output is to
-// show, when it is set to a plain decimal number.
 bool sourceDateEpoch(std::time_t& when) {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
   if (text == nullptr || *text == '\0') return false;
@@ -23,8 +19,6 @@ bool sourceDateEpoch(std::time_t& when) {
   when = static_cast<std::time_t>(seconds);
   return static_cast<long long>(when) == seconds;
 }
-
-}  // namespace
 
 StartStamp stampFromClock() {
   std::time_t now = std::time(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Headings and page accounting of the listing.
 #include <array>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ struct StartStamp {
   std::string startDate;  // MM-DD-YYYY
   std::string startTime;  // HH:MM
 };
+// SOURCE_DATE_EPOCH, the seconds since 1970 that reproducible output is to
+// show, when it is set to a plain decimal number; false otherwise.
+bool sourceDateEpoch(std::time_t& when);
 // The local date and time now, or the time SOURCE_DATE_EPOCH gives (in UTC).
 StartStamp stampFromClock();
 

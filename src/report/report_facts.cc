@@ -1,8 +1,8 @@
 #include "report/report_facts.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <ctime>
+
+#include "report/page_layout.h"
 
 namespace kelda {
 
@@ -22,13 +22,9 @@ std::string generatedStamp() {
   char text[40];
   // A reproducible build names its moment; anything but a plain number of
   // seconds is not one and leaves the clock in charge.
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    char* end = nullptr;
-    errno = 0;
-    const long long seconds = std::strtoll(epoch, &end, 10);
+  if (std::time_t moment = 0; sourceDateEpoch(moment)) {
     std::tm utc{};
-    const auto moment = static_cast<std::time_t>(seconds);
-    if (errno == 0 && *end == '\0' && seconds >= 0 && gmtime_r(&moment, &utc) != nullptr &&
+    if (gmtime_r(&moment, &utc) != nullptr &&
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) > 0) {
       return text;
     }
