@@ -125,7 +125,7 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
       }
     }
   } else if (askFileNames(console, banner, colors, inputFileName, listingFileName,
-                          options.format == OutputFormat::Html ? "HTM" : "LST") == EscapeCode) {
+                          pcListingExtension(options.format)) == EscapeCode) {
     return ExitFinished;
   }
   if (isDeviceName(listingFileName)) {

@@ -81,7 +81,7 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
   dropLeadingBlanks(work);
 
   // The page takes its own extension; the paged text keeps the listing's.
-  const std::string_view extension = options.format == OutputFormat::Html ? "HTM" : "LST";
+  const std::string_view extension = pcListingExtension(options.format);
   if (work == " ") {
     std::string derived = input.substr(0, input.find('.') + 1) + std::string(extension);
     if (derived == input) {

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of a run.
 #include <cstdint>
+#include <string_view>
 
 namespace kelda {
 
@@ -22,6 +23,12 @@ struct RunOptions {
 
   bool operator==(const RunOptions&) const = default;
 };
+
+// The extension of a listing name derived or offered on the PC command line
+// and at its prompt: the page under /HTML, otherwise the text.
+constexpr std::string_view pcListingExtension(OutputFormat format) {
+  return format == OutputFormat::Html ? "HTM" : "LST";
+}
 
 // The narrowest listing width that is accepted: the headings need room for
 // their page, time and date fields.
