@@ -54,44 +54,22 @@ std::string tablesFullMessage(long unrecorded) {
 CrossReference::CrossReference(const SymbolTable& table, const WordLists& words)
     : table_(table), words_(words) {}
 
-void CrossReference::resetCursors() {
-  builtinCursor_ = 0;
-  reservedCursor_ = 0;
-}
-
 void CrossReference::walkList(int listNumber, bool unreferencedOnly, EntryRenderer& renderer) {
-  if (passSymbols_ != table_.symbolCount()) {
-    // The pass itself, once: the tree in order and each symbol's class.
-    resetCursors();
-    pass_.clear();
-    pass_.reserve(static_cast<std::size_t>(table_.symbolCount()));
-    std::vector<int> pending;
-    int current = table_.empty() ? 0 : table_.root();
-    while (current != 0 || !pending.empty()) {
-      while (current != 0) {
-        pending.push_back(current);
-        current = table_.symbol(current).left;
-      }
-      current = pending.back();
-      pending.pop_back();
-      pass_.push_back({current, classify(table_.symbol(current))});
-      current = table_.symbol(current).right;
-    }
-    passSymbols_ = table_.symbolCount();
-  }
+  if (passSymbols_ != table_.symbolCount()) makePass();
   for (const Visit& visit : pass_) {
-    if (visit.symbolClass != listNumber) continue;
     offer(table_.symbol(visit.slot), visit.symbolClass, listNumber, unreferencedOnly, renderer);
   }
 }
 
-void CrossReference::walkSymbolTree(int slot, int listNumber, bool unreferencedOnly,
-                                    EntryRenderer& renderer) {
+void CrossReference::makePass() {
+  builtinCursor_ = 0;
+  reservedCursor_ = 0;
+  pass_.clear();
+  pass_.reserve(static_cast<std::size_t>(table_.symbolCount()));
   // An explicit stack: identifiers that first occur in key order make the
   // tree a chain as deep as the table.
   std::vector<int> pending;
-  pending.reserve(64);
-  int current = slot;
+  int current = table_.empty() ? 0 : table_.root();
   while (current != 0 || !pending.empty()) {
     while (current != 0) {
       pending.push_back(current);
@@ -99,9 +77,11 @@ void CrossReference::walkSymbolTree(int slot, int listNumber, bool unreferencedO
     }
     current = pending.back();
     pending.pop_back();
-    visitSymbol(current, listNumber, unreferencedOnly, renderer);
+    // Every symbol moves the cursors, whichever list it belongs to.
+    pass_.push_back({current, classify(table_.symbol(current))});
     current = table_.symbol(current).right;
   }
+  passSymbols_ = table_.symbolCount();
 }
 
 int CrossReference::classify(const SymbolEntry& entry) {
@@ -114,13 +94,6 @@ int CrossReference::classify(const SymbolEntry& entry) {
     symbolClass = ReservedClass;
   }
   return symbolClass;
-}
-
-void CrossReference::visitSymbol(int slot, int listNumber, bool unreferencedOnly,
-                                 EntryRenderer& renderer) {
-  const SymbolEntry& entry = table_.symbol(slot);
-  // Every visited symbol moves the cursors, whether or not it is written.
-  offer(entry, classify(entry), listNumber, unreferencedOnly, renderer);
 }
 
 void CrossReference::offer(const SymbolEntry& entry, int symbolClass, int listNumber,
@@ -168,14 +141,6 @@ void CrossReferenceWriter::writeList(int listNumber) {
   pages_.setListNumber(listNumber);
   pages_.writeListHeader();
   walk_.walkList(listNumber, options_.unreferencedOnly, *this);
-}
-
-void CrossReferenceWriter::walkSymbolTree(int slot) {
-  walk_.walkSymbolTree(slot, pages_.listNumber(), options_.unreferencedOnly, *this);
-}
-
-void CrossReferenceWriter::writeSymbolEntry(int slot) {
-  walk_.visitSymbol(slot, pages_.listNumber(), options_.unreferencedOnly, *this);
 }
 
 void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {

@@ -45,15 +45,12 @@ class CrossReference {
   // the later lists read it (the table must not change in between).
   void walkList(int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
 
-  // The parts of a pass, for tests: both cursors to 0; the in-order walk from
-  // a slot (iterative, so a 3000-deep chain is fine); one symbol.
-  void resetCursors();
-  void walkSymbolTree(int slot, int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
-  void visitSymbol(int slot, int listNumber, bool unreferencedOnly, EntryRenderer& renderer);
-
   const SymbolTable& table() const { return table_; }
 
  private:
+  // The whole tree in key order with each symbol's class, the cursors
+  // starting at 0 (iterative, so a chain as deep as the table is fine).
+  void makePass();
   int classify(const SymbolEntry& entry);
   // Gives the symbol of that class to the renderer when the list shows it.
   void offer(const SymbolEntry& entry, int symbolClass, int listNumber, bool unreferencedOnly,
@@ -102,12 +99,6 @@ class CrossReferenceWriter : public EntryRenderer {
   // After the last list of a run whose tables filled up: the line that tells
   // a reader of the listing that it is incomplete.
   void writeTablesFull(long unrecorded);
-
-  // The parts of a list pass, for tests: both cursors to 0; the in-order walk
-  // from a slot; one symbol, written when it belongs to the current list.
-  void resetCursors() { walk_.resetCursors(); }
-  void walkSymbolTree(int slot);
-  void writeSymbolEntry(int slot);
 
   // Writes the entry's name and line numbers.
   void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override;
