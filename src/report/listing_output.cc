@@ -45,37 +45,7 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-// Writes every byte. SIGPIPE is held back in this thread meanwhile, so that a
-// reader that has gone (a dead spooler) shows as EPIPE instead of ending the
-// program, whatever other threads do.
-int writeAll(int fd, const char* data, std::size_t size) {
-  sigset_t pipeSignal;
-  sigset_t previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  int failure = 0;
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  if (failure == EPIPE && sigismember(&previous, SIGPIPE) == 0) {
-    // The signal this write raised is taken before the mask is put back.
-    const timespec none{0, 0};
-    while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return failure;
-}
-
-// Writes every byte to a regular file, where no SIGPIPE can arise.
+// Writes every byte, as a regular file takes it: no SIGPIPE can arise there.
 int writeAllToFile(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
@@ -87,6 +57,26 @@ int writeAllToFile(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return 0;
+}
+
+// Writes every byte. SIGPIPE is held back in this thread meanwhile, so that a
+// reader that has gone (a dead spooler) shows as EPIPE instead of ending the
+// program, whatever other threads do.
+int writeAll(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSignal;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  const int failure = writeAllToFile(fd, data, size);
+  if (failure == EPIPE && sigismember(&previous, SIGPIPE) == 0) {
+    // The signal this write raised is taken before the mask is put back.
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return failure;
 }
 
 // A file or a device: bytes go straight to a descriptor. A listing file may
