@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "console/code_page.h"
 #include "console/key_decoder.h"
+#include "system/code_page.h"
 
 namespace kelda {
 

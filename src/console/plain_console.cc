@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/code_page.h"
+#include "system/code_page.h"
 
 namespace kelda {
 

@@ -1,8 +1,8 @@
 #include "console/prompts.h"
 
-#include "console/file_names.h"
 #include "console/line_editor.h"
 #include "console/screen_layout.h"
+#include "system/file_names.h"
 
 namespace kelda {
 namespace {

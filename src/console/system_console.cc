@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/code_page.h"
-#include "console/exit_cleanup.h"
 #include "console/keyboard.h"
 #include "console/plain_console.h"
 #include "console/prompt_terminal.h"
 #include "console/screen_layout.h"
 #include "console/terminal_console.h"
+#include "system/code_page.h"
+#include "system/exit_cleanup.h"
 
 namespace kelda {
 

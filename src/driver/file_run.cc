@@ -9,19 +9,19 @@
 #include <memory>
 #include <optional>
 
-#include "console/file_system.h"
-#include "console/line_reader.h"
 #include "report/cross_reference.h"
 #include "report/html_page.h"
 #include "report/json_report.h"
-#include "report/listing_output.h"
-#include "report/listing_sink.h"
 #include "report/report_facts.h"
 #include "scanner/program_listing.h"
 #include "scanner/scanner.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
 #include "symbols/symbol_table.h"
+#include "system/file_system.h"
+#include "system/line_reader.h"
+#include "system/listing_output.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

@@ -9,10 +9,10 @@
 
 #include "console/console.h"
 #include "options/run_options.h"
-#include "report/listing_sink.h"
 #include "report/page_layout.h"
 #include "report/word_lists.h"
 #include "symbols/symbol_table.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

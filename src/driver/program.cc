@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "console/file_names.h"
 #include "console/prompts.h"
 #include "console/screen_layout.h"
 #include "driver/file_run.h"
@@ -14,6 +13,7 @@
 #include "report/page_layout.h"
 #include "report/word_lists.h"
 #include "scanner/token_handler.h"
+#include "system/file_names.h"
 
 namespace kelda {
 

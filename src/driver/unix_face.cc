@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "console/exit_cleanup.h"
 #include "driver/file_run.h"
 #include "driver/listing_plan.h"
 #include "driver/program.h"
@@ -29,6 +28,7 @@
 #include "options/unix_command_line.h"
 #include "report/word_lists.h"
 #include "symbols/symbol_table.h"
+#include "system/exit_cleanup.h"
 
 namespace kelda {
 

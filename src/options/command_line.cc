@@ -1,6 +1,6 @@
 #include "options/command_line.h"
 
-#include "console/file_names.h"
+#include "system/file_names.h"
 
 #include "options/option_words.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/file_names.h"
-#include "console/file_system.h"
-#include "console/line_reader.h"
 #include "options/option_words.h"
+#include "system/file_names.h"
+#include "system/file_system.h"
+#include "system/line_reader.h"
 
 namespace kelda {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "options/run_options.h"
-#include "report/listing_sink.h"
 #include "report/page_layout.h"
 #include "report/word_lists.h"
 #include "symbols/line_number.h"
 #include "symbols/symbol_table.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/code_page.h"
+#include "system/code_page.h"
 
 namespace kelda {
 

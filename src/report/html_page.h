@@ -12,19 +12,13 @@
 
 #include "options/run_options.h"
 #include "report/cross_reference.h"
-#include "report/listing_sink.h"
 #include "report/report_facts.h"
 #include "report/word_lists.h"
+#include "scanner/token.h"
 #include "symbols/symbol_table.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
-
-// The tokens a page colours. A reserved word is an identifier, classified
-// like every other.
-enum class TokenKind : std::uint8_t { Identifier, Number, String, Comment };
-
-// A column that stands for the end of the line.
-inline constexpr std::size_t LineEnd = std::numeric_limits<std::size_t>::max();
 
 // The id of a symbol's entry, from its key alone: "n-" and the key, every
 // character but A-Z, 0-9 and "_" written as "-" and two hex digits.

@@ -1,8 +1,8 @@
 #pragma once
 // The cross-reference as one JSON object, for scripts and editors.
 #include "report/cross_reference.h"
-#include "report/listing_sink.h"
 #include "report/report_facts.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "options/run_options.h"
-#include "report/listing_sink.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

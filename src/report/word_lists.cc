@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/file_system.h"
 #include "console/line_editor.h"
-#include "console/line_reader.h"
+#include "system/file_system.h"
+#include "system/line_reader.h"
 
 namespace kelda {
 

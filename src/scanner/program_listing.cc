@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/code_page.h"
+#include "system/code_page.h"
 
 namespace kelda {
 

@@ -5,9 +5,9 @@
 
 #include "options/run_options.h"
 #include "report/html_page.h"
-#include "report/listing_sink.h"
 #include "report/page_layout.h"
 #include "symbols/line_number.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

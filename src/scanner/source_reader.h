@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/line_reader.h"
-#include "report/listing_sink.h"
 #include "scanner/program_listing.h"
+#include "scanner/token.h"
 #include "scanner/transition_table.h"
 #include "symbols/line_number.h"
+#include "system/line_reader.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

@@ -15,9 +15,9 @@
 #include <random>
 #include <string>
 
-#include "console/code_page.h"
 #include "console/memory_console.h"
 #include "console/system_console.h"
+#include "system/code_page.h"
 
 namespace kelda {
 namespace {

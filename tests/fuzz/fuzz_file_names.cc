@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_names.h"
-#include "console/file_system.h"
 #include "fuzz_support.h"
+#include "system/file_names.h"
+#include "system/file_system.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "report/listing_sink.h"
 #include "report/word_lists.h"
 #include "support/temp_dir.h"
 #include "symbols/symbol_table.h"
+#include "system/listing_sink.h"
 
 namespace kelda::test {
 

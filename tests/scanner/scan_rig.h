@@ -9,10 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/line_reader.h"
 #include "console/memory_console.h"
 #include "options/run_options.h"
-#include "report/listing_sink.h"
 #include "report/page_layout.h"
 #include "scanner/program_listing.h"
 #include "scanner/scanner.h"
@@ -20,6 +18,8 @@
 #include "scanner/token_handler.h"
 #include "support/temp_dir.h"
 #include "symbols/symbol_table.h"
+#include "system/line_reader.h"
+#include "system/listing_sink.h"
 
 namespace kelda::test {
 

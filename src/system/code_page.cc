@@ -1,4 +1,4 @@
-#include "console/code_page.h"
+#include "system/code_page.h"
 
 #include <array>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "console/file_names.h"
+#include "system/file_names.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "console/file_system.h"
+#include "system/file_system.h"
 
 namespace kelda {
 

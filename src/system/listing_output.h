@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_names.h"
-#include "report/listing_sink.h"
+#include "system/file_names.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 

@@ -1,4 +1,4 @@
-#include "report/listing_output.h"
+#include "system/listing_output.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "console/exit_cleanup.h"
-#include "console/file_system.h"
+#include "system/exit_cleanup.h"
+#include "system/file_system.h"
 
 namespace kelda {
 

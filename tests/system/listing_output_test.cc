@@ -1,4 +1,4 @@
-#include "report/listing_output.h"
+#include "system/listing_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "report/listing_sink.h"
 #include "support/temp_dir.h"
+#include "system/listing_sink.h"
 
 namespace kelda {
 namespace {

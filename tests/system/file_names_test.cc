@@ -1,4 +1,4 @@
-#include "console/file_names.h"
+#include "system/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

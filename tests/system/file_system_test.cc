@@ -1,4 +1,4 @@
-#include "console/file_system.h"
+#include "system/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

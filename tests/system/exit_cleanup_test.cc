@@ -1,4 +1,4 @@
-#include "console/exit_cleanup.h"
+#include "system/exit_cleanup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

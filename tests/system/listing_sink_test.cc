@@ -1,4 +1,4 @@
-#include "report/listing_sink.h"
+#include "system/listing_sink.h"
 
 #include <gtest/gtest.h>
 

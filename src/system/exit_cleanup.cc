@@ -1,4 +1,4 @@
-#include "console/exit_cleanup.h"
+#include "system/exit_cleanup.h"
 
 #include <limits.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "console/line_reader.h"
+#include "system/line_reader.h"
 
 #include <unistd.h>
 
