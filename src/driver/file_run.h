@@ -10,8 +10,8 @@
 #include "console/console.h"
 #include "options/run_options.h"
 #include "report/page_layout.h"
-#include "report/word_lists.h"
 #include "symbols/symbol_table.h"
+#include "symbols/word_lists.h"
 #include "system/listing_sink.h"
 
 namespace kelda {

@@ -11,8 +11,8 @@
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/page_layout.h"
-#include "report/word_lists.h"
 #include "scanner/token_handler.h"
+#include "symbols/word_lists.h"
 #include "system/file_names.h"
 
 namespace kelda {

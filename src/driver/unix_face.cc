@@ -26,8 +26,8 @@
 #include "driver/usage.h"
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
-#include "report/word_lists.h"
 #include "symbols/symbol_table.h"
+#include "symbols/word_lists.h"
 #include "system/exit_cleanup.h"
 
 namespace kelda {

@@ -6,9 +6,9 @@
 
 #include "options/run_options.h"
 #include "report/page_layout.h"
-#include "report/word_lists.h"
 #include "symbols/line_number.h"
 #include "symbols/symbol_table.h"
+#include "symbols/word_lists.h"
 #include "system/listing_sink.h"
 
 namespace kelda {

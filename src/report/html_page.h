@@ -13,9 +13,9 @@
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/report_facts.h"
-#include "report/word_lists.h"
 #include "scanner/token.h"
 #include "symbols/symbol_table.h"
+#include "symbols/word_lists.h"
 #include "system/listing_sink.h"
 
 namespace kelda {

@@ -9,8 +9,8 @@
 #include "report/html_page.h"
 #include "report/json_report.h"
 #include "report/report_facts.h"
-#include "report/word_lists.h"
 #include "scanner/scan_rig.h"
+#include "symbols/word_lists.h"
 
 namespace kelda::test {
 

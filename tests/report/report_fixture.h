@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report/word_lists.h"
 #include "support/temp_dir.h"
 #include "symbols/symbol_table.h"
+#include "symbols/word_lists.h"
 #include "system/listing_sink.h"
 
 namespace kelda::test {

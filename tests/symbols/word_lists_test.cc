@@ -1,4 +1,4 @@
-#include "report/word_lists.h"
+#include "symbols/word_lists.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
