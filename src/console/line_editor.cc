@@ -1,5 +1,7 @@
 #include "console/line_editor.h"
 
+#include "system/ascii_text.h"
+
 namespace kelda {
 
 void waitForKey(Console& console, std::string& keyText, int& keyCode) {
@@ -13,8 +15,8 @@ void waitForKey(Console& console, std::string& keyText, int& keyCode) {
   if (key.kind == KeyPress::Kind::Extended) {
     code += 128;
     if (code >= 256) code = 0;
-  } else if (code >= 'a' && code <= 'z') {
-    code -= 32;
+  } else {
+    code = asciiCapital(key.code);
   }
   keyCode = code;
   keyText.assign(1, static_cast<char>(static_cast<unsigned char>(code)));

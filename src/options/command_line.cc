@@ -1,5 +1,6 @@
 #include "options/command_line.h"
 
+#include "system/ascii_text.h"
 #include "system/file_names.h"
 
 #include "options/option_words.h"
@@ -53,9 +54,7 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
     return true;
   }
   std::string shown(tail.substr(start));
-  for (char& c : shown) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  capitalise(shown);
 
   std::string work = shown;
   if (!applyOptionWords(options, work)) {

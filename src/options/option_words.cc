@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "system/ascii_text.h"
+
 namespace kelda {
 
 namespace {
@@ -71,12 +73,6 @@ constexpr std::array<OptionRow, 29> OptionTable = {{
     {"/NOHTML", OptionField::Format, Text, false, ""},
 }};
 static_assert(OptionTable.size() == 29);
-
-void capitalise(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
 
 std::size_t findWord(const std::string& text, const OptionRow& row) {
   std::size_t place = text.find(row.word);

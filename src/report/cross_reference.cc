@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "system/ascii_text.h"
+
 namespace kelda {
 
 namespace {
@@ -144,9 +146,8 @@ void CrossReferenceWriter::writeList(int listNumber) {
 }
 
 void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
-  std::size_t length = 0;
-  while (length < entry.displayName.size() && entry.displayName[length] != ' ') ++length;
-  const int nameLength = static_cast<int>(length);
+  const std::string_view name = upToBlank({entry.displayName.data(), entry.displayName.size()});
+  const int nameLength = static_cast<int>(name.size());
   int numberColumn = (nameLength + 6) / 5 * 5;
   if (numberColumn < ContinuationColumn) numberColumn = ContinuationColumn;
   // The name, a blank and dashes up to two columns before the numbers; the
@@ -155,7 +156,7 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   const int fill = numberColumn - nameLength - 2;
 
   pages_.countLine();
-  sink_.writeText(std::string_view(entry.displayName.data(), length));
+  sink_.writeText(name);
   if (fill > 0) {
     sink_.writeText(" ");
     sink_.writeText(Dashes.substr(0, static_cast<std::size_t>(fill)));

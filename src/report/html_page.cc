@@ -6,6 +6,7 @@
 #include "report/display_text.h"
 #include "report/json_report.h"
 #include "report/page_layout.h"
+#include "system/ascii_text.h"
 
 namespace kelda {
 
@@ -70,9 +71,7 @@ constexpr std::size_t FlushSize = 16 * 1024;
 constexpr std::size_t MaxHeldIdentifier = 16 * 1024;
 
 std::string_view fieldText(const SymbolKey& field) {
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != ' ') ++length;
-  return {field.data(), length};
+  return upToBlank({field.data(), field.size()});
 }
 
 void appendNumber(std::string& out, long number) {

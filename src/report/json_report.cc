@@ -4,6 +4,7 @@
 #include <string>
 
 #include "report/display_text.h"
+#include "system/ascii_text.h"
 
 namespace kelda {
 
@@ -13,9 +14,7 @@ constexpr std::array<std::string_view, 5> ListNames = {"", "variables", "routine
                                                        "reserved"};
 
 std::string_view fieldText(const SymbolKey& field) {
-  std::size_t length = 0;
-  while (length < field.size() && field[length] != ' ') ++length;
-  return {field.data(), length};
+  return upToBlank({field.data(), field.size()});
 }
 
 class JsonEntries : public EntryRenderer {

@@ -1,12 +1,10 @@
 #include "scanner/fpc_lexer.h"
 
+#include "system/ascii_text.h"
+
 namespace kelda {
 
 namespace {
-
-constexpr char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isBlank(char c) {
   return c == ' ' || (c >= 9 && c <= 13);
@@ -18,7 +16,7 @@ std::string word(std::string_view text, std::size_t& at) {
   std::string result;
   while (at < text.size() && (fpc::isLetter(static_cast<unsigned char>(text[at])) ||
                               fpc::isDecimal(static_cast<unsigned char>(text[at])))) {
-    result += capital(text[at++]);
+    result += asciiCapital(text[at++]);
   }
   return result;
 }

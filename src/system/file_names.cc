@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 
+#include "system/ascii_text.h"
 #include "system/file_system.h"
 
 namespace kelda {
@@ -117,7 +117,7 @@ bool isPascalSourceName(std::string_view name) {
   const std::size_t part = name.find_last_of("\\/:");
   if (part != std::string_view::npos && part > dot) return false;
   std::string extension(name.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  capitalise(extension);
   for (std::string_view pascal : {"PAS", "PP", "INC", "DPR", "LPR"}) {
     if (extension == pascal) return true;
   }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/ascii_text.h"
+
 namespace kelda {
 
 namespace {
@@ -18,14 +20,10 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-char asciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool equalWithoutCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    if (asciiSmall(a[i]) != asciiSmall(b[i])) return false;
   }
   return true;
 }
