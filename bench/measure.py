@@ -1,14 +1,28 @@
-"""Times kelda, ctags -x and wc -w on the same inputs and prints ratios.
+"""Times kelda beside its peers, all commands of a row run by turns.
 
-Whole-process times are medians of hyperfine runs; peak memory is GNU time's
-maximum resident set size. The per-byte cost subtracts the time kelda takes
-on an empty file, so that start-up does not swamp small inputs. The real
-files are then run once per dialect, and the largest Free Pascal source, which
-fits only the FPC tables, with /FPC.
+    measure.py KELDA TOOLS [--baseline OLD_KELDA] [--rounds N] [--rows LIST]
+               [--instructions] [--seed N]
+
+Each row is a set of commands run round-robin: one warm-up round, then N
+rounds, each in a fresh random order, so that a machine whose speed drifts
+moves every command of a row alike. A time is the median of the rounds'
+wall times of the whole process. Peak memory is the largest resident set of
+one more run, taken by the small static starter bench/peak.c (a child's peak
+counts the memory of its starter; for xargs, its largest child); TOOLS is the
+directory of the floor and peak binaries. The peers
+are `wc -w` (serial, and in parallel as `xargs -0 -P N -n K` with K so that
+each of the N processors gets one share of the files) and the floor, a small
+C tokenizer that does the least a cross-reference must (bench/floor.c), run
+the same ways. With --baseline every kelda command also runs with the older
+binary in the same rounds, and each row gives new/old. With --instructions
+the single-file rows are also counted under callgrind (instructions, which
+the machine's load does not move), once per binary.
 """
-import json
+import argparse
+import math
 import os
-import pty
+import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -16,242 +30,347 @@ import sys
 import tempfile
 import time
 
-RUNS = int(os.environ.get("BENCH_RUNS", "10"))
-FPC_SOURCE = "/usr/share/fpcsrc"
+TREE = os.environ.get("BENCH_TREE", "/usr/share/fpcsrc/3.2.2")
+REAL = (  # about 5 KB, 60 KB and the 874 KB file, relative to TREE
+    "packages/hash/src/hmac.pp",
+    "packages/fcl-sdo/tests/test_suite/test_type.pas",
+    "packages/pastojs/tests/tcmodules.pas",
+)
+PEAK = None  # the peak binary, set from TOOLS
+ROWS = ("tree", "files", "big", "shapes", "forms")
 
 
-def median_ms(argv, cwd, runs=RUNS):
-    with tempfile.NamedTemporaryFile(suffix=".json") as report:
-        subprocess.run(["hyperfine", "-N", "--style", "none", "--warmup", "2", "--runs", str(runs),
-                        "--export-json", report.name, "--", subprocess.list2cmdline(argv)],
-                       cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(report.name) as data:
-            return json.load(data)["results"][0]["median"] * 1000
+class Command:
+    """One command line of a row, with its times and peak memory."""
 
+    def __init__(self, label, argv, stdin=os.devnull, ok=(0,), counted=False):
+        self.label, self.argv, self.stdin, self.ok, self.counted = label, argv, stdin, ok, counted
+        self.times, self.peak = [], None
 
-def pty_ms(argv, cwd, runs=RUNS):
-    """Median wall time of a run whose console is a pseudo-terminal, as a user
-    meets it; the output is read as a terminal would."""
-    times = []
-    for _ in range(runs + 2):
+    def run(self, keep=True):
+        actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
         start = time.perf_counter()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(cwd)
-            os.environ["TERM"] = "xterm"
-            os.execvp(argv[0], argv)
-        while True:
-            try:
-                if not os.read(fd, 65536):
-                    break
-            except OSError:
-                break
-        os.waitpid(pid, 0)
-        os.close(fd)
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times[2:])
+        pid = os.posix_spawnp(self.argv[0], self.argv, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        elapsed = (time.perf_counter() - start) * 1000
+        code = os.waitstatus_to_exitcode(status)
+        if code not in self.ok:
+            sys.exit(f"{self.label}: status {code}: {subprocess.list2cmdline(self.argv)[:200]}")
+        if keep:
+            self.times.append(elapsed)
+
+    def measure_peak(self, peak):
+        with open(self.stdin) as stdin:
+            done = subprocess.run([peak] + self.argv, stdin=stdin, stdout=subprocess.PIPE, text=True)
+        self.peak = int(done.stdout.split()[-1])
+
+    @property
+    def ms(self):
+        return statistics.median(self.times)
 
 
-def peak_kib(argv, cwd):
-    with tempfile.NamedTemporaryFile() as report:
-        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + argv, cwd=cwd,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        return int(open(report.name).read().split()[-1])
+def interleave(commands, rounds, rng):
+    for command in commands:  # the warm-up round: caches, page cache, lazy binding
+        command.run(keep=False)
+    for _ in range(rounds):
+        order = list(commands)
+        rng.shuffle(order)
+        for command in order:
+            command.run()
+    for command in commands:
+        command.measure_peak(PEAK)
 
 
-def status(argv, cwd):
-    return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode
+def instructions(argv):
+    """Instructions the command executes (callgrind's Ir, children excluded)."""
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    found = re.search(r"Collected : (\d+)", done.stderr)
+    return int(found.group(1)) if found else float("nan")
 
 
-def generated_inputs(directory):
-    """The worst cases, each written once into the directory."""
-    cases = {}
-
-    def write(name, text):
-        path = os.path.join(directory, name)
-        with open(path, "w") as out:
-            out.write(text)
-        cases[name] = path
-
-    write("ascending-3000.pas", "".join(f"A{i:05d} := 0;\n" for i in range(3000)))
-    write("one-ident-20000.pas", "x := x;\n" * 20000)
-    write("lines-32767.pas",
-          "".join(f"  {{ line {i} }}\n" if i % 2 else f"  v{i % 500} := 0;\n" for i in range(32767)))
-    write("comment-1mb.pas", "{" + ("comment text " * 80 + "\n") * 1000 + "}\nbegin end.\n")
-    write("string-1mb.pas", "s := '" + ("string text " * 85 + "\n") * 1000 + "';\n")
-    return cases
+def tree_files():
+    """The .pas and .pp files of the tree, the first in path order of each
+    stem, so that no two listings of one run collide."""
+    found = sorted(os.path.join(d, n) for d, _, names in os.walk(TREE)
+                   for n in names if n.endswith((".pas", ".pp")))
+    seen, files = set(), []
+    for path in found:
+        stem = os.path.splitext(os.path.basename(path))[0]
+        if stem not in seen:
+            seen.add(stem)
+            files.append(path)
+    return len(found), files
 
 
-def real_inputs(kelda, scratch):
-    """The largest Free Pascal sources that fit the tables, and a few mid-sized ones."""
-    candidates = []
-    for root, _, files in os.walk(FPC_SOURCE):
-        for name in files:
-            if name.endswith((".pas", ".pp")):
-                path = os.path.join(root, name)
-                candidates.append((os.path.getsize(path), path))
-    candidates.sort(reverse=True)
-    chosen, mid = [], []
-    for _, path in candidates:
-        if len(chosen) == 4:
-            break
-        if fits(kelda, path, scratch):
-            chosen.append(path)
-    for size, path in candidates:
-        if 20000 <= size <= 60000 and len(mid) < 3 and fits(kelda, path, scratch):
-            mid.append(path)
-    return {os.path.relpath(p, FPC_SOURCE): p for p in chosen + mid}
+def write(path, chunks):
+    with open(path, "w") as out:
+        for chunk in chunks:
+            out.write(chunk)
+    return path
 
 
-DIALECTS = ("MS", "TP", "FPC")
+def generated_program(size, rng):
+    """About `size` bytes of Pascal: routines over a pool of 50,000 names, with
+    comments, strings and numbers, made of 16 different blocks in turn."""
+    names = [f"{rng.choice(['Item', 'count', 'Total', 'p_', 'Node'])}{i}" for i in range(50000)]
+    blocks = []
+    for b in range(16):
+        lines = []
+        while sum(map(len, lines)) < 1 << 20:
+            a, c, d = (rng.choice(names) for _ in range(3))
+            lines.append(f"procedure {a}(var {c}: Integer; const {d}: string);\n"
+                         f"{{ {c} is changed, {d} only read }}\nbegin\n"
+                         f"  {c} := {c} + Length({d}) * {rng.randrange(1000)}; // step {b}\n"
+                         f"  if {c} > $FF then WriteLn('{a}: ', {c});\nend;\n\n")
+        blocks.append("".join(lines))
+    count = max(1, size // len(blocks[0]))
+    return (blocks[i % len(blocks)] for i in range(count))
 
 
-def kelda_command(kelda, dialect="MS"):
-    return [kelda, "IN.PAS", "OUT.LST", "/L", "/B", "/R", "/" + dialect]
+def shapes(directory, rng):
+    names = [f"N{i:05d}" for i in range(65535)]
+    shuffled = list(names)
+    rng.shuffle(shuffled)
+    return {
+        "65,535 names ascending": write(f"{directory}/ascending.pas", (f"{n};\n" for n in names)),
+        "65,535 names random": write(f"{directory}/random.pas", (f"{n};\n" for n in shuffled)),
+        "65,535 names descending": write(f"{directory}/descending.pas",
+                                         (f"{n};\n" for n in reversed(names))),
+        "1 MiB of { on one line": write(f"{directory}/braces-1m.pas", ["{" * (1 << 20), "\n"]),
+        "8 MiB of { on one line": write(f"{directory}/braces-8m.pas", ["{" * (8 << 20), "\n"]),
+        "10 M lines of x": write(f"{directory}/lines-10m.pas", ("x\n" * 1000000 for _ in range(10))),
+    }
 
 
-def largest_source():
-    sizes = []
-    for root, _, files in os.walk(FPC_SOURCE):
-        for name in files:
-            if name.endswith((".pas", ".pp")):
-                path = os.path.join(root, name)
-                sizes.append((os.path.getsize(path), path))
-    return max(sizes)[1]
+class Bench:
+    def __init__(self, args, scratch):
+        self.args, self.scratch = args, scratch
+        self.rng = random.Random(args.seed)
+        self.processors = len(os.sched_getaffinity(0))
+        self.results = {}  # (row, label) -> Command, for the targets
+        self.counts = []
 
+    def kelda_pair(self, tag, make, ok=(0, 1), counted=False):
+        """The kelda command of a row, and the older binary's beside it."""
+        pair = [Command("kelda", make(self.args.kelda, f"{self.scratch}/new-{tag}"), ok=ok,
+                        counted=counted)]
+        if self.args.baseline:
+            pair.append(Command("old", make(self.args.baseline, f"{self.scratch}/old-{tag}"),
+                                ok=ok, counted=counted))
+        return pair
 
-def dialect_rows(kelda, real, scratch):
-    """Each real file in each dialect: its time beside the MS run's and ctags'."""
-    print("-- dialects on the real files (times in ms)")
-    print(f"{'file':<44}{'dialect':>8}{'kelda':>8}{'ctags':>8}{'/MS':>8}{'k/ctags':>8}{'KiB':>7}")
-    ratios = {dialect: [] for dialect in DIALECTS}
-    for name, path in real.items():
-        shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
-        c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
-        times = {}
-        for dialect in DIALECTS:
-            command = kelda_command(kelda, dialect)
-            code = status(command, scratch)
-            times[dialect] = median_ms(command, scratch)
-            peak = peak_kib(command, scratch)
-            note = "" if code == 0 else f"  exit {code}"
-            print(f"{name[-43:]:<44}{dialect:>8}{times[dialect]:>8.2f}{c:>8.2f}"
-                  f"{times[dialect] / times['MS']:>8.2f}{times[dialect] / c:>8.2f}{peak:>7}{note}")
-            ratios[dialect].append((times[dialect] / times["MS"], times[dialect] / c))
-    return ratios
+    def peers(self, path):
+        return [Command("wc -w", ["wc", "-w", path]), Command("floor", [self.args.floor, path])]
 
+    def row(self, name, size, commands, run=True):
+        if run:
+            interleave(commands, self.args.rounds, self.rng)
+        by = {c.label: c for c in commands}
+        for label, command in by.items():
+            self.results[(name, label)] = command
+        k, old = by["kelda"], by.get("old")
+        cells = [f"{name:<34}", f"{size / 1e6:>8.2f}", f"{k.ms:>9.2f}"]
+        if self.args.baseline:
+            cells += [f"{old.ms:>9.2f}", f"{k.ms / old.ms:>8.3f}"]
+        wc, floor = by.get("wc -w"), by.get("floor")
+        cells += [f"{wc.ms:>8.2f}" if wc else f"{'':>8}", f"{floor.ms:>8.2f}" if floor else f"{'':>8}",
+                  f"{k.ms / wc.ms:>6.2f}" if wc else f"{'':>6}",
+                  f"{k.ms / floor.ms:>6.2f}" if floor else f"{'':>6}"]
+        ctags = by.get("ctags")
+        cells += [f"{k.ms / ctags.ms:>8.2f}" if ctags else f"{'':>8}", f"{k.peak:>8}"]
+        if self.args.baseline:
+            cells.append(f"{old.peak:>8}")
+        print("".join(cells), flush=True)
+        if self.args.instructions:
+            for command in commands:
+                if command.counted:
+                    self.counts.append((name, command.label, instructions(command.argv)))
 
-def largest_row(kelda, scratch):
-    path = largest_source()
-    shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
-    command = kelda_command(kelda, "FPC")
-    code = status(command, scratch)
-    k = median_ms(command, scratch)
-    c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
-    peak = peak_kib(command, scratch)
-    note = "" if code == 0 else f"  exit {code}"
-    print(f"-- the largest source with /FPC: {os.path.relpath(path, FPC_SOURCE)}, "
-          f"{os.path.getsize(path)} bytes")
-    print(f"kelda {k:.2f} ms, ctags {c:.2f} ms, k/ctags {k / c:.2f}, peak {peak} KiB{note}")
-    return k / c, peak, code
+    def header(self):
+        cells = [f"{'row':<34}", f"{'MB':>8}", f"{'kelda':>9}"]
+        if self.args.baseline:
+            cells += [f"{'old':>9}", f"{'new/old':>8}"]
+        cells += [f"{'wc -w':>8}", f"{'floor':>8}", f"{'x wc':>6}", f"{'x flr':>6}", f"{'x ctags':>8}",
+                  f"{'KiB':>8}"]
+        if self.args.baseline:
+            cells.append(f"{'KiB old':>8}")
+        print("".join(cells))
 
+    def tree(self):
+        total, files = tree_files()
+        size = sum(os.path.getsize(p) for p in files)
+        listing = f"{self.scratch}/files.txt"
+        with open(listing, "w") as out:
+            out.write("\0".join(files))
+        share = math.ceil(len(files) / self.processors)
+        print(f"-- the tree: {len(files)} of the {total} .pas and .pp files of {TREE}, one per "
+              f"stem; parallel peers: xargs -0 -P {self.processors} -n {share}")
 
-def form_commands(kelda):
-    """The same run as the page and as JSON: the program always on the page,
-    every list in both."""
-    return {"html": [kelda, "IN.PAS", "OUT.HTM", "/HTML", "/B", "/R"],
-            "json": [kelda, "--format=json", "-q", "-b", "-r", "-o", "OUT.JSON", "IN.PAS"]}
+        def kelda(jobs):
+            def make(binary, out):
+                os.makedirs(out, exist_ok=True)
+                return [binary, "-q", "-O", out, "-b", "-r", "-j", str(jobs), "--"] + files
+            return make
 
+        parallel = ["xargs", "-0", "-P", str(self.processors), "-n", str(share)]
+        one = self.kelda_pair("tree-j1", kelda(1))
+        every = self.kelda_pair("tree-j0", kelda(0))
+        peers = {
+            "serial": [Command("wc -w", ["xargs", "-0", "wc", "-w"], stdin=listing),
+                       Command("floor", ["xargs", "-0", self.args.floor], stdin=listing)],
+            "parallel": [Command("wc -w", parallel + ["wc", "-w"], stdin=listing),
+                         Command("floor", parallel + [self.args.floor], stdin=listing)],
+        }
+        # Both rows in one loop, so that -j 1 and -j 0 see the same machine.
+        everything = one + every + peers["serial"] + peers["parallel"]
+        interleave(everything, self.args.rounds, self.rng)
+        for name, kelda_commands, peer_commands in (
+                ("tree -j 1", one, peers["serial"]), ("tree -j 0", every, peers["parallel"])):
+            self.row(name, size, kelda_commands + peer_commands, run=False)
 
-def fits(kelda, path, scratch):
-    shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
-    return status(kelda_command(kelda), scratch) == 0
+    def files(self):
+        print("-- real files: kelda -q -l -b -r -o OUT FILE")
+        ctags = shutil.which("ctags")
+        for relative in REAL:
+            path = os.path.join(TREE, relative)
+            commands = self.kelda_pair(
+                os.path.basename(path),
+                lambda binary, out, path=path: [binary, "-q", "-l", "-b", "-r", "-o", out + ".lst",
+                                                path], counted=True)
+            commands += self.peers(path)
+            if ctags:
+                commands.append(Command("ctags", [ctags, "-x", "--language-force=Pascal", path]))
+            self.row(f"{os.path.basename(path)}", os.path.getsize(path), commands)
+
+    def big(self):
+        path = write(f"{self.scratch}/generated-100m.pas", generated_program(100 << 20, self.rng))
+        print("-- 100 MiB generated: kelda -q -b -r -d DIALECT -o OUT FILE")
+        for dialect in ("ms", "fpc"):
+            commands = self.kelda_pair(
+                f"big-{dialect}",
+                lambda binary, out, d=dialect: [binary, "-q", "-b", "-r", "-d", d, "-o", out + ".lst",
+                                                path])
+            self.row(f"100 MiB -d {dialect}", os.path.getsize(path),
+                     commands + self.peers(path))
+        os.remove(path)
+
+    def shapes(self):
+        print("-- shapes: kelda -q -b -r -d fpc -o OUT FILE")
+        directory = f"{self.scratch}/shapes"
+        os.mkdir(directory)
+        for name, path in shapes(directory, self.rng).items():
+            small = os.path.getsize(path) < 2 << 20
+            commands = self.kelda_pair(
+                os.path.basename(path),
+                lambda binary, out, path=path: [binary, "-q", "-b", "-r", "-d", "fpc", "-o",
+                                                out + ".lst", path], counted=small)
+            self.row(name, os.path.getsize(path), commands + self.peers(path))
+        shutil.rmtree(directory)
+
+    def forms(self):
+        path = os.path.join(TREE, REAL[-1])
+        print(f"-- forms on {os.path.basename(path)}: text -l -b -r against --format=html and json")
+        for form in ("text", "html", "json"):
+            extra = ["-l"] if form == "text" else []
+            commands = self.kelda_pair(
+                f"form-{form}",
+                lambda binary, out, f=form, e=extra: [binary, "-q", f"--format={f}", "-b", "-r"] + e
+                + ["-o", out + "." + f, path], counted=True)
+            self.row(form, os.path.getsize(path), commands)
+
+    def targets(self):
+        ms = lambda row, label="kelda": self.results[(row, label)].ms
+        checks = []
+
+        def check(text, row_a, label_a, row_b, label_b, limit):
+            if (row_a, label_a) in self.results and (row_b, label_b) in self.results:
+                checks.append((text, ms(row_a, label_a) / ms(row_b, label_b), limit))
+
+        check("tree -j 1 at most 1.0x serial wc -w", "tree -j 1", "kelda", "tree -j 1", "wc -w", 1.0)
+        check("tree -j 1 at most 1.6x the floor", "tree -j 1", "kelda", "tree -j 1", "floor", 1.6)
+        check("tree -j 0 at most 1.0x parallel wc -w", "tree -j 0", "kelda", "tree -j 0", "wc -w", 1.0)
+        check("tree -j 0 at most 1.3x the parallel floor", "tree -j 0", "kelda", "tree -j 0", "floor",
+              1.3)
+        for relative in REAL:
+            name = os.path.basename(relative)
+            check(f"{name} at most 1.0x wc -w", name, "kelda", name, "wc -w", 1.0)
+        name = os.path.basename(REAL[-1])
+        check(f"{name} at most 1.5x the floor", name, "kelda", name, "floor", 1.5)
+        for dialect in ("ms", "fpc"):
+            row = f"100 MiB -d {dialect}"
+            check(f"{row} at most 1.5x the floor", row, "kelda", row, "floor", 1.5)
+        check("descending names within 1.5x ascending", "65,535 names descending", "kelda",
+              "65,535 names ascending", "kelda", 1.5)
+        check("1 MiB of { within 3x wc -w", "1 MiB of { on one line", "kelda",
+              "1 MiB of { on one line", "wc -w", 3.0)
+        check("10 M lines within 3x the floor", "10 M lines of x", "kelda", "10 M lines of x", "floor",
+              3.0)
+        check("html at most 2x the text run", "html", "kelda", "text", "kelda", 2.0)
+        check("json at most 1.1x the text run", "json", "kelda", "text", "kelda", 1.1)
+        if not checks:
+            return
+        print("-- targets")
+        for text, value, limit in checks:
+            print(f"{'met' if value <= limit else 'MISSED':<7} {text}: {value:.2f}")
+
+    def instruction_table(self):
+        if not self.counts:
+            return
+        print("-- instructions (callgrind, millions)")
+        table = {}
+        for name, label, count in self.counts:
+            table.setdefault(name, {})[label] = count
+        for name, counts in table.items():
+            line = f"{name:<34}{counts['kelda'] / 1e6:>10.2f}"
+            if "old" in counts:
+                line += f"{counts['old'] / 1e6:>10.2f}{counts['kelda'] / counts['old']:>8.3f}"
+            print(line)
 
 
 def main():
-    kelda = os.path.abspath(sys.argv[1])
-    # The runs work in memory where the machine has it: emptying a listing on
-    # a journalled disk costs more than the whole run on a small source, and
-    # that is the file system's work, not the program's.
-    memory = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("kelda")
+    parser.add_argument("tools", help="the directory of the floor and peak binaries")
+    parser.add_argument("--baseline", help="an older kelda binary, run in the same rounds")
+    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--rows", default=",".join(ROWS), help="of " + ",".join(ROWS))
+    parser.add_argument("--instructions", action="store_true")
+    parser.add_argument("--seed", type=int, default=int(time.time()))
+    args = parser.parse_args()
+    global PEAK
+    args.kelda = os.path.abspath(args.kelda)
+    args.floor = os.path.join(os.path.abspath(args.tools), "floor")
+    PEAK = os.path.join(os.path.abspath(args.tools), "peak")
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
+    rows = args.rows.split(",")
+    unknown = set(rows) - set(ROWS)
+    if unknown:
+        parser.error("unknown rows: " + ",".join(sorted(unknown)))
+    # Listings and generated sources in memory, as the sources come from the
+    # page cache: the figures are the programs', not the disk's.
+    memory = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
     scratch = tempfile.mkdtemp(prefix="kelda-bench-", dir=memory)
-    generated_dir = os.path.join(scratch, "generated")
-    os.mkdir(generated_dir)
-    real = real_inputs(kelda, scratch)
-    generated = generated_inputs(generated_dir)
-
-    open(os.path.join(scratch, "IN.PAS"), "w").close()
-    empty = median_ms(kelda_command(kelda), scratch)
-    # The pty column adds the plain start of a process back, so that it reads
-    # like the others.
-    empty_plain = median_ms(["true"], scratch)
-    pty_alone = pty_ms(["true"], scratch)
-    print(f"{RUNS} runs each, medians; console to /dev/null except in the pty column;")
-    print(f"working directory on {'tmpfs' if memory else 'the temporary directory'}")
-    print(f"kelda on an empty file: {empty:.2f} ms (subtracted for ns/byte)")
-    print(f"starting a process in a pty: {pty_alone:.2f} ms (subtracted from the pty column)")
-    print(f"{'file':<44}{'bytes':>9}{'kelda':>8}{'pty':>8}{'ctags':>8}{'wc -w':>8}"
-          f"{'k/ctags':>8}{'k/wc':>6}{'ns/B':>6}{'KiB':>6}")
-    rows = {"real": [], "generated": []}
-    for group, inputs in (("real", real), ("generated", generated)):
-        print(f"-- {group} (times in ms)")
-        for name, path in inputs.items():
-            shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
-            size = os.path.getsize(path)
-            command = kelda_command(kelda)
-            code = status(command, scratch)
-            k = median_ms(command, scratch)
-            kp = pty_ms(command, scratch) - pty_alone + empty_plain
-            c = median_ms(["ctags", "-x", "--language-force=Pascal", path], scratch)
-            w = median_ms(["wc", "-w", path], scratch)
-            per_byte = max(k - empty, 0) / size * 1e6
-            peak = peak_kib(command, scratch)
-            note = "" if code == 0 else f"  exit {code}"
-            print(f"{name[-43:]:<44}{size:>9}{k:>8.2f}{kp:>8.2f}{c:>8.2f}{w:>8.2f}"
-                  f"{k / c:>8.2f}{k / w:>6.2f}{per_byte:>6.1f}{peak:>6}{note}")
-            rows[group].append((k / c, k / w, per_byte, peak))
-
-    # The page and JSON against the text run of the same file.
-    print("-- forms (times in ms; ratios to the text run)")
-    print(f"{'file':<44}{'text':>8}{'html':>8}{'json':>8}{'h/t':>6}{'j/t':>6}{'KiB h':>7}{'KiB j':>7}")
-    forms = []
-    for name, path in list(real.items()) + list(generated.items()):
-        shutil.copyfile(path, os.path.join(scratch, "IN.PAS"))
-        commands = form_commands(kelda)
-        t = median_ms(kelda_command(kelda), scratch)
-        h = median_ms(commands["html"], scratch)
-        j = median_ms(commands["json"], scratch)
-        ph = peak_kib(commands["html"], scratch)
-        pj = peak_kib(commands["json"], scratch)
-        print(f"{name[-43:]:<44}{t:>8.2f}{h:>8.2f}{j:>8.2f}{h / t:>6.2f}{j / t:>6.2f}{ph:>7}{pj:>7}")
-        forms.append((h / t, j / t, max(ph, pj)))
-    ratios = dialect_rows(kelda, real, scratch)
-    largest_ratio, largest_peak, largest_code = largest_row(kelda, scratch)
-    shutil.rmtree(scratch)
-
-    real_rows, worst_rows = rows["real"], rows["generated"]
-    real_per_byte = statistics.median(r[2] for r in real_rows)
-    checks = [
-        ("kelda/ctags at most 0.5 on every real file", max(r[0] for r in real_rows), 0.5),
-        ("kelda/wc at most 1.0 on every real file", max(r[1] for r in real_rows), 1.0),
-        ("worst-case ns/byte at most 2x the real files' median "
-         f"({real_per_byte:.1f})", max(r[2] for r in worst_rows) / real_per_byte, 2.0),
-        ("peak memory under 8 MiB (KiB)", max(r[3] for r in real_rows + worst_rows), 8192),
-        ("html at most 3x the text run on every file", max(f[0] for f in forms), 3.0),
-        ("json at most 1.5x the text run on every file", max(f[1] for f in forms), 1.5),
-        ("peak memory of html and json under 8 MiB (KiB)", max(f[2] for f in forms), 8192),
-        ("/FPC at most 1.2x the MS run on every real file",
-         max(r[0] for r in ratios["FPC"]), 1.2),
-        ("/FPC at most 0.5x ctags -x on every real file", max(r[1] for r in ratios["FPC"]), 0.5),
-        ("/FPC peak memory on the largest source under 16 MiB (KiB)", largest_peak, 16384),
-        ("/FPC on the largest source exits 0", largest_code, 0),
-    ]
-    print("-- targets")
-    for text, value, limit in checks:
-        verdict = "met" if value <= limit else "MISSED"
-        print(f"{verdict:<8}{text}: {value:.2f}")
+    bench = Bench(args, scratch)
+    load = os.getloadavg()
+    print(f"{args.rounds} rounds after one warm-up, each in a fresh random order (seed "
+          f"{args.seed}); medians in ms; {bench.processors} processors; load "
+          f"{load[0]:.1f} {load[1]:.1f} {load[2]:.1f}; scratch on {'tmpfs' if memory else 'disk'}")
+    bench.header()
+    try:
+        for row in ROWS:
+            if row in rows:
+                getattr(bench, row)()
+    finally:
+        shutil.rmtree(scratch)
+    bench.targets()
+    bench.instruction_table()
+    load = os.getloadavg()
+    print(f"load at the end {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}")
 
 
 if __name__ == "__main__":
