@@ -1,30 +1,16 @@
 #include "console/plain_console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "system/code_page.h"
+#include "system/descriptor_io.h"
 
 namespace kelda {
 
 void ConsoleOutput::flush() {
   lastFlush_ = Clock::now();
-  std::size_t done = 0;
-  while (done < buffer_.size() && !failed_) {
-    const ssize_t count = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (count > 0) {
-      done += static_cast<std::size_t>(count);
-    } else if (count < 0 && errno == EINTR) {
-      continue;
-    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A descriptor someone made non-blocking: wait until it takes more.
-      pollfd descriptor{fd_, POLLOUT, 0};
-      ::poll(&descriptor, 1, 1000);
-    } else {
-      failed_ = true;
-    }
+  if (!failed_ && !buffer_.empty() && writeAll(fd_, buffer_.data(), buffer_.size()) != 0) {
+    failed_ = true;
   }
   buffer_.clear();
 }

@@ -23,6 +23,7 @@
 #include "console/screen_layout.h"
 #include "console/terminal_console.h"
 #include "system/code_page.h"
+#include "system/descriptor_io.h"
 #include "system/exit_cleanup.h"
 
 namespace kelda {
@@ -64,16 +65,6 @@ std::atomic<bool> stopping{false};
 void* memoryReserve = nullptr;
 constexpr std::size_t MemoryReserveSize = 256 * 1024;
 
-void writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 // Whether the terminal is ours to set: a process stopped and then continued
 // in the background must leave it to the foreground. A terminal that is not
 // the controlling one has no foreground to leave it to.
@@ -85,7 +76,8 @@ bool ownsTerminal() {
 // Async-signal-safe: attributes and cursor, then the saved settings.
 void restoreTerminalNow() {
   if (emergency.live == 0) return;
-  if (emergency.length > 0) writeAll(emergency.outputFd, emergency.bytes.data(), emergency.length);
+  if (emergency.length > 0)
+    (void)writeAll(emergency.outputFd, emergency.bytes.data(), emergency.length);
   if (emergency.haveTermios && ownsTerminal()) {
     tcsetattr(emergency.terminalFd, TCSANOW, &emergency.savedTermios);
   }
@@ -339,7 +331,7 @@ void writeStopMessage(std::string_view message) {
   }
   add(message);
   add(terminal ? "\r\n" : "\n");
-  writeAll(emergency.outputFd, line, length);
+  (void)writeAll(emergency.outputFd, line, length);
 }
 
 }  // namespace

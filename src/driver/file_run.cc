@@ -18,6 +18,7 @@
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
 #include "symbols/symbol_table.h"
+#include "system/descriptor_io.h"
 #include "system/file_system.h"
 #include "system/line_reader.h"
 #include "system/listing_output.h"
@@ -30,10 +31,7 @@ namespace {
 // Opens a source by its path as given; a directory is refused here, where
 // reading it would fail only later.
 int openPath(const std::string& path, std::string& error) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
     return -1;
@@ -45,6 +43,12 @@ int openPath(const std::string& path, std::string& error) {
     return -1;
   }
   return fd;
+}
+
+// The run's wording of a failed file operation.
+std::string sentence(const FileError& error) {
+  return "Cannot " + std::string(operationVerb(error.operation)) + " " + error.path + ": " +
+         error.reason;
 }
 
 RunResult failure(RunOutcome outcome, std::string message) {
@@ -83,14 +87,15 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   }
   LineReader input(inputFd);
   std::unique_ptr<ByteOutput> output;
+  FileError listingError;
   if (pc) {
-    output = openListingOutput(files.listingName, inputFd, error);
+    output = openListingOutput(files.listingName, inputFd, listingError);
   } else if (files.listingName == "-") {
     output = openStandardOutputListing();
   } else {
-    output = openListingPath(files.listingName, inputFd, error);
+    output = openListingPath(files.listingName, inputFd, files.listingLinks, listingError);
   }
-  if (!output) return failure(RunOutcome::OpenFailed, error);
+  if (!output) return failure(RunOutcome::OpenFailed, sentence(listingError));
   ListingSink sink(*output, files.lineEnds);
   table.clear();
 
@@ -123,13 +128,13 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
       break;
     case ScanOutcome::Escaped:
       // What the listing received stays in it, provided it could be written.
-      if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
+      if (!sink.finish()) return failure(RunOutcome::Failed, sentence(sink.error()));
       return failure(RunOutcome::Escaped, "");
     case ScanOutcome::Failed:
       if (input.failed()) {
         return failure(RunOutcome::Failed, "Cannot read " + files.inputName + ": " + input.error());
       }
-      return failure(RunOutcome::Failed, sink.error());
+      return failure(RunOutcome::Failed, sentence(sink.error()));
   }
 
   // The report: lists 1 and 2 always, 3 and 4 on request.
@@ -152,7 +157,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
       writeJsonReport(sink, walk, facts);
     }
   }
-  if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
+  if (!sink.finish()) return failure(RunOutcome::Failed, sentence(sink.error()));
 
   RunResult result;
   result.symbols = table.symbolCount();

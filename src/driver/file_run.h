@@ -12,6 +12,7 @@
 #include "report/page_layout.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
+#include "system/listing_output.h"
 #include "system/listing_sink.h"
 
 namespace kelda {
@@ -45,6 +46,8 @@ struct RunFiles {
   std::string listingName;
   NameForm form = NameForm::Pc;
   LineEnds lineEnds = LineEnds::CrLf;
+  // For NameForm::Path: whether a link at the listing's name is followed.
+  ListingLinks listingLinks = ListingLinks::Follow;
 };
 
 // What a run tells its face while it goes on.

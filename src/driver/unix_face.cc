@@ -28,6 +28,7 @@
 #include "options/unix_command_line.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
+#include "system/descriptor_io.h"
 #include "system/exit_cleanup.h"
 
 namespace kelda {
@@ -36,16 +37,7 @@ namespace {
 
 // Standard error, written a whole line at a time.
 void writeError(const std::string& text) {
-  std::string line = text;
-  const char* data = line.data();
-  std::size_t size = line.size();
-  while (size > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  (void)writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
 int refuse(const std::string& reason) {
@@ -243,6 +235,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
         line.output
             ? *line.output
             : listingPathFor(line.files[i], line.outputDirectory.value_or(""), options.format);
+    // A name the user gave may be a link or a device on purpose.
+    job.files.listingLinks = line.output ? ListingLinks::Follow : ListingLinks::Replace;
     job.listingShown = job.files.listingName == "-" ? "standard output" : job.files.listingName;
     const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/line_editor.h"
+#include "system/descriptor_io.h"
 #include "system/file_system.h"
 #include "system/line_reader.h"
 
@@ -53,10 +54,7 @@ void showMissingFile(Console& console, std::string_view fileName, std::string_vi
 bool readList(std::string_view fileName, const std::string& path, WordListShape shape,
               std::vector<SymbolKey>& entries, int& count, std::string& error) {
   count = 0;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "Cannot open " + std::string(fileName) + ": " + std::strerror(errno);
     return false;

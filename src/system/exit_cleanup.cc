@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "the record is read by sign
 // The one record of the process: signal handlers reach no object, so it is
 // process-wide by nature.
 std::array<Slot, ExitCleanup::Capacity> record;
+// Set when the clean-up begins; the number of SignalBlocks alive, which the
+// clean-up waits for.
+std::atomic<bool> ending{false};
+std::atomic<int> openBlocks{0};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // A free slot, now Filling; -1 when there is none.
 int claimSlot() {
@@ -89,8 +95,20 @@ void ExitCleanup::release() {
   slot_ = -1;
 }
 
+bool processEnding() {
+  return ending.load(std::memory_order_acquire);
+}
+
 void runExitCleanups() {
   const int savedErrno = errno;
+  ending.store(true, std::memory_order_seq_cst);
+  // Another thread may be between making a file and recording it; it sees
+  // `ending` at its next block and makes nothing more. A block of this very
+  // thread (an emergency stop inside one) is waited for only that second.
+  for (int wait = 0; wait < 1000 && openBlocks.load(std::memory_order_seq_cst) > 0; ++wait) {
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
   for (Slot& slot : record) {
     int expected = Ready;
     if (!slot.state.compare_exchange_strong(expected, Running, std::memory_order_acquire)) {
@@ -110,9 +128,11 @@ SignalBlock::SignalBlock() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  openBlocks.fetch_add(1, std::memory_order_seq_cst);
 }
 
 SignalBlock::~SignalBlock() {
+  openBlocks.fetch_sub(1, std::memory_order_seq_cst);
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -41,10 +41,18 @@ class ExitCleanup {
 };
 
 // Runs every entry of the record once, in any thread: async-signal-safe.
+// From then on the process is ending: it first waits (a second at most) for
+// the SignalBlocks of other threads to end, so that nothing they made is
+// left off the record.
 void runExitCleanups();
 
+// True once runExitCleanups has begun: the process is about to end, and a
+// failure seen now may be one the clean-up caused.
+bool processEnding();
+
 // Blocks every signal in this thread for its life, so that what is made (a
-// file, a child) is on the record before a signal can end the process.
+// file, a child) is on the record before a signal can end the process; an
+// ending process waits for it.
 class SignalBlock {
  public:
   SignalBlock();
@@ -54,6 +62,8 @@ class SignalBlock {
 
   // The mask to put back, e.g. in a child before it runs another program.
   const sigset_t& previous() const { return previous_; }
+  // Nothing is to be made: the clean-up has begun or is about to.
+  bool processEnding() const { return kelda::processEnding(); }
 
  private:
   sigset_t previous_;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "system/ascii_text.h"
+#include "system/descriptor_io.h"
 
 namespace kelda {
 
@@ -115,11 +116,8 @@ int openForReading(std::string_view name, std::string& error) {
     error = "Not a regular file";
     return -1;
   }
-  int fd;
-  do {
-    // O_NONBLOCK in case the name was replaced by a FIFO since the look.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  // O_NONBLOCK in case the name was replaced by a FIFO since the look.
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
     return -1;

@@ -1,6 +1,7 @@
 #include "system/listing_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "system/descriptor_io.h"
 #include "system/exit_cleanup.h"
 #include "system/file_system.h"
 
@@ -45,30 +48,24 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-// Writes every byte, as a regular file takes it: no SIGPIPE can arise there.
-int writeAllToFile(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
+FileError listingError(FileOperation operation, const std::string& label, int error) {
+  return FileError{FailedFile::Listing, operation, label, reason(error), error};
+}
+
+FileError listingError(FileOperation operation, const std::string& label, std::string why) {
+  return FileError{FailedFile::Listing, operation, label, std::move(why), 0};
 }
 
 // Writes every byte. SIGPIPE is held back in this thread meanwhile, so that a
 // reader that has gone (a dead spooler) shows as EPIPE instead of ending the
 // program, whatever other threads do.
-int writeAll(int fd, const char* data, std::size_t size) {
+int writeHoldingPipeSignal(int fd, const char* data, std::size_t size) {
   sigset_t pipeSignal;
   sigset_t previous;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  const int failure = writeAllToFile(fd, data, size);
+  const int failure = kelda::writeAll(fd, data, size);
   if (failure == EPIPE && sigismember(&previous, SIGPIPE) == 0) {
     // The signal this write raised is taken before the mask is put back.
     const timespec none{0, 0};
@@ -79,61 +76,66 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return failure;
 }
 
-// A file or a device: bytes go straight to a descriptor. A listing file may
-// be written under a temporary name beside it, which takes the listing's
-// name only at the commit; until then an end of the process by a signal
-// removes it, and so does the destructor.
+// A file or a device: bytes go straight to a descriptor. A file this program
+// made (a temporary beside the listing, or a listing where there was none)
+// is removed unless committed, by the destructor or by the signal that ends
+// the process; a temporary takes the listing's name only at the commit.
 class DescriptorOutput : public ByteOutput {
  public:
   DescriptorOutput(int fd, std::string label) : fd_(fd), label_(std::move(label)) {}
-  DescriptorOutput(int fd, std::string label, std::string temporaryPath, std::string finalPath,
+  // madePath: the file made for the listing; finalPath: the name it takes at
+  // the commit, empty when it already has it.
+  DescriptorOutput(int fd, std::string label, std::string madePath, std::string finalPath,
                    ExitCleanup cleanup)
       : fd_(fd),
         label_(std::move(label)),
-        temporaryPath_(std::move(temporaryPath)),
+        madePath_(std::move(madePath)),
         finalPath_(std::move(finalPath)),
         cleanup_(std::move(cleanup)) {}
   ~DescriptorOutput() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    if (!committed_ && !madePath_.empty()) ::unlink(madePath_.c_str());
   }
 
   bool write(const char* data, std::size_t size) override {
     if (fd_ < 0) return fail(EBADF);
-    // A temporary file is one this program made: a regular file.
+    // A file this program made is a regular file: no SIGPIPE can arise there.
     const int failure =
-        temporaryPath_.empty() ? writeAll(fd_, data, size) : writeAllToFile(fd_, data, size);
+        madePath_.empty() ? writeHoldingPipeSignal(fd_, data, size) : writeAll(fd_, data, size);
     return failure == 0 || fail(failure);
   }
 
   bool commit() override {
-    if (fd_ < 0) return error_.empty();
+    if (fd_ < 0) return !error_;
     const int fd = fd_;
     fd_ = -1;
     // A file system may report a failed write only here (NFS, quotas).
     if (::close(fd) != 0 && errno != EINTR) fail(errno);
-    if (!error_.empty() || temporaryPath_.empty()) return error_.empty();
-    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) return fail(errno);
+    if (error_ || madePath_.empty()) return !error_;
+    if (!finalPath_.empty() && ::rename(madePath_.c_str(), finalPath_.c_str()) != 0) {
+      return fail(errno);
+    }
     committed_ = true;
     cleanup_.release();
     return true;
   }
 
-  const std::string& error() const override { return error_; }
+  const FileError& error() const override { return error_ ? *error_ : noError; }
 
  private:
   bool fail(int error) {
-    if (error_.empty()) error_ = "Cannot write " + label_ + ": " + reason(error);
+    if (!error_) error_ = listingError(FileOperation::Write, label_, error);
     return false;
   }
 
+  static inline const FileError noError{};
   int fd_;
   std::string label_;
-  std::string temporaryPath_;  // empty: written in place
-  std::string finalPath_;
+  std::string madePath_;   // empty: a file or device that was there
+  std::string finalPath_;  // empty: madePath_ is the listing itself
   ExitCleanup cleanup_;
   bool committed_ = false;
-  std::string error_;
+  std::optional<FileError> error_;
 };
 
 // The print spooler: lp runs as a child with the listing on its standard
@@ -159,13 +161,13 @@ class SpoolerOutput : public ByteOutput {
   }
 
   bool write(const char* data, std::size_t size) override {
-    if (inputFd_ < 0) return fail(reason(EBADF));
-    const int failure = writeAll(inputFd_, data, size);
-    return failure == 0 || fail(reason(failure));
+    if (inputFd_ < 0) return fail(EBADF);
+    const int failure = writeHoldingPipeSignal(inputFd_, data, size);
+    return failure == 0 || fail(failure);
   }
 
   bool commit() override {
-    if (pid_ < 0) return error_.empty();
+    if (pid_ < 0) return !error_;
     ::close(inputFd_);
     inputFd_ = -1;
     // Waited for, but not yet reaped, while the signal handlers may still
@@ -185,10 +187,10 @@ class SpoolerOutput : public ByteOutput {
     } else if (WIFSIGNALED(status)) {
       fail("lp was ended by signal " + std::to_string(WTERMSIG(status)));
     }
-    return error_.empty();
+    return !error_;
   }
 
-  const std::string& error() const override { return error_; }
+  const FileError& error() const override { return error_ ? *error_ : noError; }
 
  private:
   // The first line lp wrote to its standard error, to tell the user why. It
@@ -211,17 +213,22 @@ class SpoolerOutput : public ByteOutput {
     return text;
   }
 
+  bool fail(int error) {
+    if (!error_) error_ = listingError(FileOperation::Write, label_, error);
+    return false;
+  }
   bool fail(const std::string& why) {
-    if (error_.empty()) error_ = "Cannot write " + label_ + ": " + why;
+    if (!error_) error_ = listingError(FileOperation::Write, label_, why);
     return false;
   }
 
+  static inline const FileError noError{};
   pid_t pid_;
   int inputFd_;
   int messageFd_;
   std::string label_;
   ExitCleanup cleanup_;
-  std::string error_;
+  std::optional<FileError> error_;
 };
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -237,19 +244,16 @@ bool isInputFile(const std::string& path, int inputFd) {
          sameFile(input, target);
 }
 
-std::unique_ptr<ByteOutput> openPath(const std::string& label, const std::string& verb,
+std::unique_ptr<ByteOutput> openPath(const std::string& label, FileOperation operation,
                                      const std::string& path, int flags, int inputFd,
-                                     std::string& error) {
+                                     FileError& error) {
   if (isInputFile(path, inputFd)) {
-    error = "Cannot " + verb + " " + label + ": it is the input file";
+    error = listingError(operation, label, "it is the input file");
     return nullptr;
   }
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(path.c_str(), flags, 0666);
   if (fd < 0) {
-    error = "Cannot " + verb + " " + label + ": " + reason(errno);
+    error = listingError(operation, label, errno);
     return nullptr;
   }
   if ((flags & O_NONBLOCK) != 0) {
@@ -261,15 +265,19 @@ std::unique_ptr<ByteOutput> openPath(const std::string& label, const std::string
 }
 
 // A name for a temporary file beside the path: its directory, a dot, the
-// file's own name, a dot and six random letters and digits.
+// file's own name, a dot and six random letters and digits. A long name is
+// cut so that the temporary one still fits a directory entry.
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> made{0};
+  constexpr std::size_t MaxEntry = NAME_MAX;
+  constexpr std::size_t Added = 8;  // the two dots and six letters
   const std::size_t slash = path.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::uint64_t seed =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   seed ^= (static_cast<std::uint64_t>(getpid()) << 32) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15u);
-  std::string name = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".";
+  std::string name =
+      path.substr(0, nameStart) + "." + path.substr(nameStart, MaxEntry - Added) + ".";
   constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int i = 0; i < 6; ++i) {
     // One step of a 64-bit mix (splitmix64) per letter.
@@ -283,59 +291,95 @@ std::string temporaryName(const std::string& path) {
   return name;
 }
 
+// Makes a new file of that name, on the exit-cleanup record before any
+// signal can end the process; never through a link or over an entry. The
+// descriptor and its record, or -1 with errno set (EEXIST: the name is taken).
+int makeRecordedFile(const std::string& path, mode_t mode, ExitCleanup& cleanup) {
+  SignalBlock block;
+  if (block.processEnding()) {
+    errno = EINTR;
+    return -1;
+  }
+  const int fd =
+      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  if (mode != 0 && fchmod(fd, mode) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = failure;
+    return -1;
+  }
+  cleanup = ExitCleanup::removingFile(path);
+  return fd;
+}
+
 // A listing file. It is written under a temporary name in its directory and
 // renamed over the name once complete, so that a run that fails or is ended
 // leaves an existing listing as it was; the new file keeps the old one's
 // permission bits, and a symbolic link of that name is replaced, its target
-// left alone. Anything but a regular file (or a link to one, or nothing) of
-// that name, and a directory where no temporary file can be made, is written
-// in place.
+// left alone. An existing listing is never written over: where no temporary
+// file can be made, the open fails with the reason. Where nothing has the
+// name yet, the listing may be made directly, and it is removed unless
+// complete. Anything but a regular file, a link or nothing of that name is
+// written in place when links are followed (a device named on purpose) and
+// refused otherwise, as is a link to anything but a regular file.
 std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std::string& path,
-                                            int inputFd, std::string& error) {
+                                            int inputFd, ListingLinks links, FileError& error) {
   constexpr int InPlace = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+  const bool follow = links == ListingLinks::Follow;
   // The entry itself, and what it names: the same but for a symbolic link.
   struct stat entry {};
   struct stat target {};
   const bool present = ::lstat(path.c_str(), &entry) == 0;
+  const bool link = present && S_ISLNK(entry.st_mode);
   bool targetPresent = present;
-  if (present && S_ISLNK(entry.st_mode)) {
+  if (link) {
     targetPresent = ::stat(path.c_str(), &target) == 0;
   } else if (present) {
     target = entry;
   }
   struct stat input {};
   if (targetPresent && inputFd >= 0 && fstat(inputFd, &input) == 0 && sameFile(input, target)) {
-    error = "Cannot create " + label + ": it is the input file";
+    error = listingError(FileOperation::Create, label, "it is the input file");
     return nullptr;
   }
   if (targetPresent && !S_ISREG(target.st_mode)) {
-    return openPath(label, "create", path, InPlace, inputFd, error);
-  }
-  // A file that could not be opened for writing is not replaced either.
-  if (present && !S_ISLNK(entry.st_mode) &&
-      faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    error = "Cannot create " + label + ": " + reason(errno);
+    if (follow) return openPath(label, FileOperation::Create, path, InPlace, inputFd, error);
+    error = listingError(FileOperation::Create, label,
+                         S_ISDIR(target.st_mode) ? reason(EISDIR) : "not a regular file");
     return nullptr;
   }
+  // A file that could not be opened for writing is not replaced either.
+  if (present && !link && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = listingError(FileOperation::Create, label, errno);
+    return nullptr;
+  }
+  const mode_t mode = targetPresent ? (target.st_mode & 0777) : 0;
+  int failure = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporaryName(path);
-    // Made and recorded before any signal can end the process.
-    SignalBlock block;
-    int fd = -1;
-    do {
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == EEXIST) continue;
+    ExitCleanup cleanup;
+    const int fd = makeRecordedFile(temporary, mode, cleanup);
+    failure = fd < 0 ? errno : 0;
+    if (fd < 0 && failure == EEXIST) continue;
     if (fd < 0) break;
-    if (targetPresent && fchmod(fd, target.st_mode & 0777) != 0) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      break;
-    }
-    ExitCleanup cleanup = ExitCleanup::removingFile(temporary);
     return std::make_unique<DescriptorOutput>(fd, label, temporary, path, std::move(cleanup));
   }
-  return openPath(label, "create", path, InPlace, inputFd, error);
+  if (failure == EINTR) failure = ECANCELED;  // the process is ending
+  if (present || failure == ECANCELED) {
+    error = listingError(FileOperation::Create, label, failure);
+    return nullptr;
+  }
+  // Nothing had the name: the listing itself is made, if nothing took the
+  // name meanwhile, and it goes again unless it is complete.
+  ExitCleanup cleanup;
+  const int fd = makeRecordedFile(path, 0, cleanup);
+  if (fd < 0) {
+    error = listingError(FileOperation::Create, label, errno == EINTR ? ECANCELED : errno);
+    return nullptr;
+  }
+  return std::make_unique<DescriptorOutput>(fd, label, path, "", std::move(cleanup));
 }
 
 bool isOnPath(std::string_view program) {
@@ -363,7 +407,7 @@ void closeBoth(int (&fds)[2]) {
 }
 
 std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::string& destination,
-                                        std::string& error) {
+                                        FileError& error) {
   std::vector<std::string> words = {"lp"};
   if (!destination.empty()) {
     words.push_back("-d");
@@ -381,23 +425,23 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
   // An unnamed temporary file for lp's standard error.
   std::FILE* messageFile = std::tmpfile();
   if (messageFile == nullptr) {
-    error = "Cannot open " + label + ": " + reason(errno);
+    error = listingError(FileOperation::Open, label, errno);
     return nullptr;
   }
   const int messages = dup(fileno(messageFile));
   std::fclose(messageFile);
   if (messages < 0 || fcntl(messages, F_SETFD, FD_CLOEXEC) != 0) {
-    error = "Cannot open " + label + ": " + reason(errno);
+    error = listingError(FileOperation::Open, label, errno);
     if (messages >= 0) ::close(messages);
     return nullptr;
   }
   if (pipe2(input, O_CLOEXEC) != 0) {
-    error = "Cannot open " + label + ": " + reason(errno);
+    error = listingError(FileOperation::Open, label, errno);
     ::close(messages);
     return nullptr;
   }
   if (pipe2(execStatus, O_CLOEXEC) != 0) {
-    error = "Cannot open " + label + ": " + reason(errno);
+    error = listingError(FileOperation::Open, label, errno);
     closeBoth(input);
     ::close(messages);
     return nullptr;
@@ -407,7 +451,7 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
   SignalBlock block;
   const pid_t pid = fork();
   if (pid < 0) {
-    error = "Cannot open " + label + ": " + reason(errno);
+    error = listingError(FileOperation::Open, label, errno);
     closeBoth(input);
     ::close(messages);
     closeBoth(execStatus);
@@ -454,14 +498,14 @@ std::unique_ptr<ByteOutput> openSpooler(std::string_view device, const std::stri
     ::close(messages);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    error = "Cannot open " + label + ": " + reason(failure);
+    error = listingError(FileOperation::Open, label, failure);
     return nullptr;
   }
   return std::make_unique<SpoolerOutput>(pid, input[1], messages, label,
                                          ExitCleanup::killingProcess(pid));
 }
 
-std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, std::string& error) {
+std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, FileError& error) {
   const std::string device(route.name);
   const int extra = route.serialLine ? O_NONBLOCK : 0;
   const char* setting = std::getenv(std::string(route.variable).c_str());
@@ -471,44 +515,46 @@ std::unique_ptr<ByteOutput> openDevice(const DeviceRoute& route, int inputFd, st
     if (!route.serialLine && value.starts_with("lp:")) {
       return openSpooler(device, std::string(value.substr(3)), error);
     }
-    return openPath(device + " (" + std::string(value) + ")", "open", std::string(value),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | extra, inputFd, error);
+    return openPath(device + " (" + std::string(value) + ")", FileOperation::Open,
+                    std::string(value), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | extra,
+                    inputFd, error);
   }
   const std::string path(route.defaultPath);
   struct stat info {};
   const bool present = ::lstat(path.c_str(), &info) == 0;
   if (!present && route.spoolerFallback) {
     if (isOnPath("lp")) return openSpooler(device, "", error);
-    error = "Cannot open " + device + " (lp): lp was not found, and there is no " + path;
+    error = listingError(FileOperation::Open, device + " (lp)",
+                         "lp was not found, and there is no " + path);
     return nullptr;
   }
-  return openPath(device + " (" + path + ")", "open", path, O_WRONLY | O_CLOEXEC | O_NOCTTY | extra,
-                  inputFd, error);
+  return openPath(device + " (" + path + ")", FileOperation::Open, path,
+                  O_WRONLY | O_CLOEXEC | O_NOCTTY | extra, inputFd, error);
 }
 
 }  // namespace
 
 std::unique_ptr<ByteOutput> openListingOutput(std::string_view listingName, int inputFd,
-                                              std::string& error) {
+                                              FileError& error) {
   for (const DeviceRoute& route : deviceRoutes) {
     if (listingName == route.name) return openDevice(route, inputFd, error);
   }
   const std::string label(listingName);
   if (hasDriveDesignator(listingName)) {
-    error = "Cannot create " + label + ": a drive cannot be named here";
+    error = listingError(FileOperation::Create, label, "a drive cannot be named here");
     return nullptr;
   }
   const std::string path = resolveName(listingName);
   if (path.empty()) {
-    error = "Cannot create " + label + ": " + reason(ENOENT);
+    error = listingError(FileOperation::Create, label, ENOENT);
     return nullptr;
   }
-  return openListingFile(label, path, inputFd, error);
+  return openListingFile(label, path, inputFd, ListingLinks::Follow, error);
 }
 
 std::unique_ptr<ByteOutput> openListingPath(const std::string& path, int inputFd,
-                                            std::string& error) {
-  return openListingFile(path, path, inputFd, error);
+                                            ListingLinks links, FileError& error) {
+  return openListingFile(path, path, inputFd, links, error);
 }
 
 std::unique_ptr<ByteOutput> openStandardOutputListing() {

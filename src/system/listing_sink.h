@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/file_error.h"
+
 namespace kelda {
 
 // Where the listing's bytes go: a file, a device or the print spooler.
@@ -22,7 +24,8 @@ class ByteOutput {
   // Ends a listing that is to be kept: a file takes its name, the spooler's
   // input ends and it must succeed. False with error() set.
   virtual bool commit() = 0;
-  virtual const std::string& error() const = 0;
+  // The first failure; meaningful once write or commit returned false.
+  virtual const FileError& error() const = 0;
 };
 
 // How listing lines end: CR LF as on the PC, or LF alone.
@@ -98,7 +101,7 @@ class ListingSink {
   // False when anything failed. A sink destroyed unfinished commits nothing.
   bool finish();
   bool failed() const { return failed_; }
-  const std::string& error() const { return output_.error(); }
+  const FileError& error() const { return output_.error(); }
 
  private:
   static constexpr std::size_t BufferSize = 64 * 1024;

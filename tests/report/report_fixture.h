@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -24,7 +25,8 @@ class MemoryOutput : public ByteOutput {
   bool write(const char* data, std::size_t size) override {
     ++writes;
     if (failFromWrite != 0 && writes >= failFromWrite) {
-      error_ = "Cannot write OUT.LST: No space left on device";
+      error_ = FileError{FailedFile::Listing, FileOperation::Write, "OUT.LST",
+                         "No space left on device", ENOSPC};
       return false;
     }
     bytes.append(data, size);
@@ -32,9 +34,9 @@ class MemoryOutput : public ByteOutput {
   }
   bool commit() override {
     ++closes;
-    return error_.empty();
+    return error_.path.empty();
   }
-  const std::string& error() const override { return error_; }
+  const FileError& error() const override { return error_; }
 
   std::string bytes;
   int writes = 0;
@@ -42,7 +44,7 @@ class MemoryOutput : public ByteOutput {
   int failFromWrite = 0;  // 0: never
 
  private:
-  std::string error_;
+  FileError error_;
 };
 
 inline SymbolKey keyOf(std::string_view text) {
@@ -119,7 +121,7 @@ struct ReportRig {
   }
 
   std::string finish() {
-    EXPECT_TRUE(sink.finish()) << sink.error();
+    EXPECT_TRUE(sink.finish()) << sink.error().reason;
     return out.bytes;
   }
 

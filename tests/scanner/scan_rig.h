@@ -4,6 +4,7 @@
 // in-memory console.
 #include <fcntl.h>
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,20 +29,21 @@ class StringOutput : public ByteOutput {
  public:
   bool write(const char* data, std::size_t size) override {
     if (failWrites) {
-      error_ = "No space left on device";
+      error_ = FileError{FailedFile::Listing, FileOperation::Write, "OUT.LST",
+                         "No space left on device", ENOSPC};
       return false;
     }
     bytes.append(data, size);
     return true;
   }
   bool commit() override { return !failWrites; }
-  const std::string& error() const override { return error_; }
+  const FileError& error() const override { return error_; }
 
   std::string bytes;
   bool failWrites = false;
 
  private:
-  std::string error_;
+  FileError error_;
 };
 
 inline int openSource(const TempDir& dir, std::string_view source) {

@@ -1,12 +1,15 @@
 #include "system/listing_output.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,13 +47,20 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// Writes the text through a sink; returns finish()'s answer.
+// The PC face's wording, which the values must let it keep.
+std::string sentence(const FileError& error) {
+  return "Cannot " + std::string(operationVerb(error.operation)) + " " + error.path + ": " +
+         error.reason;
+}
+
+// Writes the text through a sink; returns finish()'s answer, and its error
+// worded in `error`.
 bool writeListing(ByteOutput& output, const std::string& text, std::string& error) {
   ListingSink sink(output);
   sink.writeText(text);
   sink.endLine();
   const bool finished = sink.finish();
-  error = sink.error();
+  error = finished ? "" : sentence(sink.error());
   return finished;
 }
 
@@ -63,15 +73,16 @@ TEST(ListingOutput, OnlyTheFourDeviceNamesAreDevices) {
 
 TEST(ListingOutput, FileIsCreatedOrAnEntryOfAnyCaseReplaced) {
   TempDir dir;
+  FileError failure;
   std::string error;
-  auto created = openListingOutput("NEW.LST", -1, error);
-  ASSERT_NE(created, nullptr) << error;
+  auto created = openListingOutput("NEW.LST", -1, failure);
+  ASSERT_NE(created, nullptr) << sentence(failure);
   EXPECT_TRUE(writeListing(*created, "fresh", error)) << error;
   EXPECT_EQ(dir.read("NEW.LST"), "fresh\r\n");
 
   dir.write("old.lst", "a much longer earlier listing\r\n");
-  auto replaced = openListingOutput("OLD.LST", -1, error);
-  ASSERT_NE(replaced, nullptr) << error;
+  auto replaced = openListingOutput("OLD.LST", -1, failure);
+  ASSERT_NE(replaced, nullptr) << sentence(failure);
   EXPECT_TRUE(writeListing(*replaced, "new", error)) << error;
   EXPECT_EQ(dir.read("old.lst"), "new\r\n");
   EXPECT_FALSE(dir.exists("OLD.LST"));
@@ -102,10 +113,11 @@ TEST(ListingOutput, ExistingListingIsReplacedOnlyByACommittedOne) {
     TempDir dir;
     dir.write("OUT.LST", "old listing");
     ASSERT_EQ(chmod("OUT.LST", 0640), 0);
+    FileError failure;
     std::string error;
     {
-      auto output = openListingOutput("OUT.LST", -1, error);
-      ASSERT_NE(output, nullptr) << error;
+      auto output = openListingOutput("OUT.LST", -1, failure);
+      ASSERT_NE(output, nullptr) << sentence(failure);
       ListingSink sink(*output);
       sink.writeText(std::string(200000, 'x'));  // more than the sink holds
       EXPECT_EQ(dir.read("OUT.LST"), "old listing");
@@ -113,7 +125,7 @@ TEST(ListingOutput, ExistingListingIsReplacedOnlyByACommittedOne) {
       sink.writeText("new listing");
       sink.endLine();
       if (c.commit) {
-        EXPECT_TRUE(sink.finish()) << sink.error();
+        EXPECT_TRUE(sink.finish()) << sink.error().reason;
       }
     }
     const std::string listing = dir.read("OUT.LST");
@@ -132,9 +144,10 @@ TEST(ListingOutput, ListingNameThatIsALinkIsReplacedAndItsTargetLeftAlone) {
   ASSERT_EQ(symlink("nowhere/at/all", "DANGLE.LST"), 0);
   for (const char* name : {"LINK.LST", "DANGLE.LST"}) {
     SCOPED_TRACE(name);
+    FileError failure;
     std::string error;
-    auto output = openListingOutput(name, -1, error);
-    ASSERT_NE(output, nullptr) << error;
+    auto output = openListingOutput(name, -1, failure);
+    ASSERT_NE(output, nullptr) << sentence(failure);
     EXPECT_TRUE(writeListing(*output, "new", error)) << error;
     struct stat info {};
     ASSERT_EQ(lstat(name, &info), 0);
@@ -147,9 +160,10 @@ TEST(ListingOutput, ListingNameThatIsALinkIsReplacedAndItsTargetLeftAlone) {
 TEST(ListingOutput, NewListingGetsTheModeOfANewFile) {
   TempDir dir;
   const mode_t mask = umask(027);
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("NEW.LST", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("NEW.LST", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   EXPECT_TRUE(writeListing(*output, "x", error)) << error;
   umask(mask);
   struct stat info {};
@@ -157,18 +171,105 @@ TEST(ListingOutput, NewListingGetsTheModeOfANewFile) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST(ListingOutput, WhereNoTemporaryFileFitsTheListingIsWrittenInPlace) {
+TEST(ListingOutput, ListingWithTheLongestNameIsStillReplacedOnlyWhenComplete) {
   TempDir dir;
-  // The name and a temporary name's eight more characters exceed what a
-  // directory entry holds.
+  // The name with a temporary name's eight more characters exceeds what a
+  // directory entry holds: the temporary name is cut to fit.
   const std::string name(250, 'L');
   dir.write(name, "old");
+  FileError failure;
   std::string error;
-  auto output = openListingOutput(name, -1, error);
-  ASSERT_NE(output, nullptr) << error;
-  EXPECT_EQ(dir.read(name), "");  // emptied at once, as before
+  auto output = openListingOutput(name, -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
+  EXPECT_EQ(dir.read(name), "old");
   EXPECT_TRUE(writeListing(*output, "new", error)) << error;
   EXPECT_EQ(dir.read(name), "new\r\n");
+  EXPECT_EQ(hiddenEntries(dir), std::vector<std::string>{});
+}
+
+// Lets the process open no more files for its life: every open gives EMFILE,
+// as when no temporary file can be made for want of descriptors or inodes.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit none = saved_;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &none);
+  }
+  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(ListingOutput, WhereNoTemporaryFileCanBeMadeAnOldListingIsLeftAndTheReasonGiven) {
+  TempDir dir;
+  dir.write("OLD.LST", "the old listing");
+  FileError old;
+  FileError fresh;
+  std::unique_ptr<ByteOutput> oldOutput;
+  std::unique_ptr<ByteOutput> freshOutput;
+  {
+    NoFreeDescriptor limit;
+    oldOutput = openListingOutput("OLD.LST", -1, old);
+    freshOutput = openListingPath("NEW.LST", -1, ListingLinks::Replace, fresh);
+  }
+  EXPECT_EQ(oldOutput, nullptr);
+  EXPECT_EQ(old, (FileError{FailedFile::Listing, FileOperation::Create, "OLD.LST",
+                            std::strerror(EMFILE), EMFILE}));
+  EXPECT_EQ(dir.read("OLD.LST"), "the old listing");
+  EXPECT_EQ(freshOutput, nullptr);
+  EXPECT_EQ(fresh.errorNumber, EMFILE);
+  EXPECT_FALSE(dir.exists("NEW.LST"));
+  EXPECT_EQ(hiddenEntries(dir), std::vector<std::string>{});
+}
+
+TEST(ListingOutput, DerivedNameNeverWritesThroughALinkOrIntoAnythingButAFile) {
+  TempDir dir;
+  dir.write("target.txt", "the target");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(symlink("target.txt", "file.lst"), 0);
+  ASSERT_EQ(symlink("fifo", "tofifo.lst"), 0);
+  ASSERT_EQ(symlink("/dev/null", "device.lst"), 0);
+  ASSERT_EQ(mkfifo("planted.lst", 0600), 0);
+  struct Case {
+    const char* name;
+    ListingLinks links;
+    bool opens;
+    mode_t typeAfter;  // of the entry, not what it names
+  };
+  const Case cases[] = {
+      // A derived name: a link is replaced by the listing, nothing else is
+      // written to; opening the FIFO would wait for a reader forever.
+      {"file.lst", ListingLinks::Replace, true, S_IFREG},
+      {"tofifo.lst", ListingLinks::Replace, false, S_IFLNK},
+      {"device.lst", ListingLinks::Replace, false, S_IFLNK},
+      {"planted.lst", ListingLinks::Replace, false, S_IFIFO},
+      // A name given on purpose goes where it points.
+      {"device.lst", ListingLinks::Follow, true, S_IFLNK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.links == ListingLinks::Follow ? " followed" : ""));
+    FileError failure;
+    std::string error;
+    auto output = openListingPath(c.name, -1, c.links, failure);
+    EXPECT_EQ(output != nullptr, c.opens) << sentence(failure);
+    if (output) {
+      EXPECT_TRUE(writeListing(*output, "new", error)) << error;
+    } else {
+      EXPECT_EQ(failure.file, FailedFile::Listing);
+      EXPECT_EQ(failure.path, c.name);
+      EXPECT_EQ(failure.reason, "not a regular file");
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(c.name, &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.typeAfter);
+  }
+  EXPECT_EQ(dir.read("target.txt"), "the target");
+  EXPECT_EQ(dir.read("file.lst"), "new\r\n");
 }
 
 TEST(ListingOutput, InputFileIsNeverOpenedAsTheListingHoweverSpelled) {
@@ -179,9 +280,10 @@ TEST(ListingOutput, InputFileIsNeverOpenedAsTheListingHoweverSpelled) {
   const int input = open("PROG.PAS", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(input, 0);
   for (const char* name : {"PROG.PAS", "prog.pas", "HARD.LST", "SOFT.LST"}) {
+    FileError failure;
     std::string error;
-    EXPECT_EQ(openListingOutput(name, input, error), nullptr) << name;
-    EXPECT_EQ(error, std::string("Cannot create ") + name + ": it is the input file");
+    EXPECT_EQ(openListingOutput(name, input, failure), nullptr) << name;
+    EXPECT_EQ(sentence(failure), std::string("Cannot create ") + name + ": it is the input file");
   }
   close(input);
   EXPECT_EQ(dir.read("PROG.PAS"), "program p; begin end.\r\n");
@@ -189,19 +291,21 @@ TEST(ListingOutput, InputFileIsNeverOpenedAsTheListingHoweverSpelled) {
 
 TEST(ListingOutput, FileThatCannotBeCreatedNamesTheReason) {
   TempDir dir;
+  FileError failure;
   std::string error;
-  EXPECT_EQ(openListingOutput("NODIR\\OUT.LST", -1, error), nullptr);
-  EXPECT_EQ(error, "Cannot create NODIR\\OUT.LST: No such file or directory");
-  EXPECT_EQ(openListingOutput("C:OUT.LST", -1, error), nullptr);
-  EXPECT_EQ(error.rfind("Cannot create C:OUT.LST: ", 0), 0u) << error;
+  EXPECT_EQ(openListingOutput("NODIR\\OUT.LST", -1, failure), nullptr);
+  EXPECT_EQ(sentence(failure), "Cannot create NODIR\\OUT.LST: No such file or directory");
+  EXPECT_EQ(openListingOutput("C:OUT.LST", -1, failure), nullptr);
+  EXPECT_EQ(sentence(failure).rfind("Cannot create C:OUT.LST: ", 0), 0u) << sentence(failure);
   EXPECT_FALSE(dir.exists("C:OUT.LST"));
 }
 
 TEST(ListingOutput, FullDeviceFailsTheWriteWithTheSystemReason) {
   ScopedEnv lpt("KELDA_LPT1", "/dev/full");
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("LPT1:", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("LPT1:", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   EXPECT_FALSE(writeListing(*output, "listing", error));
   EXPECT_EQ(error, "Cannot write LPT1: (/dev/full): No space left on device");
 }
@@ -211,12 +315,13 @@ TEST(ListingOutput, DevicePathsFromTheEnvironmentAreCreatedOrEmptied) {
   dir.write("printer.out", "stale stale stale");
   ScopedEnv lpt("KELDA_LPT2", dir.path() + "/printer.out");
   ScopedEnv com("KELDA_COM1", dir.path() + "/serial.out");
+  FileError failure;
   std::string error;
-  auto printer = openListingOutput("LPT2:", -1, error);
-  ASSERT_NE(printer, nullptr) << error;
+  auto printer = openListingOutput("LPT2:", -1, failure);
+  ASSERT_NE(printer, nullptr) << sentence(failure);
   EXPECT_TRUE(writeListing(*printer, "to the printer", error)) << error;
-  auto serial = openListingOutput("COM1:", -1, error);
-  ASSERT_NE(serial, nullptr) << error;
+  auto serial = openListingOutput("COM1:", -1, failure);
+  ASSERT_NE(serial, nullptr) << sentence(failure);
   EXPECT_TRUE(writeListing(*serial, "down the line", error)) << error;
   EXPECT_EQ(dir.read("printer.out"), "to the printer\r\n");
   EXPECT_EQ(dir.read("serial.out"), "down the line\r\n");
@@ -228,9 +333,11 @@ TEST(ListingOutput, MissingDefaultDeviceIsNeverCreatedAndTheMessageNamesTheSpool
   TempDir dir;  // an empty directory: no lp on the path
   ScopedEnv lpt("KELDA_LPT2", std::nullopt);
   ScopedEnv path("PATH", dir.path());
+  FileError failure;
   std::string error;
-  EXPECT_EQ(openListingOutput("LPT2:", -1, error), nullptr);
-  EXPECT_EQ(error, "Cannot open LPT2: (lp): lp was not found, and there is no /dev/lp1");
+  EXPECT_EQ(openListingOutput("LPT2:", -1, failure), nullptr);
+  EXPECT_EQ(sentence(failure),
+            "Cannot open LPT2: (lp): lp was not found, and there is no /dev/lp1");
   EXPECT_NE(stat("/dev/lp1", &info), 0);
 }
 
@@ -257,9 +364,10 @@ TEST_F(StandInSpooler, ListingArrivesWholeOnItsInputWithTheDestination) {
   install(recordingSpooler);
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
   ScopedEnv lpt("KELDA_LPT1", "lp:OFFICE");
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("LPT1:", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("LPT1:", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   std::string big;
   for (int i = 0; i < 30000; ++i) big += "line " + std::to_string(i) + "\r\n";
   EXPECT_TRUE(writeListing(*output, big, error)) << error;
@@ -273,9 +381,10 @@ TEST_F(StandInSpooler, DefaultPrinterGoesToTheSpoolerWhenThereIsNoDevice) {
   install(recordingSpooler);
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
   ScopedEnv lpt("KELDA_LPT1", std::nullopt);
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("LPT1:", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("LPT1:", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   EXPECT_TRUE(writeListing(*output, "page", error)) << error;
   EXPECT_EQ(file("args"), "\n");  // no arguments at all
   EXPECT_EQ(file("input"), "page\r\n");
@@ -288,10 +397,11 @@ TEST_F(StandInSpooler, ListingThatIsNotCommittedNeverReachesTheQueue) {
       "echo queued > \"$(dirname \"$0\")/queued\"\n");
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
   ScopedEnv lpt("KELDA_LPT1", "lp");
+  FileError failure;
   std::string error;
   {
-    auto output = openListingOutput("LPT1:", -1, error);
-    ASSERT_NE(output, nullptr) << error;
+    auto output = openListingOutput("LPT1:", -1, failure);
+    ASSERT_NE(output, nullptr) << sentence(failure);
     ListingSink sink(*output);
     sink.writeText(std::string(200000, 'x'));
     for (int i = 0; i < 500 && file("started").empty(); ++i) usleep(10000);
@@ -306,9 +416,10 @@ TEST_F(StandInSpooler, FailingSpoolerIsAFailedWriteWithItsMessage) {
   install("cat > /dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 3\n");
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
   ScopedEnv lpt("KELDA_LPT1", "lp:NOWHERE");
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("LPT1:", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("LPT1:", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   EXPECT_FALSE(writeListing(*output, "page", error));
   EXPECT_EQ(error,
             "Cannot write LPT1: (lp -d NOWHERE): lp ended with status 3 "
@@ -320,9 +431,10 @@ TEST_F(StandInSpooler, SpoolerThatTalksMuchWhileFedDoesNotStopTheListing) {
   install("yes 'lp: warming up' | head -c 300000 >&2\ncat > /dev/null\nexit 3\n");
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
   ScopedEnv lpt("KELDA_LPT1", "lp");
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("LPT1:", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("LPT1:", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   EXPECT_FALSE(writeListing(*output, std::string(300000, 'x'), error));
   EXPECT_EQ(error, "Cannot write LPT1: (lp): lp ended with status 3 (lp: warming up)");
 }
@@ -331,9 +443,10 @@ TEST_F(StandInSpooler, SpoolerThatStopsReadingIsAnErrorNotTheEndOfTheProgram) {
   install("exit 0\n");
   ScopedEnv search("PATH", path() + ":" + std::getenv("PATH"));
   ScopedEnv lpt("KELDA_LPT1", "lp");
+  FileError failure;
   std::string error;
-  auto output = openListingOutput("LPT1:", -1, error);
-  ASSERT_NE(output, nullptr) << error;
+  auto output = openListingOutput("LPT1:", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
   EXPECT_FALSE(writeListing(*output, std::string(1 << 20, 'x'), error));
   EXPECT_EQ(error, "Cannot write LPT1: (lp): Broken pipe");
 }
@@ -341,9 +454,10 @@ TEST_F(StandInSpooler, SpoolerThatStopsReadingIsAnErrorNotTheEndOfTheProgram) {
 TEST_F(StandInSpooler, SpoolerThatIsNotInstalledFailsTheOpen) {
   ScopedEnv search("PATH", path());  // holds no lp
   ScopedEnv lpt("KELDA_LPT1", "lp");
+  FileError failure;
   std::string error;
-  EXPECT_EQ(openListingOutput("LPT1:", -1, error), nullptr);
-  EXPECT_EQ(error, "Cannot open LPT1: (lp): No such file or directory");
+  EXPECT_EQ(openListingOutput("LPT1:", -1, failure), nullptr);
+  EXPECT_EQ(sentence(failure), "Cannot open LPT1: (lp): No such file or directory");
 }
 
 }  // namespace

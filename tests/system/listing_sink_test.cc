@@ -103,7 +103,8 @@ TEST(ListingSink, FirstFailedWriteIsKeptAndLaterOutputDropped) {
   EXPECT_FALSE(sink.finish());
   EXPECT_EQ(out.writes, 1);  // nothing more was handed on
   EXPECT_EQ(out.closes, 0);  // and a listing cut short is never committed
-  EXPECT_EQ(sink.error(), "Cannot write OUT.LST: No space left on device");
+  EXPECT_EQ(sink.error(), (FileError{FailedFile::Listing, FileOperation::Write, "OUT.LST",
+                                     "No space left on device", ENOSPC}));
   EXPECT_FALSE(sink.finish());
   EXPECT_EQ(out.closes, 0);
 }
