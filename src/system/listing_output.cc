@@ -293,11 +293,12 @@ std::string temporaryName(const std::string& path) {
 
 // Makes a new file of that name, on the exit-cleanup record before any
 // signal can end the process; never through a link or over an entry. The
-// descriptor and its record, or -1 with errno set (EEXIST: the name is taken).
+// descriptor and its record, or -1 with errno set (EEXIST: the name is taken;
+// ECANCELED: the process is ending).
 int makeRecordedFile(const std::string& path, mode_t mode, ExitCleanup& cleanup) {
   SignalBlock block;
   if (block.processEnding()) {
-    errno = EINTR;
+    errno = ECANCELED;
     return -1;
   }
   const int fd =
@@ -366,7 +367,6 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
     if (fd < 0) break;
     return std::make_unique<DescriptorOutput>(fd, label, temporary, path, std::move(cleanup));
   }
-  if (failure == EINTR) failure = ECANCELED;  // the process is ending
   if (present || failure == ECANCELED) {
     error = listingError(FileOperation::Create, label, failure);
     return nullptr;
@@ -376,7 +376,7 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
   ExitCleanup cleanup;
   const int fd = makeRecordedFile(path, 0, cleanup);
   if (fd < 0) {
-    error = listingError(FileOperation::Create, label, errno == EINTR ? ECANCELED : errno);
+    error = listingError(FileOperation::Create, label, errno);
     return nullptr;
   }
   return std::make_unique<DescriptorOutput>(fd, label, path, "", std::move(cleanup));
