@@ -45,17 +45,15 @@ int openPath(const std::string& path, std::string& error) {
   return fd;
 }
 
-// The run's wording of a failed file operation.
-std::string sentence(const FileError& error) {
-  return "Cannot " + std::string(operationVerb(error.operation)) + " " + error.path + ": " +
-         error.reason;
-}
-
-RunResult failure(RunOutcome outcome, std::string message) {
+RunResult failure(RunOutcome outcome, FileError error) {
   RunResult result;
   result.outcome = outcome;
-  result.message = std::move(message);
+  result.error = std::move(error);
   return result;
+}
+
+FileError inputError(const RunFiles& files, FileOperation operation, std::string reason) {
+  return {FailedFile::Input, operation, files.inputName, std::move(reason), 0};
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   const int inputFd =
       pc ? openForReading(files.inputName, error) : openPath(files.inputName, error);
   if (inputFd < 0) {
-    return failure(RunOutcome::OpenFailed, "Cannot open " + files.inputName + ": " + error);
+    return failure(RunOutcome::OpenFailed, inputError(files, FileOperation::Open, error));
   }
   LineReader input(inputFd);
   std::unique_ptr<ByteOutput> output;
@@ -95,7 +93,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   } else {
     output = openListingPath(files.listingName, inputFd, files.listingLinks, listingError);
   }
-  if (!output) return failure(RunOutcome::OpenFailed, sentence(listingError));
+  if (!output) return failure(RunOutcome::OpenFailed, listingError);
   ListingSink sink(*output, files.lineEnds);
   table.clear();
 
@@ -128,13 +126,13 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
       break;
     case ScanOutcome::Escaped:
       // What the listing received stays in it, provided it could be written.
-      if (!sink.finish()) return failure(RunOutcome::Failed, sentence(sink.error()));
-      return failure(RunOutcome::Escaped, "");
+      if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
+      return failure(RunOutcome::Escaped, {});
     case ScanOutcome::Failed:
       if (input.failed()) {
-        return failure(RunOutcome::Failed, "Cannot read " + files.inputName + ": " + input.error());
+        return failure(RunOutcome::Failed, inputError(files, FileOperation::Read, input.error()));
       }
-      return failure(RunOutcome::Failed, sentence(sink.error()));
+      return failure(RunOutcome::Failed, sink.error());
   }
 
   // The report: lists 1 and 2 always, 3 and 4 on request.
@@ -157,7 +155,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
       writeJsonReport(sink, walk, facts);
     }
   }
-  if (!sink.finish()) return failure(RunOutcome::Failed, sentence(sink.error()));
+  if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
 
   RunResult result;
   result.symbols = table.symbolCount();

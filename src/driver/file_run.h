@@ -12,6 +12,7 @@
 #include "report/page_layout.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
+#include "system/file_error.h"
 #include "system/listing_output.h"
 #include "system/listing_sink.h"
 
@@ -30,7 +31,7 @@ struct RunResult {
   int symbols = 0;      // distinct identifiers recorded
   int references = 0;   // distinct pairs of identifier and line recorded
   long unrecorded = 0;  // identifier occurrences that found the tables full
-  std::string message;  // for OpenFailed and Failed: what failed and why
+  FileError error;      // for OpenFailed and Failed: what failed and why
 };
 
 // How the names of a run reach the file system.

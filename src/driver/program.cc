@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "console/line_editor.h"
 #include "console/prompts.h"
 #include "console/screen_layout.h"
 #include "driver/file_run.h"
@@ -13,6 +14,7 @@
 #include "report/page_layout.h"
 #include "scanner/token_handler.h"
 #include "symbols/word_lists.h"
+#include "system/file_error.h"
 #include "system/file_names.h"
 
 namespace kelda {
@@ -62,6 +64,12 @@ class ScreenObserver : public RunObserver {
   const ConsoleColors& colors_;
 };
 
+// What a missing word list means for the run, one line for each kind.
+constexpr std::string_view ReservedNotice =
+    "Pascal reserved words will be included in the cross reference list.";
+constexpr std::string_view BuiltinNotice =
+    "Pascal Builtin functions will be included in the cross reference list.";
+
 // A name from the command line refused: the message, one empty line, the end.
 int refuseName(Console& console, const std::string& name, std::string_view reason) {
   console.moveCursor(MessageRow, MessageColumn);
@@ -72,6 +80,45 @@ int refuseName(Console& console, const std::string& name, std::string_view reaso
 }
 
 }  // namespace
+
+std::string fileErrorMessage(const FileError& error) {
+  std::string message = "Cannot ";
+  message += operationVerb(error.operation);
+  message += ' ';
+  message += error.path;
+  message += ": ";
+  message += error.reason;
+  return message;
+}
+
+void showMissingWordList(Console& console, const MissingWordList& missing) {
+  console.endLine();
+  console.endLine();
+  console.writeText("The file ");
+  console.writeText(missing.fileName);
+  console.writeText(" is missing.");
+  console.endLine();
+  console.writeText(missing.kind == WordListKind::Reserved ? ReservedNotice : BuiltinNotice);
+  console.endLine();
+  console.writeText("Press any key to continue...");
+  console.endLine();
+  std::string keyText;
+  int keyCode = 0;
+  waitForKey(console, keyText, keyCode);
+}
+
+void showCommandLineRefusal(Console& console, const ConsoleColors& colors,
+                            std::string_view refusedText) {
+  for (int i = 0; i < 3; ++i) console.endLine();
+  console.setColors(colors.errorColor);
+  std::string line = "Invalid command line parameter: ";
+  line += refusedText;
+  console.writeText(line);
+  console.endLine();
+  console.writeText("Program aborted.");
+  console.endLine();
+  console.setColors(colors.textColor);
+}
 
 std::string buildBanner() {
   const int length = static_cast<int>(Title.size());
@@ -96,21 +143,24 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   RunOptions options;
 
   // Options: the configuration file first, so that the command line wins.
-  std::string error;
-  if (!readConfigurationFile(options, error)) return reportFailure(console, colors, error);
+  if (FileError error; !readConfigurationFile(options, error)) {
+    return reportFailure(console, colors, fileErrorMessage(error));
+  }
   std::string inputFileName;
   std::string listingFileName;
   bool namesGiven = false;
-  if (!parseCommandLine(commandTail, options, console, colors, inputFileName, listingFileName,
-                        namesGiven)) {
+  if (std::string refused; !parseCommandLine(commandTail, options, inputFileName, listingFileName,
+                                             namesGiven, refused)) {
+    showCommandLineRefusal(console, colors, refused);
     return ExitRefused;
   }
 
-  // Word lists of the dialect that both option sources settled on.
+  // Word lists of the dialect that both option sources settled on; each one
+  // missing is shown and waits for a key before the next is read.
   auto words = std::make_unique<WordLists>(options.dialect);
-  if (!loadWordLists(*words, options.dialect, console, error)) {
-    return reportFailure(console, colors, error);
-  }
+  const WordListLoad load = loadWordLists(*words, options.dialect);
+  for (const MissingWordList& missing : load.missing) showMissingWordList(console, missing);
+  if (load.error) return reportFailure(console, colors, fileErrorMessage(*load.error));
 
   // File names: from the command line, checked, or asked for.
   if (namesGiven) {
@@ -151,9 +201,10 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     case RunOutcome::OpenFailed:
       // Names from the command line left the screen at its banner: a failure
       // stands where their refusals do. After the prompts it follows them.
-      return reportFailure(console, colors, result.message, namesGiven ? MessageRow : 0);
+      return reportFailure(console, colors, fileErrorMessage(result.error),
+                           namesGiven ? MessageRow : 0);
     case RunOutcome::Failed:
-      return reportFailure(console, colors, result.message);
+      return reportFailure(console, colors, fileErrorMessage(result.error));
   }
 
   console.moveCursor(SummaryRow, MessageColumn);

@@ -84,19 +84,14 @@ struct Job {
   RunResult result;
 };
 
-// "Cannot VERB PATH: REASON", the run's wording, as "PATH: cannot VERB: REASON".
-std::string unixMessage(const Job& job) {
-  const std::string& message = job.result.message;
-  for (const std::string* path : {&job.files.inputName, &job.listingShown}) {
-    if (!message.starts_with("Cannot ")) break;
-    const std::size_t verbEnd = message.find(' ', 7);
-    if (verbEnd == std::string::npos) break;
-    const std::string middle = " " + *path + ": ";
-    if (message.compare(verbEnd, middle.size(), middle) != 0) continue;
-    return *path + ": cannot " + message.substr(7, verbEnd - 7) + ": " +
-           message.substr(verbEnd + middle.size());
-  }
-  return job.files.inputName + ": " + message;
+// A failed file operation: "PATH: cannot VERB: REASON".
+std::string unixMessage(const FileError& error) {
+  std::string message = error.path;
+  message += ": cannot ";
+  message += operationVerb(error.operation);
+  message += ": ";
+  message += error.reason;
+  return message;
 }
 
 // What is written on standard error after a file; false when it failed.
@@ -120,7 +115,7 @@ bool reportJob(const Job& job, bool quiet) {
     case RunOutcome::Failed:
       break;
   }
-  writeError("kelda: " + unixMessage(job) + "\n");
+  writeError("kelda: " + unixMessage(result.error) + "\n");
   return false;
 }
 
@@ -154,18 +149,6 @@ class ProgressLine {
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
-
-// Warns, on one line each, of word-list files that are not there: their
-// names are then listed as ordinary ones.
-void warnOfMissingWordLists(Dialect dialect) {
-  const WordListFiles files = wordListFiles(dialect);
-  for (const std::string_view name : {files.reserved, files.builtins}) {
-    if (findWordListFile(name).empty()) {
-      writeError("kelda: warning: " + std::string(name) +
-                 " not found; its words are listed as ordinary names\n");
-    }
-  }
-}
 
 bool isCharacterDevice(const std::string& path) {
   struct stat info {};
@@ -202,8 +185,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   }
 
   RunOptions options;
-  if (!line.noConfig && !readConfigurationFile(options, error)) {
-    writeError("kelda: " + error + "\n");
+  if (FileError failure; !line.noConfig && !readConfigurationFile(options, failure)) {
+    writeError("kelda: " + unixMessage(failure) + "\n");
     return ExitFailed;
   }
   line.applyTo(options);
@@ -250,12 +233,16 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
     return ExitRefused;
   }
 
-  // The word lists are read once and shared by every job.
-  warnOfMissingWordLists(options.dialect);
+  // The word lists are read once and shared by every job; a missing one is
+  // a warning, as its names are then listed as ordinary ones.
   auto words = std::make_unique<WordLists>(options.dialect);
-  SilentConsole noScreen;
-  if (!loadWordLists(*words, options.dialect, noScreen, error)) {
-    writeError("kelda: " + error + "\n");
+  const WordListLoad load = loadWordLists(*words, options.dialect);
+  for (const MissingWordList& missing : load.missing) {
+    writeError("kelda: warning: " + std::string(missing.fileName) +
+               " not found; its words are listed as ordinary names\n");
+  }
+  if (load.error) {
+    writeError("kelda: " + unixMessage(*load.error) + "\n");
     return ExitFailed;
   }
   const FileRun run(options, *words, stamp);

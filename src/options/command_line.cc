@@ -1,9 +1,8 @@
 #include "options/command_line.h"
 
+#include "options/option_words.h"
 #include "system/ascii_text.h"
 #include "system/file_names.h"
-
-#include "options/option_words.h"
 
 namespace kelda {
 
@@ -21,18 +20,6 @@ bool holdsDot(std::string_view name) {
   return name.find('.') != std::string_view::npos;
 }
 
-void refuse(Console& console, const ConsoleColors& colors, std::string_view tail) {
-  for (int i = 0; i < 3; ++i) console.endLine();
-  console.setColors(colors.errorColor);
-  std::string line = "Invalid command line parameter: ";
-  line += tail;
-  console.writeText(line);
-  console.endLine();
-  console.writeText("Program aborted.");
-  console.endLine();
-  console.setColors(colors.textColor);
-}
-
 }  // namespace
 
 std::string commandTail(int argc, const char* const* argv) {
@@ -44,9 +31,8 @@ std::string commandTail(int argc, const char* const* argv) {
   return tail;
 }
 
-bool parseCommandLine(std::string_view tail, RunOptions& options, Console& console,
-                      const ConsoleColors& colors, std::string& inputFileName,
-                      std::string& listingFileName, bool& namesGiven) {
+bool parseCommandLine(std::string_view tail, RunOptions& options, std::string& inputFileName,
+                      std::string& listingFileName, bool& namesGiven, std::string& refusedText) {
   // The tail as the refusal message shows it: no leading blanks, capitals.
   std::size_t start = tail.find_first_not_of(' ');
   if (start == std::string_view::npos) {
@@ -58,7 +44,7 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
 
   std::string work = shown;
   if (!applyOptionWords(options, work)) {
-    refuse(console, colors, shown);
+    refusedText = shown;
     return false;
   }
   dropLeadingBlanks(work);
@@ -67,7 +53,7 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, Console& conso
     return true;
   }
   if (work.find('/') != std::string::npos) {
-    refuse(console, colors, shown);
+    refusedText = shown;
     return false;
   }
 

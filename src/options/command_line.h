@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "options/run_options.h"
 
 namespace kelda {
@@ -13,10 +12,10 @@ std::string commandTail(int argc, const char* const* argv);
 
 // Applies the tail's option words and takes the input and listing names from
 // what is left. namesGiven is off when the names are to be asked for. Returns
-// false when the command line is refused: the message is then on the console
-// and the program is to end.
-bool parseCommandLine(std::string_view tail, RunOptions& options, Console& console,
-                      const ConsoleColors& colors, std::string& inputFileName,
-                      std::string& listingFileName, bool& namesGiven);
+// false when the command line is refused, with the tail as the refusal shows
+// it (no leading blanks, in capitals) in `refusedText`; the names are then
+// left as they were.
+bool parseCommandLine(std::string_view tail, RunOptions& options, std::string& inputFileName,
+                      std::string& listingFileName, bool& namesGiven, std::string& refusedText);
 
 }  // namespace kelda

@@ -1,7 +1,7 @@
 #include "options/configuration_file.h"
 
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "options/option_words.h"
 #include "system/file_names.h"
@@ -25,15 +25,20 @@ void applyLine(RunOptions& options, std::string& text) {
   if (!isBlank(text)) applyOptionWords(options, text);
 }
 
+FileError configurationError(FileOperation operation, std::string_view fileName,
+                             std::string reason) {
+  return {FailedFile::Configuration, operation, std::string(fileName), std::move(reason), 0};
+}
+
 }  // namespace
 
-bool readConfigurationFile(RunOptions& options, std::string& error, std::string_view fileName) {
+bool readConfigurationFile(RunOptions& options, FileError& error, std::string_view fileName) {
   // A directory, a FIFO or a failed test of that name counts as no file.
   if (fileExists(fileName) != FileFound) return true;
   std::string reason;
   const int fd = openForReading(fileName, reason);
   if (fd < 0) {
-    error = "Cannot open " + std::string(fileName) + ": " + reason;
+    error = configurationError(FileOperation::Open, fileName, std::move(reason));
     return false;
   }
   LineReader reader(fd);
@@ -57,7 +62,7 @@ bool readConfigurationFile(RunOptions& options, std::string& error, std::string_
     applyLine(options, text);
   }
   if (reader.failed()) {
-    error = "Cannot read " + std::string(fileName) + ": " + reader.error();
+    error = configurationError(FileOperation::Read, fileName, reader.error());
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "options/run_options.h"
+#include "system/file_error.h"
 
 namespace kelda {
 
@@ -11,11 +12,11 @@ inline constexpr std::string_view ConfigurationFileName = "KELDA.DAT";
 
 // Applies the option words of every non-blank line of the file, silently; a
 // missing or non-regular file (a directory, a FIFO) changes nothing. False,
-// with the message in `error`, when an existing file cannot be opened or
+// with what failed in `error`, when an existing file cannot be opened or
 // read. Memory stays bounded whatever the file: a line longer than the
 // reader's buffer is taken in pieces of about that size, each applied as a
 // line of its own, cut where no option word is split.
-bool readConfigurationFile(RunOptions& options, std::string& error,
+bool readConfigurationFile(RunOptions& options, FileError& error,
                            std::string_view fileName = ConfigurationFileName);
 
 }  // namespace kelda

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "console/line_editor.h"
 #include "system/descriptor_io.h"
 #include "system/file_system.h"
 #include "system/line_reader.h"
@@ -21,30 +21,14 @@ constexpr WordListFiles msFiles{"MSRESERV.DAT", "MSBUILT.DAT"};
 constexpr WordListFiles tpFiles{"TPRESERV.DAT", "TPBUILT.DAT"};
 constexpr WordListFiles fpcFiles{"FPCRESERV.DAT", "FPCBUILT.DAT"};
 
-constexpr std::string_view reservedNotice =
-    "Pascal reserved words will be included in the cross reference list.";
-constexpr std::string_view builtinNotice =
-    "Pascal Builtin functions will be included in the cross reference list.";
-
 bool isRegularFile(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void showMissingFile(Console& console, std::string_view fileName, std::string_view notice) {
-  console.endLine();
-  console.endLine();
-  console.writeText("The file ");
-  console.writeText(fileName);
-  console.writeText(" is missing.");
-  console.endLine();
-  console.writeText(notice);
-  console.endLine();
-  console.writeText("Press any key to continue...");
-  console.endLine();
-  std::string keyText;
-  int keyCode = 0;
-  waitForKey(console, keyText, keyCode);
+FileError wordListError(FileOperation operation, std::string_view fileName, std::string reason,
+                        int errorNumber) {
+  return {FailedFile::WordList, operation, std::string(fileName), std::move(reason), errorNumber};
 }
 
 // Reads up to the shape's capacity of lines into positions 1 onwards, each cut
@@ -52,11 +36,12 @@ void showMissingFile(Console& console, std::string_view fileName, std::string_vi
 // far more than a field, and the rest of a long line is passed over. False on
 // an open or read error.
 bool readList(std::string_view fileName, const std::string& path, WordListShape shape,
-              std::vector<SymbolKey>& entries, int& count, std::string& error) {
+              std::vector<SymbolKey>& entries, int& count, std::optional<FileError>& error) {
   count = 0;
   const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = "Cannot open " + std::string(fileName) + ": " + std::strerror(errno);
+    const int failure = errno;
+    error = wordListError(FileOperation::Open, fileName, std::strerror(failure), failure);
     return false;
   }
   LineReader reader(fd);
@@ -72,23 +57,24 @@ bool readList(std::string_view fileName, const std::string& path, WordListShape 
   }
   if (reader.failed()) {
     count = 0;
-    error = "Cannot read " + std::string(fileName) + ": " + reader.error();
+    error = wordListError(FileOperation::Read, fileName, reader.error(), 0);
     return false;
   }
   return true;
 }
 
-bool loadList(std::string_view fileName, std::string_view notice, std::string_view dataDirectory,
-              WordListShape shape, std::vector<SymbolKey>& entries, int& count, Console& console,
-              std::string& error) {
+// Looks the file up and reads it; false when the loading is to stop.
+bool loadList(WordListKind kind, std::string_view fileName, std::string_view dataDirectory,
+              WordListShape shape, std::vector<SymbolKey>& entries, int& count,
+              WordListLoad& load) {
   count = 0;
   entries.assign(static_cast<std::size_t>(shape.capacity) + 1, makeField(""));
   const std::string path = findWordListFile(fileName, dataDirectory);
   if (path.empty()) {
-    showMissingFile(console, fileName, notice);
+    load.missing.push_back({kind, fileName});
     return true;
   }
-  return readList(fileName, path, shape, entries, count, error);
+  return readList(fileName, path, shape, entries, count, load.error);
 }
 
 }  // namespace
@@ -140,21 +126,21 @@ std::string findWordListFile(std::string_view fileName, std::string_view dataDir
   return {};
 }
 
-bool loadWordLists(WordLists& lists, Dialect dialect, Console& console, std::string& error) {
-  return loadWordLists(lists, dialect, console, error, programDataDirectory());
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect) {
+  return loadWordLists(lists, dialect, programDataDirectory());
 }
 
-bool loadWordLists(WordLists& lists, Dialect dialect, Console& console, std::string& error,
-                   std::string_view dataDirectory) {
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect, std::string_view dataDirectory) {
   const WordListFiles files = wordListFiles(dialect);
   lists.shapes = wordListShapes(dialect);
   lists.builtinCount = 0;
-  if (!loadList(files.reserved, reservedNotice, dataDirectory, lists.shapes.reserved,
-                lists.reservedWords, lists.reservedCount, console, error)) {
-    return false;
+  WordListLoad load;
+  if (loadList(WordListKind::Reserved, files.reserved, dataDirectory, lists.shapes.reserved,
+               lists.reservedWords, lists.reservedCount, load)) {
+    loadList(WordListKind::Builtins, files.builtins, dataDirectory, lists.shapes.builtins,
+             lists.builtinNames, lists.builtinCount, load);
   }
-  return loadList(files.builtins, builtinNotice, dataDirectory, lists.shapes.builtins,
-                  lists.builtinNames, lists.builtinCount, console, error);
+  return load;
 }
 
 }  // namespace kelda

@@ -1,12 +1,14 @@
 #pragma once
 // The reserved words and builtin names of the chosen dialect.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "options/run_options.h"
 #include "symbols/symbol_table.h"
+#include "system/file_error.h"
 
 namespace kelda {
 
@@ -58,13 +60,29 @@ std::string programDataDirectory();
 std::string findWordListFile(std::string_view fileName);
 std::string findWordListFile(std::string_view fileName, std::string_view dataDirectory);
 
-// Loads both lists of the dialect into `lists`, shaped for it. A missing file
-// shows its block on the console and waits for a key; the list stays empty.
-// Only the first characters of a line are kept, so a huge line costs no
-// memory. Returns false on a read error, with a message in `error`. The
-// second form looks in the given data directory instead of the program's.
-bool loadWordLists(WordLists& lists, Dialect dialect, Console& console, std::string& error);
-bool loadWordLists(WordLists& lists, Dialect dialect, Console& console, std::string& error,
-                   std::string_view dataDirectory);
+enum class WordListKind : std::uint8_t { Reserved, Builtins };
+
+// A list file that was not found: its list stays empty, and its words are
+// then taken for the program's own names.
+struct MissingWordList {
+  WordListKind kind;
+  std::string_view fileName;
+
+  bool operator==(const MissingWordList&) const = default;
+};
+
+// What loading the lists met: the files not found, in the order they were
+// looked for, and the failure that stopped the loading, if one did.
+struct WordListLoad {
+  std::vector<MissingWordList> missing;
+  std::optional<FileError> error;
+};
+
+// Loads both lists of the dialect into `lists`, shaped for it, looking each
+// file up once. Only the first characters of a line are kept, so a huge line
+// costs no memory. The second form looks in the given data directory instead
+// of the program's.
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect);
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect, std::string_view dataDirectory);
 
 }  // namespace kelda

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/memory_console.h"
 #include "support/temp_dir.h"
@@ -27,6 +28,59 @@ TEST(Program, BannerIs78CharactersOfDoubleLinesAndTitle) {
   EXPECT_EQ(banner.substr(0, 16), std::string(16, '\xcd'));
   EXPECT_EQ(banner.substr(16, 46), " Pascal Cross Reference Utility - Version 1.0 ");
   EXPECT_EQ(banner.substr(62), std::string(16, '\xcd'));
+}
+
+TEST(Program, MissingWordListsShowTwoBlocksAndWaitTwice) {
+  MemoryConsole console;
+  console.pushKeys("xy");
+  showMissingWordList(console, {WordListKind::Reserved, "MSRESERV.DAT"});
+  showMissingWordList(console, {WordListKind::Builtins, "FPCBUILT.DAT"});
+  EXPECT_EQ(console.waitCount(), 2);
+  EXPECT_TRUE(console.pollKey().none());  // both keys were taken
+  const std::vector<std::string> screen = {
+      "",
+      "",
+      "The file MSRESERV.DAT is missing.",
+      "Pascal reserved words will be included in the cross reference list.",
+      "Press any key to continue...",
+      "",
+      "",
+      "The file FPCBUILT.DAT is missing.",
+      "Pascal Builtin functions will be included in the cross reference list.",
+      "Press any key to continue...",
+  };
+  for (std::size_t row = 0; row < screen.size(); ++row) {
+    EXPECT_EQ(console.rowText(static_cast<int>(row) + 1), screen[row]) << "row " << row + 1;
+  }
+  EXPECT_EQ(console.cursorRow(), 11);
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST(Program, RefusalScreenShowsTheTailBelowTheCursorInTheErrorColour) {
+  MemoryConsole console;
+  console.setColors(ColorWhite, ColorBlue);
+  console.clearScreen();
+  console.moveCursor(6, 1);
+  showCommandLineRefusal(console, ConsoleColors{}, "/X PROG /B");
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(console.rowText(row), "") << row;
+  EXPECT_EQ(console.rowText(9), "Invalid command line parameter: /X PROG /B");
+  EXPECT_EQ(console.rowText(10), "Program aborted.");
+  EXPECT_EQ(console.cell(9, 1).foreground, ColorYellow);
+  EXPECT_EQ(console.cell(9, 1).background, ColorBlue);
+  EXPECT_EQ(console.cell(10, 16).foreground, ColorYellow);
+  EXPECT_EQ(console.cursorRow(), 11);
+  EXPECT_EQ(console.cursorColumn(), 1);
+  EXPECT_EQ(console.foreground(), ColorWhite);
+  EXPECT_EQ(console.background(), ColorBlue);
+}
+
+TEST(Program, FailedFileOperationsAreWordedWithTheVerbPathAndReason) {
+  EXPECT_EQ(fileErrorMessage({FailedFile::Configuration, FileOperation::Read, "KELDA.DAT",
+                              "Input/output error", 5}),
+            "Cannot read KELDA.DAT: Input/output error");
+  EXPECT_EQ(fileErrorMessage(
+                {FailedFile::Listing, FileOperation::Open, "LPT1: (lp)", "lp was not found", 0}),
+            "Cannot open LPT1: (lp): lp was not found");
 }
 
 TEST(Program, RunFromTheCommandLineShowsItsScreenAndWritesTheListing) {

@@ -130,6 +130,45 @@ TEST(UnixFace, AFailedFileIsReportedAndTheOthersAreStillDone) {
   EXPECT_EQ(quiet.errors, "kelda: missing.pas: cannot open: No such file or directory\n");
 }
 
+TEST(UnixFace, EveryFailedFileIsPathCannotVerbReason) {
+  // /proc/self/mem fails its first read even for root.
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&)> prepare;
+    std::vector<std::string> arguments;
+    const char* errors;
+  } cases[] = {
+      {"configuration",
+       [](const ScratchDir& dir) {
+         std::filesystem::create_symlink("/proc/self/mem", dir / "KELDA.DAT");
+       },
+       {"-q", "prog.pas"},
+       "kelda: KELDA.DAT: cannot read: Input/output error\n"},
+      {"word list",
+       [](const ScratchDir& dir) {
+         std::filesystem::create_symlink("/proc/self/mem", dir / "MSBUILT.DAT");
+       },
+       {"-q", "prog.pas"},
+       "kelda: MSBUILT.DAT: cannot read: Input/output error\n"},
+      {"listing created",
+       [](const ScratchDir&) {},
+       {"-o", "nodir/prog.lst", "prog.pas"},
+       "kelda: nodir/prog.lst: cannot create: No such file or directory\n"},
+      {"listing written",
+       [](const ScratchDir&) {},
+       {"-o", "/dev/full", "prog.pas"},
+       "kelda: /dev/full: cannot write: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("prog.pas", SmallProgram);
+    c.prepare(dir);
+    const ProcessResult run = runUnix(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, 1) << c.name << "\n" << run.describe();
+    EXPECT_EQ(run.errors, c.errors) << c.name;
+  }
+}
+
 TEST(UnixFace, ListingsGoToAnotherDirectoryWhileTheTreeIsLeftAlone) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "tree/src");

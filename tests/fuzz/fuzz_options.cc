@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/memory_console.h"
 #include "options/command_line.h"
 #include "options/option_words.h"
 #include "options/run_options.h"
@@ -66,27 +65,22 @@ void checkOptionWords(std::string_view input) {
 
 void checkCommandLine(std::string_view tail) {
   kelda::RunOptions options;
-  kelda::MemoryConsole console;
-  const kelda::ConsoleColors colors;
   std::string inputFileName = "UNSET";
   std::string listingFileName = "UNSET";
+  std::string refused = "UNSET";
   bool namesGiven = true;
   const bool accepted =
-      parseCommandLine(tail, options, console, colors, inputFileName, listingFileName, namesGiven);
+      parseCommandLine(tail, options, inputFileName, listingFileName, namesGiven, refused);
 
-  bool abortedShown = false;
-  for (int row = 1; row <= kelda::Console::Rows; ++row) {
-    // It starts its row; a refused word holding code 29 may have moved the
-    // cursor back over the row above, so the rest of the row can hold more.
-    if (console.rowText(row).starts_with("Program aborted.")) abortedShown = true;
-  }
   if (!accepted) {
-    // A refusal always says so, and there is something to refuse.
-    check(abortedShown);
+    // A refusal always shows the tail, and there is something to refuse;
+    // the names stay as they were.
+    check(!refused.empty() && refused != "UNSET" && !holdsSmallLetter(refused));
     check(holds(tail, "/"));
+    check(inputFileName == "UNSET" && listingFileName == "UNSET");
     return;
   }
-  check(!abortedShown);
+  check(refused == "UNSET");
   check(options.lineWidth >= kelda::MinLineWidth);
   if (!namesGiven) return;
   // Names are whole words of the capitalised tail with their extensions.

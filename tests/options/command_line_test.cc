@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/memory_console.h"
 #include "options/run_options_printer.h"
 
 namespace kelda {
@@ -15,19 +14,14 @@ struct Parsed {
   bool namesGiven = false;
   std::string input = "<input>";
   std::string listing = "<listing>";
+  std::string refused = "<refused>";
   RunOptions options;
 };
 
-Parsed parse(std::string_view tail, MemoryConsole& console) {
-  Parsed p;
-  p.accepted =
-      parseCommandLine(tail, p.options, console, ConsoleColors{}, p.input, p.listing, p.namesGiven);
-  return p;
-}
-
 Parsed parse(std::string_view tail) {
-  MemoryConsole console;
-  return parse(tail, console);
+  Parsed p;
+  p.accepted = parseCommandLine(tail, p.options, p.input, p.listing, p.namesGiven, p.refused);
+  return p;
 }
 
 TEST(CommandTail, JoinsTheArgumentsWithSingleBlanks) {
@@ -124,38 +118,19 @@ TEST(CommandLine, RefusesLeftOverSlashesAndRefusedNumbers) {
   }
 }
 
-TEST(CommandLine, RefusalScreenShowsTheWholeTailInCapitals) {
-  MemoryConsole console;
-  console.setColors(ColorWhite, ColorBlue);
-  console.clearScreen();
-  console.moveCursor(6, 1);
-  Parsed p = parse("  /x prog /b", console);
-  ASSERT_FALSE(p.accepted);
-  for (int row = 6; row <= 8; ++row) EXPECT_EQ(console.rowText(row), "") << row;
-  EXPECT_EQ(console.rowText(9), "Invalid command line parameter: /X PROG /B");
-  EXPECT_EQ(console.rowText(10), "Program aborted.");
-  EXPECT_EQ(console.cell(9, 1).foreground, ColorYellow);
-  EXPECT_EQ(console.cell(9, 1).background, ColorBlue);
-  EXPECT_EQ(console.cell(10, 16).foreground, ColorYellow);
-  EXPECT_EQ(console.cursorRow(), 11);
-  EXPECT_EQ(console.cursorColumn(), 1);
-  EXPECT_EQ(console.foreground(), ColorWhite);
-  EXPECT_EQ(console.background(), ColorBlue);
-}
-
-TEST(CommandLine, RefusedNumberShowsTheSameMessage) {
-  MemoryConsole console;
-  Parsed p = parse("/ll=99999 prog", console);
-  ASSERT_FALSE(p.accepted);
-  EXPECT_EQ(console.rowText(4), "Invalid command line parameter: /LL=99999 PROG");
-  EXPECT_EQ(console.rowText(5), "Program aborted.");
-}
-
-TEST(CommandLine, AcceptedTailWritesNothing) {
-  MemoryConsole console;
-  parse("/b prog out", console);
-  for (int row = 1; row <= Console::Rows; ++row) EXPECT_EQ(console.rowText(row), "") << row;
-  EXPECT_EQ(console.cursorRow(), 1);
+TEST(CommandLine, ARefusalGivesTheWholeTailInCapitalsAndAnAcceptanceNone) {
+  struct Case {
+    const char* tail;
+    const char* refused;
+  } cases[] = {
+      {"  /x prog /b", "/X PROG /B"},
+      {"/ll=99999 prog", "/LL=99999 PROG"},
+      {"prog out/x  ", "PROG OUT/X  "},
+      {"/b prog out", "<refused>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse(c.tail).refused, c.refused) << c.tail;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/memory_console.h"
 #include "options/command_line.h"
 #include "options/run_options_printer.h"
 #include "support/temp_dir.h"
@@ -21,8 +20,8 @@ class ConfigurationFileTest : public ::testing::Test {
   RunOptions readFrom(std::string_view content) {
     dir_.write("KELDA.DAT", content);
     RunOptions options;
-    std::string error;
-    EXPECT_TRUE(readConfigurationFile(options, error)) << error;
+    FileError error;
+    EXPECT_TRUE(readConfigurationFile(options, error)) << error.reason;
     return options;
   }
   test::TempDir dir_;
@@ -64,7 +63,7 @@ TEST_F(ConfigurationFileTest, WordsDoNotCarryOverFromLineToLine) {
 
 TEST_F(ConfigurationFileTest, NoRegularFileChangesNothingSilently) {
   RunOptions options;
-  std::string error;
+  FileError error;
   EXPECT_TRUE(readConfigurationFile(options, error));  // none at all
   EXPECT_EQ(options, RunOptions{});
 
@@ -76,16 +75,17 @@ TEST_F(ConfigurationFileTest, NoRegularFileChangesNothingSilently) {
   ASSERT_EQ(mkfifo("KELDA.DAT", 0600), 0);  // must not block
   EXPECT_TRUE(readConfigurationFile(options, error));
   EXPECT_EQ(options, RunOptions{});
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(error, FileError{});
 }
 
 TEST_F(ConfigurationFileTest, FileThatCannotBeReadIsAFailureWithItsReason) {
   // /proc/self/mem fails its first read even for root.
   ASSERT_EQ(symlink("/proc/self/mem", "KELDA.DAT"), 0);
   RunOptions options;
-  std::string error;
+  FileError error;
   EXPECT_FALSE(readConfigurationFile(options, error));
-  EXPECT_EQ(error, "Cannot read KELDA.DAT: Input/output error");
+  EXPECT_EQ(error, (FileError{FailedFile::Configuration, FileOperation::Read, "KELDA.DAT",
+                              "Input/output error", 0}));
   EXPECT_EQ(options, RunOptions{});
 }
 
@@ -94,9 +94,12 @@ TEST_F(ConfigurationFileTest, FileThatCannotBeOpenedIsAFailureWithItsReason) {
   dir_.write("KELDA.DAT", "/b\n");
   ASSERT_EQ(chmod("KELDA.DAT", 0), 0);
   RunOptions options;
-  std::string error;
+  FileError error;
   EXPECT_FALSE(readConfigurationFile(options, error));
-  EXPECT_EQ(error, "Cannot open KELDA.DAT: Permission denied");
+  EXPECT_EQ(error.file, FailedFile::Configuration);
+  EXPECT_EQ(error.operation, FileOperation::Open);
+  EXPECT_EQ(error.path, "KELDA.DAT");
+  EXPECT_EQ(error.reason, "Permission denied");
   EXPECT_EQ(options, RunOptions{});
 }
 
@@ -114,7 +117,7 @@ TEST_F(ConfigurationFileTest, LongLinesAreTakenInPiecesWithoutCuttingAWord) {
 TEST_F(ConfigurationFileTest, FoundWithoutRegardToCase) {
   dir_.write("kelda.dat", "/b\n");
   RunOptions options;
-  std::string error;
+  FileError error;
   EXPECT_TRUE(readConfigurationFile(options, error));
   EXPECT_TRUE(options.includeBuiltins);
 }
@@ -133,13 +136,11 @@ TEST_F(ConfigurationFileTest, CommandLineHasTheLastWord) {
   for (const auto& c : cases) {
     dir_.write("KELDA.DAT", c.content);
     RunOptions options;
-    std::string error;
+    FileError error;
     ASSERT_TRUE(readConfigurationFile(options, error));
-    MemoryConsole console;
-    std::string input, listing;
+    std::string input, listing, refused;
     bool namesGiven = false;
-    ASSERT_TRUE(
-        parseCommandLine(c.tail, options, console, ConsoleColors{}, input, listing, namesGiven));
+    ASSERT_TRUE(parseCommandLine(c.tail, options, input, listing, namesGiven, refused));
     EXPECT_EQ(options, c.expected) << c.content << " | " << c.tail;
   }
 }

@@ -17,9 +17,8 @@ namespace kelda::test {
 // The shipped word lists of a dialect.
 inline WordLists shippedWordLists(Dialect dialect) {
   WordLists words;
-  MemoryConsole console;
-  std::string error;
-  EXPECT_TRUE(loadWordLists(words, dialect, console, error, KELDA_DATA_DIR "/")) << error;
+  const WordListLoad load = loadWordLists(words, dialect, KELDA_DATA_DIR "/");
+  EXPECT_TRUE(load.missing.empty() && !load.error);
   return words;
 }
 

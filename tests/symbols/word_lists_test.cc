@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_console.h"
 #include "support/temp_dir.h"
 
 namespace kelda {
@@ -46,8 +45,17 @@ std::string lines(int count, const char* word = "W") {
 }
 
 // Loads with no data directory, so only the working directory counts.
-bool loadHere(WordLists& lists, Dialect dialect, MemoryConsole& console, std::string& error) {
-  return loadWordLists(lists, dialect, console, error, "");
+WordListLoad loadHere(WordLists& lists, Dialect dialect) {
+  return loadWordLists(lists, dialect, "");
+}
+
+// A load that found and read both files.
+::testing::AssertionResult loadedBoth(const WordListLoad& load) {
+  if (load.error) return ::testing::AssertionFailure() << load.error->reason;
+  if (!load.missing.empty()) {
+    return ::testing::AssertionFailure() << load.missing.front().fileName << " missing";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(WordLists, DialectChoosesTheFiles) {
@@ -64,21 +72,18 @@ TEST(WordLists, FpcEntriesKeepAKeysWidth) {
   const std::string name32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_ABCDE";
   dir.write("FPCRESERV.DAT", "IMPLEMENTATION\r\n" + name32 + "TOOLONG\r\n");
   dir.write("FPCBUILT.DAT", "INTERLOCKEDCOMPAREEXCHANGE\r\n");
-  MemoryConsole console;
   WordLists lists(Dialect::FPC);
-  std::string error;
-  ASSERT_TRUE(loadHere(lists, Dialect::FPC, console, error)) << error;
+  ASSERT_TRUE(loadedBoth(loadHere(lists, Dialect::FPC)));
   ASSERT_EQ(lists.reservedCount, 2);
   EXPECT_EQ(reservedField(lists, 1), makeFieldText("IMPLEMENTATION"));
   EXPECT_EQ(reservedField(lists, 2), name32);
   ASSERT_EQ(lists.builtinCount, 1);
   EXPECT_EQ(builtinField(lists, 1), makeFieldText("INTERLOCKEDCOMPAREEXCHANGE"));
-  EXPECT_EQ(console.waitCount(), 0);
 
   // Loading a classic dialect into the same lists shapes them back.
   dir.write("MSRESERV.DAT", "IMPLEMENTATION\r\n");
   dir.write("MSBUILT.DAT", "BLOCKREAD\r\n");
-  ASSERT_TRUE(loadHere(lists, Dialect::MS, console, error)) << error;
+  ASSERT_TRUE(loadedBoth(loadHere(lists, Dialect::MS)));
   EXPECT_EQ(reservedField(lists, 1), "IMPLEMENTATION  ");
   EXPECT_EQ(builtinField(lists, 1), "BLOCKREA");
 }
@@ -99,10 +104,8 @@ TEST(WordLists, AHugeLineCostsOnlyItsField) {
   dir.write("MSBUILT.DAT", "");
   rusage before{};
   ::getrusage(RUSAGE_SELF, &before);
-  MemoryConsole console;
   WordLists lists;
-  std::string error;
-  ASSERT_TRUE(loadHere(lists, Dialect::MS, console, error)) << error;
+  ASSERT_TRUE(loadedBoth(loadHere(lists, Dialect::MS)));
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
   ASSERT_EQ(lists.reservedCount, 2);
@@ -117,10 +120,8 @@ TEST(WordLists, LinesFillFixedFieldsInFileOrderCutOrBlankFilled) {
   dir.write("MSBUILT.DAT", "WRITELN\r\nBLOCKREAD\r\nWRITELN \r\n");
   dir.write("TPRESERV.DAT", "ASM\r\n");
   dir.write("TPBUILT.DAT", "");
-  MemoryConsole console;
   WordLists lists;
-  std::string error;
-  ASSERT_TRUE(loadHere(lists, Dialect::MS, console, error)) << error;
+  ASSERT_TRUE(loadedBoth(loadHere(lists, Dialect::MS)));
   ASSERT_EQ(lists.reservedCount, 5);
   const std::vector<std::string> reserved = {"BEGIN           ", "IMPLEMENTATIONXY",
                                              "                ", " end            ",
@@ -130,17 +131,14 @@ TEST(WordLists, LinesFillFixedFieldsInFileOrderCutOrBlankFilled) {
   EXPECT_EQ(builtinField(lists, 1), "WRITELN ");
   EXPECT_EQ(builtinField(lists, 2), "BLOCKREA");
   EXPECT_EQ(builtinField(lists, 3), "WRITELN ");
-  EXPECT_EQ(console.waitCount(), 0);
-  EXPECT_EQ(console.rowText(1), "");
 
-  // The other dialect reads its own files; an empty one is an empty list
-  // and no message.
+  // The other dialect reads its own files; an empty one is an empty list,
+  // not a missing one.
   WordLists tp;
-  ASSERT_TRUE(loadHere(tp, Dialect::TP, console, error)) << error;
+  ASSERT_TRUE(loadedBoth(loadHere(tp, Dialect::TP)));
   EXPECT_EQ(tp.reservedCount, 1);
   EXPECT_EQ(reservedField(tp, 1), "ASM             ");
   EXPECT_EQ(tp.builtinCount, 0);
-  EXPECT_EQ(console.waitCount(), 0);
 }
 
 TEST(WordLists, ListsHoldAtMostTheirLimit) {
@@ -161,59 +159,32 @@ TEST(WordLists, ListsHoldAtMostTheirLimit) {
     TempDir dir;
     dir.write(std::string(wordListFiles(dialect).reserved), lines(c.reservedLines));
     dir.write(std::string(wordListFiles(dialect).builtins), lines(c.builtinLines));
-    MemoryConsole console;
     WordLists lists;
-    std::string error;
-    ASSERT_TRUE(loadHere(lists, dialect, console, error)) << error;
+    ASSERT_TRUE(loadedBoth(loadHere(lists, dialect)));
     EXPECT_EQ(lists.reservedCount, c.reservedCount) << c.reservedLines;
     EXPECT_EQ(lists.builtinCount, c.builtinCount) << c.builtinLines;
   }
 }
 
-TEST(WordLists, BothFilesMissingShowTwoBlocksAndWaitTwice) {
+TEST(WordLists, MissingFilesAreToldInTheOrderLookedForAndLeaveTheirListsEmpty) {
   TempDir dir;
   ASSERT_EQ(mkdir("MSBUILT.DAT", 0755), 0);  // a directory is not the file
-  MemoryConsole console;
-  console.pushKeys("xy");
   WordLists lists;
   lists.reservedCount = 7;  // whatever was there, a missing file empties it
-  std::string error;
-  ASSERT_TRUE(loadHere(lists, Dialect::MS, console, error)) << error;
+  const WordListLoad load = loadHere(lists, Dialect::MS);
+  EXPECT_FALSE(load.error);
+  EXPECT_EQ(load.missing, (std::vector<MissingWordList>{
+                              {WordListKind::Reserved, "MSRESERV.DAT"},
+                              {WordListKind::Builtins, "MSBUILT.DAT"},
+                          }));
   EXPECT_EQ(lists.reservedCount, 0);
   EXPECT_EQ(lists.builtinCount, 0);
-  EXPECT_EQ(console.waitCount(), 2);
-  EXPECT_TRUE(console.pollKey().none());  // both keys were taken
-  const std::vector<std::string> screen = {
-      "",
-      "",
-      "The file MSRESERV.DAT is missing.",
-      "Pascal reserved words will be included in the cross reference list.",
-      "Press any key to continue...",
-      "",
-      "",
-      "The file MSBUILT.DAT is missing.",
-      "Pascal Builtin functions will be included in the cross reference list.",
-      "Press any key to continue...",
-  };
-  for (std::size_t row = 0; row < screen.size(); ++row) {
-    EXPECT_EQ(console.rowText(static_cast<int>(row) + 1), screen[row]) << "row " << row + 1;
-  }
-  EXPECT_EQ(console.cursorRow(), 11);
-  EXPECT_EQ(console.cursorColumn(), 1);
-}
 
-TEST(WordLists, MissingFpcFilesAreNamedInTheirBlocks) {
-  TempDir dir;
-  MemoryConsole console;
-  console.pushKeys("xy");
-  WordLists lists;
-  std::string error;
-  ASSERT_TRUE(loadHere(lists, Dialect::FPC, console, error)) << error;
-  EXPECT_EQ(lists.reservedCount, 0);
-  EXPECT_EQ(lists.builtinCount, 0);
-  EXPECT_EQ(console.waitCount(), 2);
-  EXPECT_EQ(console.rowText(3), "The file FPCRESERV.DAT is missing.");
-  EXPECT_EQ(console.rowText(8), "The file FPCBUILT.DAT is missing.");
+  dir.write("FPCRESERV.DAT", "BEGIN\r\n");
+  WordLists fpc(Dialect::FPC);
+  EXPECT_EQ(loadHere(fpc, Dialect::FPC).missing,
+            (std::vector<MissingWordList>{{WordListKind::Builtins, "FPCBUILT.DAT"}}));
+  EXPECT_EQ(fpc.reservedCount, 1);
 }
 
 TEST(WordLists, WorkingDirectoryComesFirstInAnyLetterCaseThenTheDataDirectory) {
@@ -222,13 +193,10 @@ TEST(WordLists, WorkingDirectoryComesFirstInAnyLetterCaseThenTheDataDirectory) {
   data.write("MSBUILT.DAT", "FROMDATA\r\n");
   TempDir work;  // now the working directory
   work.write("msreserv.dat", "HERE\r\n");
-  MemoryConsole console;
   WordLists lists;
-  std::string error;
-  ASSERT_TRUE(loadWordLists(lists, Dialect::MS, console, error, data.path())) << error;
+  ASSERT_TRUE(loadedBoth(loadWordLists(lists, Dialect::MS, data.path())));
   EXPECT_EQ(reservedField(lists, 1), "HERE            ");
   EXPECT_EQ(builtinField(lists, 1), "FROMDATA");
-  EXPECT_EQ(console.waitCount(), 0);
   EXPECT_EQ(findWordListFile("TPBUILT.DAT", data.path()), "");
 }
 
@@ -247,11 +215,11 @@ TEST(WordLists, ReadErrorStopsWithTheFileAndTheReason) {
   TempDir data;
   // Reading this regular file from its start fails with an I/O error.
   ASSERT_EQ(symlink("/proc/self/mem", (data.path() + "/MSRESERV.DAT").c_str()), 0);
-  MemoryConsole console;
   WordLists lists;
-  std::string error;
-  EXPECT_FALSE(loadWordLists(lists, Dialect::MS, console, error, data.path()));
-  EXPECT_EQ(error, "Cannot read MSRESERV.DAT: Input/output error");
+  const WordListLoad load = loadWordLists(lists, Dialect::MS, data.path());
+  EXPECT_EQ(load.error, (FileError{FailedFile::WordList, FileOperation::Read, "MSRESERV.DAT",
+                                   "Input/output error", 0}));
+  EXPECT_TRUE(load.missing.empty());
   EXPECT_EQ(lists.reservedCount, 0);
 }
 
@@ -305,10 +273,8 @@ TEST(WordLists, ShippedListsAreSortedCapitalsWithinTheirLimits) {
 
 TEST(WordLists, FpcListsNameTheWordsOfTodaysPascal) {
   TempDir empty;  // nothing in the working directory hides the shipped files
-  MemoryConsole console;
   WordLists lists;
-  std::string error;
-  ASSERT_TRUE(loadWordLists(lists, Dialect::FPC, console, error, KELDA_DATA_DIR)) << error;
+  ASSERT_TRUE(loadedBoth(loadWordLists(lists, Dialect::FPC, KELDA_DATA_DIR)));
   const auto holds = [](const std::vector<SymbolKey>& entries, int count, std::string_view word) {
     for (int i = 1; i <= count; ++i) {
       if (entries[static_cast<std::size_t>(i)] == makeField(word)) return true;
