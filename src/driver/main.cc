@@ -1,5 +1,6 @@
 // kelda: a cross-reference of Pascal source files.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,20 +30,22 @@ void occupyClosedStandardDescriptors() {
   }
 }
 
+// Writes the text to standard output: 0, or 1 when any of it was lost.
+int printed(const char* text) {
+  const bool written = std::fputs(text, stdout) >= 0;
+  return written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Memory that cannot be had ends the run wherever it is asked for, in
   // whatever thread: the message, the terminal put back, status 1.
   std::set_new_handler([] { kelda::stopProcessNow("Cannot allocate memory", 1); });
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kelda::usageText(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs(kelda::versionText(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  // A file-size limit is a write that fails with its reason, in every face.
+  signal(SIGXFSZ, SIG_IGN);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return printed(kelda::usageText());
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(kelda::versionText());
 
   occupyClosedStandardDescriptors();
   // The date and time of every heading are those of the start.

@@ -36,7 +36,10 @@ namespace kelda {
 namespace {
 
 // Standard error, written a whole line at a time.
+// Nothing once the process is ending on a signal: a failure seen then may be
+// one the clean-up caused (a temporary removed under a worker).
 void writeError(const std::string& text) {
+  if (processEnding()) return;
   (void)writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -45,26 +48,42 @@ int refuse(const std::string& reason) {
   return ExitRefused;
 }
 
-// SIGINT, SIGTERM and SIGHUP end the run: the listings being written, which
-// are on the exit-cleanup record, are removed, a progress line is erased, and
-// the signal then ends the program as it would have.
+// Every signal that ends the process by default ends the run the same way:
+// the listings being written, which are on the exit-cleanup record, are
+// removed, a progress line is erased, and the signal then ends the program as
+// it would have. A signal that was ignored when the program started stays
+// ignored.
 class Interrupts {
  public:
   static void install() {
+    std::vector<int> ending(std::begin(EndingSignals), std::end(EndingSignals));
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
     struct sigaction action {};
     action.sa_handler = &Interrupts::onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    action.sa_flags = SA_RESETHAND;
+    sigfillset(&action.sa_mask);
+    for (const int number : ending) {
+      struct sigaction previous {};
+      if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+      sigaction(number, &action, nullptr);
+    }
   }
   // A progress line on the terminal, erased by the handler too.
   static void showingProgress(bool shown) { progressShown_.store(shown); }
 
  private:
+  // What ends the process by default and can be caught: requests to stop, a
+  // hang-up, a reader gone, timers and limits, and the crashes.
+  static constexpr int EndingSignals[] = {
+      SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+      SIGXCPU, SIGPOLL, SIGSYS, SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGSTKFLT};
+  static_assert(std::size(EndingSignals) == 20);
+
   static void onSignal(int signal) {
     runExitCleanups();
     if (progressShown_.load()) (void)!::write(STDERR_FILENO, "\r\033[K", 4);
-    ::signal(signal, SIG_DFL);
+    // The handler was reset on entry: raised again once it returns, the
+    // signal ends the process as it would have without us.
     ::raise(signal);
   }
 
@@ -176,12 +195,14 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   std::string error;
   if (!parseUnixCommandLine(argc, argv, line, error)) return refuse(error);
   if (line.action == UnixCommandLine::Action::Help) {
-    std::fputs(usageText(), stdout);
-    return std::fflush(stdout) == 0 ? ExitFinished : ExitFailed;
+    const bool written = std::fputs(usageText(), stdout) >= 0;
+    return written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? ExitFinished
+                                                                           : ExitFailed;
   }
   if (line.action == UnixCommandLine::Action::Version) {
-    std::fputs(versionText(), stdout);
-    return std::fflush(stdout) == 0 ? ExitFinished : ExitFailed;
+    const bool written = std::fputs(versionText(), stdout) >= 0;
+    return written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? ExitFinished
+                                                                           : ExitFailed;
   }
 
   RunOptions options;

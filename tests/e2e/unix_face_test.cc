@@ -363,7 +363,8 @@ std::vector<std::string> temporaryFiles(const std::string& directory) {
 }
 
 TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  // Every signal that ends the process does the clean-up.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) {
     ScratchDir dir;
     dir.write("first.pas", SmallProgram);
     dir.write("third.pas", SmallProgram);
