@@ -63,8 +63,8 @@ FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartS
 
 std::unique_ptr<SymbolTable> FileRun::newTable() const {
   // Today's units need far more room than the designed 3000 and 20000.
-  return std::make_unique<SymbolTable>(options_.dialect == Dialect::FPC ? LargeTableSize
-                                                                        : StandardTableSize);
+  return std::make_unique<SymbolTable>(
+      options_.dialect == Dialect::FPC ? LargeTableSize : StandardTableSize, words_.classifier());
 }
 
 RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer) const {
@@ -110,7 +110,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.generated = generated_;
   std::optional<HtmlPage> page;
   if (format == OutputFormat::Html) {
-    page.emplace(sink, table, words_, options_, facts);
+    page.emplace(sink, table, options_, facts);
     page->writeOpening();
     listing.listOnPage(&*page);
   } else if (format == OutputFormat::Text && options_.listSource) {
@@ -140,7 +140,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.lineCount = reader.lineNumber();
   facts.unrecorded = tokens.unrecordedOccurrences();
   if (format == OutputFormat::Text) {
-    CrossReferenceWriter report(table, words_, sink, pages, options_);
+    CrossReferenceWriter report(table, sink, pages, options_);
     report.setLastLineNumber(reader.lineNumber());
     report.writeList(VariableClass);
     report.writeList(RoutineClass);
@@ -148,7 +148,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     if (options_.includeReserved) report.writeList(ReservedClass);
     if (facts.unrecorded > 0) report.writeTablesFull(facts.unrecorded);
   } else {
-    CrossReference walk(table, words_);
+    CrossReference walk(table);
     if (format == OutputFormat::Html) {
       page->writeClosing(walk, facts);
     } else {

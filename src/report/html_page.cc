@@ -126,8 +126,7 @@ class HtmlPage::Entries : public EntryRenderer {
     out += ClassWords[index];
     out += "</span>";
     const SymbolTable& table = page_.table_;
-    for (int r = entry.firstReference; r != 0; r = table.reference(r).next) {
-      const long line = table.reference(r).line;
+    for (const LineNumber line : table.lines(entry)) {
       out += " <a href=\"#L";
       appendNumber(out, line);
       out += "\">";
@@ -145,9 +144,9 @@ class HtmlPage::Entries : public EntryRenderer {
   int count_ = 0;
 };
 
-HtmlPage::HtmlPage(ListingSink& sink, const SymbolTable& table, const WordLists& words,
-                   const RunOptions& options, const ReportFacts& facts)
-    : sink_(sink), table_(table), options_(options), facts_(facts), classifier_(words) {
+HtmlPage::HtmlPage(ListingSink& sink, const SymbolTable& table, const RunOptions& options,
+                   const ReportFacts& facts)
+    : sink_(sink), table_(table), options_(options), facts_(facts) {
   out_.reserve(FlushSize * 2);
 }
 
@@ -282,16 +281,6 @@ void HtmlPage::writeUpTo(std::size_t column) {
   written_ = column;
 }
 
-SymbolClass HtmlPage::classOfSlot(int slot) {
-  // Sized at the first use: a run without a page, and a small table, then
-  // touch none of its memory.
-  if (slotClasses_.empty())
-    slotClasses_.assign(static_cast<std::size_t>(table_.maxSymbols()) + 1, 0);
-  std::uint8_t& known = slotClasses_[static_cast<std::size_t>(slot)];
-  if (known == 0) known = static_cast<std::uint8_t>(classifier_.classOf(table_.symbol(slot)));
-  return static_cast<SymbolClass>(known);
-}
-
 void HtmlPage::writeIdentifier(std::string_view text, int slot) {
   if (slot == 0) {
     // Not recorded (the tables were full): in no list, so no link.
@@ -300,7 +289,7 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
     out_ += "</span>";
     return;
   }
-  const SymbolClass symbolClass = classOfSlot(slot);
+  const SymbolClass symbolClass = table_.symbol(slot).symbolClass;
   const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
   if (listShown(symbolClass)) {
     out_ += "<a class=\"";

@@ -28,8 +28,8 @@ void appendEntryAnchor(std::string& out, const SymbolKey& key);
 class HtmlPage {
  public:
   // The facts' file name, dialect and stamp go into the heading.
-  HtmlPage(ListingSink& sink, const SymbolTable& table, const WordLists& words,
-           const RunOptions& options, const ReportFacts& facts);
+  HtmlPage(ListingSink& sink, const SymbolTable& table, const RunOptions& options,
+           const ReportFacts& facts);
 
   // Everything before the first line of the program.
   void writeOpening();
@@ -65,8 +65,6 @@ class HtmlPage {
   void openTokenTag();
   void closeTokenTag();
   void writeIdentifier(std::string_view text, int slot);
-  // The class of a recorded symbol, worked out once per slot.
-  SymbolClass classOfSlot(int slot);
   bool listShown(int listNumber) const;
   void flush();
 
@@ -74,9 +72,7 @@ class HtmlPage {
   const SymbolTable& table_;
   const RunOptions& options_;
   const ReportFacts& facts_;
-  SymbolClassifier classifier_;
-  std::vector<std::uint8_t> slotClasses_;  // 0 until worked out
-  std::string out_;                        // the page text not yet handed to the sink
+  std::string out_;  // the page text not yet handed to the sink
 
   std::string_view piece_;
   LineNumber lineNumber_ = 0;

@@ -30,9 +30,11 @@ class JsonEntries : public EntryRenderer {
     text_ += "\", \"list\": \"";
     text_ += listName(symbolClass);
     text_ += "\", \"lines\": [";
-    for (int r = entry.firstReference; r != 0; r = table_.reference(r).next) {
-      if (r != entry.firstReference) text_ += ", ";
-      text_ += std::to_string(table_.reference(r).line);
+    const char* separator = "";
+    for (const LineNumber line : table_.lines(entry)) {
+      text_ += separator;
+      text_ += std::to_string(line);
+      separator = ", ";
     }
     text_ += "]}";
     sink_.writeText(text_);

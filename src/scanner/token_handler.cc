@@ -98,24 +98,10 @@ void buildKey(std::string_view text, SymbolKey& key) {
 
 void TokenHandler::handleIdentifier(std::string_view tokenText) {
   buildKey(tokenText, key_);
-  const SymbolTable::SearchResult search = table_.findSymbol(key_);
-  int slot = search.slot;
-  recordedSlot_ = 0;
-  if (!search.found) {
-    // A new symbol needs a reference too: without room for one it would be
-    // listed with no lines, so it is not stored at all.
-    if (table_.nextReference() > table_.maxReferences()) {
-      ++unrecorded_;
-      return;
-    }
-    slot = table_.insertSymbol(search.slot, key_, tokenText, routineKeywordSeen_);
-    if (slot == 0) {
-      ++unrecorded_;
-      return;
-    }
-  }
-  recordedSlot_ = slot;
-  if (!table_.addReference(slot, reader_.lineNumber())) ++unrecorded_;
+  const SymbolTable::Occurrence occurrence =
+      table_.record(key_, tokenText, routineKeywordSeen_, reader_.lineNumber());
+  recordedSlot_ = occurrence.slot;
+  if (!occurrence.stored) ++unrecorded_;
 }
 
 void showEscapeStop(Console& console, std::string_view banner, const ConsoleColors& colors) {

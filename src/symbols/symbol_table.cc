@@ -1,8 +1,12 @@
 #include "symbols/symbol_table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace kelda {
 
@@ -22,6 +26,7 @@ constexpr std::size_t bucketCountFor(int maxSymbols) {
   return count;
 }
 static_assert(bucketCountFor(MaxSymbols) == 8192);
+static_assert(bucketCountFor(LargeTableSize.maxSymbols) == 131072);
 // A table hashes into the first part of its buckets until its symbols need
 // more: a small source then touches few pages and cache lines, and a large
 // one grows to the table's buckets as its symbols come.
@@ -64,30 +69,39 @@ int compareKeys(const SymbolKey& a, const SymbolKey& b) {
   return 0;
 }
 
-SymbolTable::SymbolTable(TableSize size)
+PageArray::PageArray(std::size_t bytes) : bytes_(bytes == 0 ? 1 : bytes) {
+  // Reserved address space only: the pages come, zeroed, when first written.
+  data_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (data_ == MAP_FAILED) std::abort();  // the tables are the program's whole memory
+}
+
+PageArray::~PageArray() {
+  ::munmap(data_, bytes_);
+}
+
+SymbolTable::SymbolTable(TableSize size, WordClassifier classifier)
     : size_(size),
+      classifier_(std::move(classifier)),
       bucketCount_(bucketCountFor(size.maxSymbols)),
       bucketMask_(std::min(bucketCount_, FirstBucketCount) - 1),
       bucketsTouched_(bucketMask_ + 1),
-      symbols_(static_cast<std::size_t>(size.maxSymbols) + 1),
-      references_(static_cast<std::size_t>(size.maxReferences) + 1),
-      order_(static_cast<std::size_t>(size.maxSymbols)),
-      orderPrefix_(static_cast<std::size_t>(size.maxSymbols)),
-      buckets_(bucketCount_) {}
+      entries_(static_cast<std::size_t>(size.maxSymbols) + 1),
+      buckets_(bucketCount_),
+      referenceLines_(static_cast<std::size_t>(size.maxReferences)),
+      referenceSlots_(static_cast<std::size_t>(size.maxReferences)),
+      order_(static_cast<std::size_t>(size.maxSymbols)) {}
 
 void SymbolTable::clear() {
-  const auto symbols = static_cast<std::size_t>(nextSymbol_);
-  const auto references = static_cast<std::size_t>(nextReference_);
-  std::fill_n(symbols_.data(), symbols, SymbolEntry{});
-  std::fill_n(references_.data(), references, ReferenceNode{});
-  std::memset(order_.data(), 0, (symbols - 1) * sizeof(Slot));
-  std::memset(orderPrefix_.data(), 0, (symbols - 1) * sizeof(std::uint64_t));
+  // Entries and references are written whole before they are read; only the
+  // buckets must be empty again.
   std::memset(buckets_.data(), 0, bucketsTouched_ * sizeof(Slot));
   bucketMask_ = std::min(bucketCount_, FirstBucketCount) - 1;
   bucketsTouched_ = bucketMask_ + 1;
-  missed_ = false;
-  nextSymbol_ = 1;
-  nextReference_ = 1;
+  symbols_ = 0;
+  references_ = 0;
+  lastRecordedLine_ = 0;
+  arranged_ = false;
 }
 
 void SymbolTable::placeInBucket(const SymbolKey& key, Slot slot) {
@@ -101,114 +115,123 @@ void SymbolTable::growBuckets() {
   std::memset(buckets_.data(), 0, count * sizeof(Slot));
   bucketMask_ = count - 1;
   bucketsTouched_ = std::max(bucketsTouched_, count);
-  for (Slot slot = 1; slot < nextSymbol_; ++slot) {
-    placeInBucket(symbols_[static_cast<std::size_t>(slot)].key, slot);
-  }
+  for (Slot slot = 1; slot <= symbols_; ++slot) placeInBucket(symbol(slot).key, slot);
 }
 
-std::size_t SymbolTable::orderPosition(const SymbolKey& key) const {
-  const std::uint64_t prefix = ordered(word(key, 0));
-  std::size_t low = 0;
-  std::size_t high = static_cast<std::size_t>(symbolCount());
-  while (low < high) {
-    const std::size_t middle = (low + high) / 2;
-    const std::uint64_t there = orderPrefix_[middle];
-    const bool before =
-        there != prefix ? there < prefix : compareKeys(symbol(order_[middle]).key, key) < 0;
-    if (before) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
-SymbolTable::SearchResult SymbolTable::findSymbol(const SymbolKey& key) const {
-  if (empty()) return {root(), false};
+int SymbolTable::find(const SymbolKey& key) const {
   for (std::size_t bucket = hashOf(key) & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
     const int slot = buckets_[bucket];
-    if (slot == 0) break;
-    if (sameKey(symbol(slot).key, key)) return {slot, true};
+    if (slot == 0 || sameKey(symbol(slot).key, key)) return slot;
   }
-  // The tree's search for a missing key stops at the deeper of its two
-  // neighbours in key order: the predecessor when that has no right subtree,
-  // otherwise the successor, whose left subtree is then empty. So the stop
-  // slot comes from the ordered index without walking the tree.
-  const std::size_t position = orderPosition(key);
-  missedKey_ = key;
-  missedPosition_ = position;
-  missed_ = true;
-  if (position > 0) {
-    const int predecessor = order_[position - 1];
-    if (symbol(predecessor).right == 0) return {predecessor, false};
-  }
-  return {order_[position], false};
 }
 
-int SymbolTable::insertSymbol(int stopSlot, const SymbolKey& key, std::string_view text,
-                              int routineFlag) {
-  const int slot = nextSymbol_;
-  if (slot > size_.maxSymbols) return 0;
-  if (slot != root()) {
-    // Only a slot already handed out can take a link.
-    if (stopSlot < 1 || stopSlot >= slot) return 0;
-    SymbolEntry& parent = symbols_[static_cast<std::size_t>(stopSlot)];
-    if (compareKeys(key, parent.key) > 0) {
-      parent.right = slot;
-    } else {
-      parent.left = slot;
-    }
-  }
-  SymbolEntry& entry = symbols_[static_cast<std::size_t>(slot)];
+int SymbolTable::insert(const SymbolKey& key, std::string_view text, int routineFlag) {
+  if (symbols_ >= size_.maxSymbols || arranged_) return 0;
+  const int slot = symbols_ + 1;
+  SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
+  entry = SymbolEntry{};
   entry.key = key;
   entry.displayName = makeField(text);
-  entry.left = 0;
-  entry.right = 0;
-  entry.firstReference = 0;
-  entry.lastReference = 0;
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
-
-  // The ordered index is shifted within its fixed size.
-  const std::size_t position =
-      missed_ && sameKey(missedKey_, key) ? missedPosition_ : orderPosition(key);
-  missed_ = false;
-  Slot* order = order_.data();
-  std::memmove(order + position + 1, order + position,
-               (static_cast<std::size_t>(symbolCount()) - position) * sizeof *order);
-  order[position] = slot;
-  std::uint64_t* prefixes = orderPrefix_.data();
-  std::memmove(prefixes + position + 1, prefixes + position,
-               (static_cast<std::size_t>(symbolCount()) - position) * sizeof *prefixes);
-  prefixes[position] = ordered(word(key, 0));
+  entry.symbolClass = classifier_.classOf(key, routineFlag == 1);
   // At most half the buckets in use, so that a probe stays short.
   if (2 * static_cast<std::size_t>(slot) > bucketMask_ + 1 && bucketMask_ + 1 < bucketCount_) {
     growBuckets();
   }
   placeInBucket(key, slot);
-  ++nextSymbol_;
+  symbols_ = slot;
   return slot;
 }
 
 bool SymbolTable::addReference(int slot, LineNumber line) {
-  if (slot < 1 || slot >= nextSymbol_) return false;
-  SymbolEntry& entry = symbols_[static_cast<std::size_t>(slot)];
-  // Lines arrive in ascending order, so only the last node can hold this one.
-  if (entry.lastReference != 0 &&
-      references_[static_cast<std::size_t>(entry.lastReference)].line == line) {
-    return true;
-  }
-  if (nextReference_ > size_.maxReferences) return false;
-  const Slot node = nextReference_;
-  references_[static_cast<std::size_t>(node)] = ReferenceNode{line, 0};
-  if (entry.firstReference == 0) {
-    entry.firstReference = node;
-  } else {
-    references_[static_cast<std::size_t>(entry.lastReference)].next = node;
-  }
-  entry.lastReference = node;
-  ++nextReference_;
+  if (slot < 1 || slot > symbols_ || arranged_) return false;
+  SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
+  if (entry.referenceCount > 0 && entry.lastLine == line) return true;
+  if (references_ >= size_.maxReferences) return false;
+  referenceLines_[static_cast<std::size_t>(references_)] = line;
+  referenceSlots_[static_cast<std::size_t>(references_)] = slot;
+  ++references_;
+  ++entry.referenceCount;
+  entry.lastLine = line;
+  lastRecordedLine_ = line;
   return true;
+}
+
+SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::string_view text,
+                                            int routineFlag, LineNumber line) {
+  const bool referencesFull = references_ >= size_.maxReferences;
+  // Past the line of the last reference, a full table records nothing: no
+  // name can have this line already, and no new one can be stored. The name
+  // is only looked up, for whoever shows where it is filed.
+  if (referencesFull && line > lastRecordedLine_) return {find(key), false};
+  int slot = find(key);
+  if (slot == 0) {
+    // A new symbol needs a reference too: without room for one it would be
+    // listed with no lines, so it is not stored at all.
+    if (referencesFull) return {0, false};
+    slot = insert(key, text, routineFlag);
+    if (slot == 0) return {0, false};
+  }
+  return {slot, addReference(slot, line)};
+}
+
+void SymbolTable::arrange() {
+  if (arranged_) return;
+  arranged_ = true;
+  // One sort of the names, by their first eight bytes as a number and the
+  // whole key only where those are equal.
+  struct Sorted {
+    std::uint64_t prefix;
+    Slot slot;
+  };
+  std::vector<Sorted> sorted(static_cast<std::size_t>(symbols_));
+  for (Slot slot = 1; slot <= symbols_; ++slot) {
+    sorted[static_cast<std::size_t>(slot - 1)] = {ordered(word(symbol(slot).key, 0)), slot};
+  }
+  std::sort(sorted.begin(), sorted.end(), [this](const Sorted& a, const Sorted& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return compareKeys(symbol(a.slot).key, symbol(b.slot).key) < 0;
+  });
+  // Each name's lines start where those of the names before it end.
+  std::int32_t start = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    order_[i] = sorted[i].slot;
+    SymbolEntry& entry = entries_[static_cast<std::size_t>(sorted[i].slot)];
+    entry.firstReference = start;
+    start += entry.referenceCount;
+  }
+  // Where each reference goes, counted up per name: the log holds a name's
+  // lines in ascending order, so they stay so. The names' starts are taken
+  // back afterwards.
+  for (int r = 0; r < references_; ++r) {
+    SymbolEntry& entry = entries_[static_cast<std::size_t>(referenceSlots_[r])];
+    referenceSlots_[static_cast<std::size_t>(r)] = entry.firstReference++;
+  }
+  for (Slot slot = 1; slot <= symbols_; ++slot) {
+    SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
+    entry.firstReference -= entry.referenceCount;
+  }
+  // The lines moved in place, along the cycles of that permutation: every
+  // swap puts one line where it belongs.
+  LineNumber* lines = referenceLines_.data();
+  Slot* places = referenceSlots_.data();
+  for (int r = 0; r < references_; ++r) {
+    while (places[r] != r) {
+      const Slot to = places[r];
+      std::swap(lines[r], lines[to]);
+      std::swap(places[r], places[to]);
+    }
+  }
+}
+
+std::span<const Slot> SymbolTable::keyOrder() const {
+  return {order_.data(), arranged_ ? static_cast<std::size_t>(symbols_) : 0};
+}
+
+std::span<const LineNumber> SymbolTable::lines(const SymbolEntry& entry) const {
+  if (!arranged_) return {};
+  return {referenceLines_.data() + entry.firstReference,
+          static_cast<std::size_t>(entry.referenceCount)};
 }
 
 }  // namespace kelda

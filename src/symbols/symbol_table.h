@@ -1,19 +1,21 @@
 #pragma once
-// Every distinct identifier under its capitalised key, in an unbalanced search
-// tree, each with the list of lines it occurs on. All storage lives in
-// parallel arrays of slots allocated once; slot 0 means none.
-#include <array>
+// Every distinct identifier of one source under its capitalised key, with its
+// list and the lines it occurs on. During the scan a name is found by its hash
+// alone and its lines are logged as they come; when the scan ends, arrange()
+// sorts the names once into key order and lays each name's lines out
+// together, in that order, for the report to read straight through.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
 #include "symbols/line_number.h"
+#include "symbols/symbol_key.h"
+#include "symbols/word_classifier.h"
 
 namespace kelda {
 
-constexpr int KeyWidth = 32;
 constexpr int MaxSymbols = 3000;
 constexpr int MaxReferences = 20000;
 
@@ -29,127 +31,115 @@ constexpr TableSize LargeTableSize{65535, 2000000};
 // A slot number: 0 means none.
 using Slot = std::int32_t;
 
-// A 32-character text field filled with blanks on the right.
-using SymbolKey = std::array<char, KeyWidth>;
-
-// Fills a field from a text, cut or blank-filled to 32 characters.
-SymbolKey makeField(std::string_view text);
-// Compares two fields byte by byte as unsigned codes: <0, 0, >0.
-int compareKeys(const SymbolKey& a, const SymbolKey& b);
-// Whether two fields are the same, eight bytes at a time.
-inline bool sameKey(const SymbolKey& a, const SymbolKey& b) {
-  std::uint64_t differ = 0;
-  for (std::size_t i = 0; i < KeyWidth; i += 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    differ |= x ^ y;
-  }
-  return differ == 0;
-}
-
 struct SymbolEntry {
-  SymbolKey key;          // the identifier with a-z in capitals
-  SymbolKey displayName;  // the identifier as first written
-  Slot left = 0;
-  Slot right = 0;
-  Slot firstReference = 0;
-  Slot lastReference = 0;        // lets a reference be appended in constant time
-  std::int16_t routineFlag = 0;  // 1 when created right after PROCEDURE or FUNCTION
+  SymbolKey key;                            // the identifier with a-z in capitals
+  SymbolKey displayName;                    // the identifier as first written
+  LineNumber lastLine = 0;                  // the newest line recorded, to record each line once
+  std::int32_t referenceCount = 0;          // the lines recorded
+  std::int32_t firstReference = 0;          // once arranged: where its lines start
+  std::int16_t routineFlag = 0;             // 1 when created right after PROCEDURE or FUNCTION
+  SymbolClass symbolClass = VariableClass;  // its list, decided when it was filed
 };
 
-struct ReferenceNode {
-  LineNumber line = 0;
-  Slot next = 0;
+// A fixed array of plain records taken straight from the system's zeroed
+// pages: nothing is touched until a slot is used, so a table costs nothing
+// at start-up and only what a source fills.
+class PageArray {
+ public:
+  explicit PageArray(std::size_t bytes);
+  ~PageArray();
+  PageArray(const PageArray&) = delete;
+  PageArray& operator=(const PageArray&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  void* data_;
+  std::size_t bytes_;
 };
 
-// A fixed array of plain records, zeroed, taken from the system at once: its
-// pages cost nothing until a slot is used, so start-up stays cheap.
 template <typename T>
 class SlotArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
-  explicit SlotArray(std::size_t count) : data_(static_cast<T*>(std::calloc(count, sizeof(T)))) {
-    if (data_ == nullptr) std::abort();  // the tables are the program's whole memory
-  }
-  ~SlotArray() { std::free(data_); }
-  SlotArray(const SlotArray&) = delete;
-  SlotArray& operator=(const SlotArray&) = delete;
-  T& operator[](std::size_t index) { return data_[index]; }
-  const T& operator[](std::size_t index) const { return data_[index]; }
-  T* data() { return data_; }
+  explicit SlotArray(std::size_t count) : pages_(count * sizeof(T)) {}
+  T& operator[](std::size_t index) { return data()[index]; }
+  const T& operator[](std::size_t index) const { return data()[index]; }
+  T* data() const { return static_cast<T*>(pages_.data()); }
 
  private:
-  T* data_;
+  PageArray pages_;
 };
 
 class SymbolTable {
  public:
-  // Allocates every slot once; the pages of a large table cost nothing until
-  // they are used.
-  explicit SymbolTable(TableSize size = StandardTableSize);
+  // Takes every slot once, untouched; the classifier decides each new name's
+  // list (by default there are no word lists).
+  explicit SymbolTable(TableSize size = StandardTableSize, WordClassifier classifier = {});
 
   // Empties the table for another source, as a new one of the same size would
-  // be: only the slots and buckets the last source used are zeroed again, so
-  // that one table serves a whole batch without being taken and faulted in
-  // anew for each file.
+  // be: only the buckets the last source used are zeroed again, so one table
+  // serves a whole batch.
   void clear();
 
-  struct SearchResult {
-    int slot;    // where the search stopped
-    bool found;  // whether that slot holds the key
+  // What became of one occurrence of a name.
+  struct Occurrence {
+    int slot;     // the name's slot, also when the line could not be recorded; 0 if not filed
+    bool stored;  // false when the tables had no room for it
   };
-  SearchResult findSymbol(const SymbolKey& key) const;
-  // Stores a new symbol below the stop slot. Returns its slot, or 0 when the
-  // table is full (nothing is stored).
-  int insertSymbol(int stopSlot, const SymbolKey& key, std::string_view text, int routineFlag);
-  // Records the line for the symbol unless it has it already. Lines arrive in
-  // ascending order. Returns false when a new reference no longer fits.
+  // Files the occurrence of the key on the line: a new name is classified and
+  // stored (with the routine mark) while there is room for it and a reference,
+  // and the line is added to the name's lines. Lines never decrease from one
+  // call to the next.
+  Occurrence record(const SymbolKey& key, std::string_view text, int routineFlag, LineNumber line);
+
+  // The slot holding the key, or 0.
+  int find(const SymbolKey& key) const;
+  // Stores a new name (not yet in the table). Returns its slot, or 0 when the
+  // table is full.
+  int insert(const SymbolKey& key, std::string_view text, int routineFlag);
+  // Records the line for the symbol unless it has it already. Lines never
+  // decrease from one call to the next. False when a new reference no longer
+  // fits.
   bool addReference(int slot, LineNumber line);
 
-  int root() const { return 1; }
-  bool empty() const { return nextSymbol_ == 1; }
-  int nextSymbol() const { return nextSymbol_; }
-  int nextReference() const { return nextReference_; }
-  int symbolCount() const { return nextSymbol_ - 1; }
-  int referenceCount() const { return nextReference_ - 1; }
+  // Once the scan has ended: sorts the names into key order and lays their
+  // lines out in that order. Nothing may be recorded after it until clear().
+  void arrange();
+  bool arranged() const { return arranged_; }
+  // The slots in key order (arranged tables only).
+  std::span<const Slot> keyOrder() const;
+  // The symbol's lines, ascending (arranged tables only).
+  std::span<const LineNumber> lines(const SymbolEntry& entry) const;
+
+  bool empty() const { return symbols_ == 0; }
+  int symbolCount() const { return symbols_; }
+  int referenceCount() const { return references_; }
   int maxSymbols() const { return size_.maxSymbols; }
   int maxReferences() const { return size_.maxReferences; }
-  const SymbolEntry& symbol(int slot) const { return symbols_[static_cast<std::size_t>(slot)]; }
-  const ReferenceNode& reference(int slot) const {
-    return references_[static_cast<std::size_t>(slot)];
-  }
+  const SymbolEntry& symbol(int slot) const { return entries_[static_cast<std::size_t>(slot)]; }
 
  private:
-  // Where a key stands among the stored keys, in ascending order.
-  std::size_t orderPosition(const SymbolKey& key) const;
-
-  TableSize size_;
   void placeInBucket(const SymbolKey& key, Slot slot);
   // Doubles the buckets in use and places every symbol anew.
   void growBuckets();
 
-  std::size_t bucketCount_;              // allocated buckets, a power of two
-  std::size_t bucketMask_;               // the buckets in use less one, a power of two
-  std::size_t bucketsTouched_;           // the buckets ever used since the last clear
-  SlotArray<SymbolEntry> symbols_;       // slots 0 to maxSymbols
-  SlotArray<ReferenceNode> references_;  // slots 0 to maxReferences
-  // Two indexes beside the tree, so that neither a search nor an insert walks
-  // a deep chain: the slots in key order, and a hash of the keys to slots.
-  SlotArray<Slot> order_;
-  // Beside each slot in key order, its key's first eight bytes as a number
-  // in their order: a search in key order reads these, not the symbols.
-  SlotArray<std::uint64_t> orderPrefix_;
-  SlotArray<Slot> buckets_;
-  // The place in key order of the last key a search did not find, which the
-  // insert that mostly follows takes instead of searching again.
-  mutable SymbolKey missedKey_{};
-  mutable std::size_t missedPosition_ = 0;
-  mutable bool missed_ = false;
-  int nextSymbol_ = 1;
-  int nextReference_ = 1;
+  TableSize size_;
+  WordClassifier classifier_;
+  std::size_t bucketCount_;               // allocated buckets, a power of two
+  std::size_t bucketMask_;                // the buckets in use less one, a power of two
+  std::size_t bucketsTouched_;            // the buckets ever used since the last clear
+  SlotArray<SymbolEntry> entries_;        // slots 1 to maxSymbols
+  SlotArray<Slot> buckets_;               // open addressing, 0 for empty
+  SlotArray<LineNumber> referenceLines_;  // in the order recorded, then arranged
+  // During the scan, the slot each reference belongs to; while arranging,
+  // the place it moves to.
+  SlotArray<Slot> referenceSlots_;
+  SlotArray<Slot> order_;  // the slots in key order, once arranged
+  int symbols_ = 0;
+  int references_ = 0;
+  LineNumber lastRecordedLine_ = 0;  // the line of the newest reference
+  bool arranged_ = false;
 };
 
 }  // namespace kelda

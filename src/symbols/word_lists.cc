@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -88,6 +89,15 @@ WordLists::WordLists(Dialect dialect)
     : shapes(wordListShapes(dialect)),
       reservedWords(static_cast<std::size_t>(shapes.reserved.capacity) + 1, makeField("")),
       builtinNames(static_cast<std::size_t>(shapes.builtins.capacity) + 1, makeField("")) {}
+
+WordClassifier WordLists::classifier() const {
+  const auto listed = [](const std::vector<SymbolKey>& entries, int count) {
+    const std::size_t size = entries.empty() ? 0 : entries.size() - 1;
+    return std::span<const SymbolKey>(entries).subspan(
+        entries.empty() ? 0 : 1, std::min(static_cast<std::size_t>(count < 0 ? 0 : count), size));
+  };
+  return WordClassifier(listed(builtinNames, builtinCount), listed(reservedWords, reservedCount));
+}
 
 WordListFiles wordListFiles(Dialect dialect) {
   switch (dialect) {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "options/run_options.h"
-#include "symbols/symbol_table.h"
+#include "symbols/symbol_key.h"
+#include "symbols/word_classifier.h"
 #include "system/file_error.h"
 
 namespace kelda {
@@ -42,6 +43,9 @@ struct WordLists {
   int reservedCount = 0;
   std::vector<SymbolKey> builtinNames;  // positions 0 to shapes.builtins.capacity
   int builtinCount = 0;
+
+  // What the lists decide for a name, to file it under its list once.
+  WordClassifier classifier() const;
 };
 
 struct WordListFiles {

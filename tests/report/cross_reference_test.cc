@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "report/report_fixture.h"
@@ -38,10 +35,10 @@ const WordLists sampleWords =
 
 // The whole report: listing heading, two listing lines, lists 1 to 4.
 std::string fullReport(const RunOptions& options) {
-  SymbolTable table;
+  SymbolTable table(StandardTableSize, sampleWords.classifier());
   recordSample(table);
   ReportRig rig(options);
-  CrossReferenceWriter writer(table, sampleWords, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   rig.pages.writeListHeader();
   rig.listingLine(1, "program Sample;");
   rig.listingLine(2, "var");
@@ -62,10 +59,9 @@ TEST(CrossReference, PrinterModeStartsEveryHeadingAfterTheFirstOnANewPage) {
 }
 
 // Writes one list of the given symbols with the given options.
-std::string oneList(const SymbolTable& table, const WordLists& words, const RunOptions& options,
-                    int list) {
+std::string oneList(SymbolTable& table, const RunOptions& options, int list) {
   ReportRig rig(options);
-  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   writer.writeList(list);
   return rig.finish();
 }
@@ -78,7 +74,7 @@ TEST(CrossReference, NameLengthsSetWhereTheNumbersStart) {
   record(table, "FourteenLetter", {5});
   record(table, "EighteenCharacters", {6});
   record(table, "ThirtyTwoCharactersNameOfAnItem_", {1, 2, 3, 4, 5, 6, 7, 8, 9});
-  const std::string bytes = oneList(table, WordLists{}, RunOptions{}, 1);
+  const std::string bytes = oneList(table, RunOptions{}, 1);
   EXPECT_NE(bytes.find("\r\nA ------------    1    2\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("\r\nThirteenChars     4\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("\r\nFourteenLetter ----    5\r\n"), std::string::npos);
@@ -89,7 +85,7 @@ TEST(CrossReference, ThirteenthNumberStartsAContinuationLineAtColumn15) {
   SymbolTable table;
   record(table, "Twelve", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   record(table, "Thirteen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
-  const std::string bytes = oneList(table, WordLists{}, RunOptions{}, 1);
+  const std::string bytes = oneList(table, RunOptions{}, 1);
   EXPECT_NE(bytes.find("\r\n" + std::string(14, ' ') + "   13\r\n"), std::string::npos);
   expectGolden("twelve_and_thirteen_numbers.lst", bytes);
 }
@@ -102,10 +98,10 @@ TEST(CrossReference, WidthSetsHowManyNumbersFitOnALine) {
   }
   RunOptions wide;
   wide.lineWidth = 132;
-  expectGolden("width_132.lst", oneList(table, WordLists{}, wide, 1));
+  expectGolden("width_132.lst", oneList(table, wide, 1));
   RunOptions narrow;
   narrow.lineWidth = 40;
-  expectGolden("width_40.lst", oneList(table, WordLists{}, narrow, 1));
+  expectGolden("width_40.lst", oneList(table, narrow, 1));
 }
 
 TEST(CrossReference, NumberFieldsWidenWithTheDigitsOfTheLastLine) {
@@ -141,8 +137,7 @@ TEST(CrossReference, NumberFieldsWidenWithTheDigitsOfTheLastLine) {
     RunOptions options;
     options.lineWidth = static_cast<std::int16_t>(c.width);
     ReportRig rig(options);
-    const WordLists words;
-    CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+    CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
     writer.setLastLineNumber(c.last);
     writer.writeList(VariableClass);
     const std::string bytes = rig.finish();
@@ -154,8 +149,7 @@ TEST(CrossReference, TablesFullLineFollowsTheLastList) {
   SymbolTable table;
   record(table, "X", {1});
   ReportRig rig(printerOptions(6));
-  const WordLists words;
-  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   writer.writeList(VariableClass);
   writer.writeTablesFull(12);
   EXPECT_EQ(rig.pages.lineCount(), 6);  // counted like any line of the page
@@ -169,13 +163,14 @@ TEST(CrossReference, PageBreakBetweenTwoLinesOfAnEntryEndsItsOpenLine) {
   record(table, "Second", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   // Page of 6: after the heading (4) the two entry lines fill it; the
   // continuation line breaks the page.
-  const std::string bytes = oneList(table, WordLists{}, printerOptions(6), 1);
+  const std::string bytes = oneList(table, printerOptions(6), 1);
   EXPECT_NE(bytes.find("   12\f\r\nSource file: "), std::string::npos);
   expectGolden("page_break_inside_entry.lst", bytes);
 }
 
 TEST(CrossReference, UnreferencedOnlyKeepsSymbolsOfAtMostOneLineInEveryList) {
-  SymbolTable table;
+  const WordLists words = makeWordLists({"BEGIN", "END"}, {"READLN", "WRITELN"});
+  SymbolTable table(StandardTableSize, words.classifier());
   record(table, "begin", {2});
   record(table, "Once", {3});
   record(table, "Twice", {3, 4});
@@ -184,22 +179,21 @@ TEST(CrossReference, UnreferencedOnlyKeepsSymbolsOfAtMostOneLineInEveryList) {
   record(table, "writeln", {7});
   record(table, "readln", {7, 8});
   record(table, "end", {8, 10});
-  const WordLists words = makeWordLists({"BEGIN", "END"}, {"READLN", "WRITELN"});
   RunOptions options;
   options.unreferencedOnly = true;
   ReportRig rig(options);
-  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   for (int list = 1; list <= 4; ++list) writer.writeList(list);
   expectGolden("unreferenced_only.lst", rig.finish());
 }
 
 TEST(CrossReference, ProcedureNamedLikeABuiltinIsListedAsBuiltin) {
-  SymbolTable table;
+  const WordLists words = makeWordLists({}, {"EXIT", "HALT"});
+  SymbolTable table(StandardTableSize, words.classifier());
   record(table, "Halt", {4, 9}, 1);
   record(table, "Tidy", {5}, 1);
-  const WordLists words = makeWordLists({}, {"EXIT", "HALT"});
   ReportRig rig(RunOptions{});
-  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   writer.writeList(2);
   writer.writeList(3);
   const std::string bytes = rig.finish();
@@ -208,24 +202,24 @@ TEST(CrossReference, ProcedureNamedLikeABuiltinIsListedAsBuiltin) {
 }
 
 TEST(CrossReference, WordsOutOfOrderOrInSmallLettersGoUnrecognised) {
-  SymbolTable table;
+  // READ stands after the greater WRITE, so it is never matched. The reserved
+  // words are in small letters and so never equal a key.
+  const WordLists words = makeWordLists({"begin", "end"}, {"WRITE", "READ"});
+  SymbolTable table(StandardTableSize, words.classifier());
   record(table, "begin", {1});
   record(table, "end", {3});
   record(table, "read", {2});
   record(table, "write", {2});
-  // READ stands after WRITE: the cursor has passed it when WRITE is found.
-  // The reserved words are in small letters and so never equal a key.
-  const WordLists words = makeWordLists({"begin", "end"}, {"WRITE", "READ"});
   ReportRig rig(RunOptions{});
-  CrossReferenceWriter writer(table, words, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   for (int list = 1; list <= 4; ++list) writer.writeList(list);
   expectGolden("word_lists_out_of_order.lst", rig.finish());
 }
 
 TEST(CrossReference, EmptyTableGivesHeadingsOnly) {
-  SymbolTable table;
+  SymbolTable table(StandardTableSize, sampleWords.classifier());
   ReportRig rig(RunOptions{});
-  CrossReferenceWriter writer(table, sampleWords, rig.sink, rig.pages, rig.options);
+  CrossReferenceWriter writer(table, rig.sink, rig.pages, rig.options);
   for (int list = 1; list <= 4; ++list) writer.writeList(list);
   EXPECT_EQ(rig.pages.pageNumber(), 4);
   expectGolden("empty_table.lst", rig.finish());
@@ -247,13 +241,13 @@ TEST(CrossReference, ClassificationFollowsTheWordListsByExactField) {
       {"Modulo", 0, VariableClass},  // a longer word than the entry
       {"Writeln", 1, BuiltinClass},
   };
-  SymbolTable table;
-  int line = 1;
-  for (const Case& c : cases) record(table, c.name, {line++}, c.routineFlag);
   const WordLists words =
       makeWordLists({"BOTH", "INLINE", "MOD"}, {"BLOCKREAD", "BOTH", "WRITELN"});
+  SymbolTable table(StandardTableSize, words.classifier());
+  int line = 1;
+  for (const Case& c : cases) record(table, c.name, {line++}, c.routineFlag);
   for (int list = 1; list <= 4; ++list) {
-    const std::string bytes = oneList(table, words, RunOptions{}, list);
+    const std::string bytes = oneList(table, RunOptions{}, list);
     for (const Case& c : cases) {
       const bool written = bytes.find(std::string("\r\n") + c.name + " ") != std::string::npos;
       EXPECT_EQ(written, c.list == list) << c.name << " in list " << list;
@@ -261,78 +255,57 @@ TEST(CrossReference, ClassificationFollowsTheWordListsByExactField) {
   }
 }
 
-TEST(CrossReference, ChainAsDeepAsTheTableIsWalkedInOrder) {
-  SymbolTable table;
-  std::vector<std::string> names;
-  for (int i = 0; i < MaxSymbols; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "N%04d", i);  // ascending: a right-leaning chain
-    names.push_back(name);
-    record(table, name, {i + 1});
+// Keys that differ only past their first eight bytes, or in bytes above 127,
+// sort as unsigned bytes whatever order they were filed in; each name keeps
+// its own lines, however the lines of the names interleave.
+TEST(CrossReference, NamesFiledInAnyOrderAreWalkedInKeyOrder) {
+  std::vector<std::string> sorted;
+  for (int i = 0; i < MaxSymbols - 2; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "LONGNAME%04d", i);
+    sorted.push_back(name);
   }
-  ASSERT_EQ(table.symbolCount(), MaxSymbols);
-  const std::string bytes = oneList(table, WordLists{}, RunOptions{}, 1);
-  std::size_t at = 0;
-  for (const std::string& name : names) {
-    at = bytes.find("\r\n" + name + " ", at);
-    ASSERT_NE(at, std::string::npos) << name;
-  }
-}
-
-// Collects what a pass hands over.
-struct ClassRecorder : EntryRenderer {
-  void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
-    classes.emplace_back(std::string(entry.key.data(), entry.key.size()), symbolClass);
-  }
-  std::vector<std::pair<std::string, SymbolClass>> classes;
-};
-
-TEST(CrossReference, ClassOfOneSymbolAgreesWithTheWalkEvenForListsOutOfOrder) {
-  // Few letters, so that keys and words meet often; words shuffled, so that
-  // some stand after greater ones and the walk's cursors pass them by.
-  std::mt19937 random(11);
-  const auto word = [&random] {
-    std::string text;
-    const int length = 1 + static_cast<int>(random() % 3);
-    for (int i = 0; i < length; ++i) text += static_cast<char>('A' + random() % 4);
-    return text;
+  sorted.insert(sorted.begin(), "LONGNAME");  // a prefix sorts before its extensions
+  sorted.push_back("\xC9TAT");                // above every ASCII byte
+  const std::size_t count = sorted.size();
+  struct Order {
+    const char* name;
+    std::size_t (*filed)(std::size_t index, std::size_t count);
   };
-  for (int round = 0; round < 200; ++round) {
-    std::vector<std::string> reserved;
-    std::vector<std::string> builtins;
-    for (int i = 0; i < 8; ++i) reserved.push_back(word());
-    for (int i = 0; i < 8; ++i) builtins.push_back(word());
-    std::sort(reserved.begin(), reserved.end());
-    std::sort(builtins.begin(), builtins.end());
-    std::swap(reserved[random() % 8], reserved[random() % 8]);
-    std::swap(builtins[random() % 8], builtins[random() % 8]);
-    WordLists words;
-    int count = 0;
-    for (const std::string& w : reserved) {
-      words.reservedWords[static_cast<std::size_t>(++count)].fill(' ');
-      std::copy(w.begin(), w.end(), words.reservedWords[static_cast<std::size_t>(count)].begin());
+  const Order orders[] = {
+      {"ascending", [](std::size_t i, std::size_t) { return i; }},
+      {"descending", [](std::size_t i, std::size_t n) { return n - 1 - i; }},
+      {"scattered", [](std::size_t i, std::size_t n) { return i * 1237 % n; }},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    std::vector<LineNumber> firstLine(count);  // of each name, by its place in key order
+    for (std::size_t i = 0; i < count; ++i) {
+      firstLine[order.filed(i, count)] = static_cast<LineNumber>(i) + 1;
     }
-    words.reservedCount = count;
-    count = 0;
-    for (const std::string& w : builtins) {
-      words.builtinNames[static_cast<std::size_t>(++count)].fill(' ');
-      std::copy(w.begin(), w.end(), words.builtinNames[static_cast<std::size_t>(count)].begin());
-    }
-    words.builtinCount = count;
-
     SymbolTable table;
-    for (int i = 0; i < 12; ++i)
-      record(table, word(), {i + 1}, static_cast<int>(random() % 4 == 0));
-    CrossReference walk(table, words);
-    const SymbolClassifier classifier(words);
-    for (int list = VariableClass; list <= ReservedClass; ++list) {
-      ClassRecorder recorder;
-      walk.walkList(list, false, recorder);
-      for (const auto& [key, symbolClass] : recorder.classes) {
-        const auto search = table.findSymbol(makeField(key));
-        ASSERT_TRUE(search.found);
-        EXPECT_EQ(classifier.classOf(table.symbol(search.slot)), symbolClass) << key;
+    // Three rounds over the names: each gets three lines, far apart in the
+    // order the references came.
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = sorted[order.filed(i, count)];
+        const LineNumber line =
+            round * static_cast<LineNumber>(count) + static_cast<LineNumber>(i) + 1;
+        const SymbolTable::Occurrence seen = table.record(makeField(name), name, 0, line);
+        ASSERT_TRUE(seen.stored);
       }
+    }
+    ASSERT_EQ(table.symbolCount(), MaxSymbols);
+    CrossReference walk(table);
+    ASSERT_EQ(table.keyOrder().size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const SymbolEntry& entry = table.symbol(table.keyOrder()[k]);
+      ASSERT_EQ(std::string(entry.key.data(), sorted[k].size()), sorted[k]) << k;
+      const auto n = static_cast<LineNumber>(count);
+      const LineNumber at = firstLine[k];
+      EXPECT_EQ(std::vector<LineNumber>(table.lines(entry).begin(), table.lines(entry).end()),
+                (std::vector<LineNumber>{at, n + at, 2 * n + at}))
+          << sorted[k];
     }
   }
 }

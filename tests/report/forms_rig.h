@@ -24,7 +24,7 @@ inline WordLists shippedWordLists(Dialect dialect) {
 
 struct FormsRig {
   FormsRig(std::string_view source, RunOptions runOptions, std::string inputName = "PROG.PAS")
-      : words(shippedWordLists(runOptions.dialect)), scan(source, runOptions) {
+      : words(shippedWordLists(runOptions.dialect)), scan(source, runOptions, words.classifier()) {
     scan.options.format = OutputFormat::Html;
     facts.inputFileName = std::move(inputName);
     facts.dialect = runOptions.dialect;
@@ -34,14 +34,14 @@ struct FormsRig {
   // Scans with the page attached; the page, then the text lists and the JSON
   // document from the same tables.
   void run() {
-    HtmlPage page(scan.sink, scan.table, words, scan.options, facts);
+    HtmlPage page(scan.sink, scan.table, scan.options, facts);
     page.writeOpening();
     scan.listing.listOnPage(&page);
     EXPECT_EQ(scanSource(scan.reader, scan.tokens, page, scan.options.dialect),
               ScanOutcome::Finished);
     facts.lineCount = scan.reader.lineNumber();
     facts.unrecorded = scan.tokens.unrecordedOccurrences();
-    CrossReference walk(scan.table, words);
+    CrossReference walk(scan.table);
     page.writeClosing(walk, facts);
     html = scan.listed();
 
@@ -51,7 +51,7 @@ struct FormsRig {
     {
       ListingSink sink(textOut);
       PageState pages(sink, textOptions, facts.inputFileName, StartStamp{"07-04-1989", "13:05"});
-      CrossReferenceWriter writer(scan.table, words, sink, pages, textOptions);
+      CrossReferenceWriter writer(scan.table, sink, pages, textOptions);
       writer.writeList(VariableClass);
       writer.writeList(RoutineClass);
       if (textOptions.includeBuiltins) writer.writeList(BuiltinClass);

@@ -57,9 +57,8 @@ inline SymbolKey keyOf(std::string_view text) {
 inline void record(SymbolTable& table, std::string_view text, std::initializer_list<int> lines,
                    int routineFlag = 0) {
   const SymbolKey key = keyOf(text);
-  SymbolTable::SearchResult place = table.findSymbol(key);
-  int slot = place.slot;
-  if (!place.found) slot = table.insertSymbol(place.slot, key, text, routineFlag);
+  int slot = table.find(key);
+  if (slot == 0) slot = table.insert(key, text, routineFlag);
   ASSERT_NE(slot, 0);
   for (int line : lines) ASSERT_TRUE(table.addReference(slot, line));
 }

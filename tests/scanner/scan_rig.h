@@ -59,8 +59,10 @@ inline RunOptions listingOn() {
 
 class ScanRig {
  public:
-  explicit ScanRig(std::string_view source, RunOptions runOptions = {})
-      : options(runOptions), input(openSource(dir, source)) {}
+  // The classifier files the names under the lists of those word lists.
+  explicit ScanRig(std::string_view source, RunOptions runOptions = {},
+                   WordClassifier classifier = {})
+      : options(runOptions), input(openSource(dir, source)), table(StandardTableSize, classifier) {}
 
   ScanOutcome scan() { return scanSource(reader, tokens); }
   // The listing as written so far.
@@ -69,16 +71,15 @@ class ScanRig {
     return output.bytes;
   }
   // The slot holding the identifier, or 0.
-  int slotOf(std::string_view name) const {
-    SymbolTable::SearchResult search = table.findSymbol(makeField(name));
-    return search.found ? search.slot : 0;
-  }
-  std::vector<std::int32_t> linesOf(std::string_view name) const {
+  int slotOf(std::string_view name) const { return table.find(makeField(name)); }
+  // The lines of the identifier once the scan is over (it arranges the table).
+  std::vector<std::int32_t> linesOf(std::string_view name) {
+    table.arrange();
     std::vector<std::int32_t> lines;
     const int slot = slotOf(name);
     if (slot == 0) return lines;
-    for (int r = table.symbol(slot).firstReference; r != 0; r = table.reference(r).next) {
-      lines.push_back(table.reference(r).line);
+    for (const LineNumber line : table.lines(table.symbol(slot))) {
+      lines.push_back(static_cast<std::int32_t>(line));
     }
     return lines;
   }

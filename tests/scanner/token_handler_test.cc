@@ -77,8 +77,8 @@ TEST(TokenHandling, LongIdentifiersAreCutTo32Characters) {
 TEST(TokenHandling, CountsSymbolsAndReferences) {
   ScanRig rig("a a a b\nb\na");
   ASSERT_EQ(rig.scan(), ScanOutcome::Finished);
-  EXPECT_EQ(rig.table.nextSymbol(), 3);
-  EXPECT_EQ(rig.table.nextReference(), 5);
+  EXPECT_EQ(rig.table.symbolCount(), 2);
+  EXPECT_EQ(rig.table.referenceCount(), 4);
   EXPECT_EQ(rig.linesOf("A"), (Lines{1, 3}));
   EXPECT_EQ(rig.linesOf("B"), (Lines{1, 2}));
   EXPECT_EQ(rig.tokens.unrecordedOccurrences(), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,20 +13,18 @@
 namespace kelda {
 namespace {
 
-// Inserts the key where a search stops, as the token handling does.
+// Stores a name not yet in the table.
 int insert(SymbolTable& table, std::string_view name) {
   const SymbolKey key = makeField(name);
-  SymbolTable::SearchResult search = table.findSymbol(key);
-  EXPECT_FALSE(search.found) << name;
-  return table.insertSymbol(search.slot, key, name, 0);
+  EXPECT_EQ(table.find(key), 0) << name;
+  return table.insert(key, name, 0);
 }
 
-std::vector<LineNumber> linesOf(const SymbolTable& table, int slot) {
-  std::vector<LineNumber> lines;
-  for (int r = table.symbol(slot).firstReference; r != 0; r = table.reference(r).next) {
-    lines.push_back(table.reference(r).line);
-  }
-  return lines;
+// The lines of a slot; arranges the table.
+std::vector<LineNumber> linesOf(SymbolTable& table, int slot) {
+  table.arrange();
+  const std::span<const LineNumber> lines = table.lines(table.symbol(slot));
+  return {lines.begin(), lines.end()};
 }
 
 std::string text(const SymbolKey& field) {
@@ -49,68 +48,52 @@ TEST(SymbolKeys, OrderIsByUnsignedCodeWithBlanksFirst) {
   EXPECT_EQ(compareKeys(makeField("SIZEOF"), makeField("SIZEOF")), 0);
 }
 
-TEST(SymbolTable, FirstSymbolBecomesTheRootInSlotOne) {
+TEST(SymbolTable, SymbolsTakeSlotsFromOneInTheOrderTheyCome) {
   SymbolTable table;
   EXPECT_TRUE(table.empty());
-  SymbolTable::SearchResult search = table.findSymbol(makeField("X"));
-  EXPECT_EQ(search.slot, 1);
-  EXPECT_FALSE(search.found);
-  EXPECT_EQ(table.insertSymbol(search.slot, makeField("X"), "x", 1), 1);
+  EXPECT_EQ(table.find(makeField("X")), 0);
+  EXPECT_EQ(table.insert(makeField("X"), "x", 1), 1);
   EXPECT_TRUE(table.addReference(1, 7));
-  EXPECT_EQ(table.nextSymbol(), 2);
-  EXPECT_EQ(table.nextReference(), 2);
+  EXPECT_EQ(insert(table, "A"), 2);
+  EXPECT_EQ(table.find(makeField("X")), 1);
+  EXPECT_EQ(table.find(makeField("A")), 2);
+  EXPECT_EQ(table.symbolCount(), 2);
+  EXPECT_EQ(table.referenceCount(), 1);
   EXPECT_EQ(text(table.symbol(1).displayName), "x" + std::string(31, ' '));
   EXPECT_EQ(table.symbol(1).routineFlag, 1);
 }
 
-TEST(SymbolTable, SmallerKeysGoLeftAndGreaterRight) {
+TEST(SymbolTable, ThreeThousandSymbolsAreFoundAndTheNextIsRefused) {
   SymbolTable table;
-  insert(table, "M");
-  const int a = insert(table, "A");
-  const int z = insert(table, "Z");
-  const int n = insert(table, "N");
-  EXPECT_EQ(table.symbol(1).left, a);
-  EXPECT_EQ(table.symbol(1).right, z);
-  EXPECT_EQ(table.symbol(z).left, n);
-  for (const char* name : {"M", "A", "Z", "N"}) {
-    EXPECT_TRUE(table.findSymbol(makeField(name)).found) << name;
-  }
-  SymbolTable::SearchResult missing = table.findSymbol(makeField("O"));
-  EXPECT_FALSE(missing.found);
-  EXPECT_EQ(missing.slot, n);
-}
-
-TEST(SymbolTable, AscendingChainOf3000IsFoundAndTheNextIsRefused) {
-  SymbolTable table;
-  char name[8];
+  char name[16];
   for (int i = 1; i <= MaxSymbols; ++i) {
-    std::snprintf(name, sizeof name, "S%04d", i);
+    std::snprintf(name, sizeof name, "S%04d", MaxSymbols - i);  // descending
     ASSERT_EQ(insert(table, name), i);
     ASSERT_TRUE(table.addReference(i, i));
   }
   for (int i = 1; i <= MaxSymbols; ++i) {
-    std::snprintf(name, sizeof name, "S%04d", i);
-    SymbolTable::SearchResult search = table.findSymbol(makeField(name));
-    ASSERT_TRUE(search.found);
-    ASSERT_EQ(search.slot, i);
-    ASSERT_EQ(table.symbol(i).right, i < MaxSymbols ? i + 1 : 0);
+    std::snprintf(name, sizeof name, "S%04d", MaxSymbols - i);
+    ASSERT_EQ(table.find(makeField(name)), i);
   }
   const SymbolKey extra = makeField("S9999");
-  EXPECT_EQ(table.insertSymbol(table.findSymbol(extra).slot, extra, "S9999", 0), 0);
-  EXPECT_EQ(table.nextSymbol(), MaxSymbols + 1);
-  EXPECT_EQ(table.symbol(MaxSymbols).right, 0);  // the refused symbol left no link
-  EXPECT_FALSE(table.findSymbol(extra).found);
+  EXPECT_EQ(table.insert(extra, "S9999", 0), 0);
+  EXPECT_EQ(table.symbolCount(), MaxSymbols);
+  EXPECT_EQ(table.find(extra), 0);
+  table.arrange();
+  ASSERT_EQ(table.keyOrder().size(), static_cast<std::size_t>(MaxSymbols));
+  EXPECT_EQ(table.keyOrder().front(), MaxSymbols);  // S0000, filed last
+  EXPECT_EQ(table.keyOrder().back(), 1);
 }
 
 TEST(SymbolTable, EachLineIsRecordedOncePerSymbolInOrder) {
   SymbolTable table;
   const int a = insert(table, "A");
   const int b = insert(table, "B");
-  for (LineNumber line : {3, 3, 3, 5, 32767, 32768, 70000, 70000}) {
+  for (LineNumber line : {3, 3, 3}) EXPECT_TRUE(table.addReference(a, line));
+  EXPECT_TRUE(table.addReference(b, 3));
+  for (LineNumber line : {5, 32767, 32768, 70000, 70000, 70001}) {
     EXPECT_TRUE(table.addReference(a, line));
   }
-  EXPECT_TRUE(table.addReference(b, 3));
-  EXPECT_TRUE(table.addReference(a, 70001));
   // Past the 32 bits of an int, nothing wraps.
   EXPECT_TRUE(table.addReference(a, 2147483647));
   EXPECT_TRUE(table.addReference(a, 2147483648));
@@ -127,14 +110,60 @@ TEST(SymbolTable, The20001stReferenceIsRefused) {
   const int a = insert(table, "A");
   for (int line = 1; line <= MaxReferences; ++line) ASSERT_TRUE(table.addReference(a, line));
   EXPECT_FALSE(table.addReference(a, MaxReferences + 1));
-  EXPECT_TRUE(table.addReference(a, MaxReferences));  // already there: nothing needed
-  EXPECT_EQ(table.nextReference(), MaxReferences + 1);
-  EXPECT_EQ(table.reference(MaxReferences).next, 0);
+  EXPECT_EQ(table.referenceCount(), MaxReferences);
   EXPECT_EQ(linesOf(table, a).size(), static_cast<std::size_t>(MaxReferences));
 }
 
-// The large tables fill as the designed ones do, only later: every key in
-// scattered order is found where the tree has it, the next is refused.
+// An occurrence as the scan files it, when one of the tables is full: what
+// is stored, what is counted as lost, and which slot the page is told.
+TEST(SymbolTable, FullTablesDropOnlyWhatCannotBeRecorded) {
+  struct Step {
+    const char* name;
+    LineNumber line;
+    int slot;  // expected; -1 for a new slot
+    bool stored;
+  };
+  struct Case {
+    const char* what;
+    TableSize size;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"symbols full",
+       {2, 100},
+       {{"A", 1, -1, true},
+        {"B", 1, -1, true},
+        {"C", 2, 0, false},  // a third name has no slot
+        {"A", 2, 1, true},   // the known ones still get their lines
+        {"C", 3, 0, false},
+        {"B", 3, 2, true}}},
+      {"references full",
+       {10, 3},
+       {{"A", 1, -1, true},
+        {"B", 1, -1, true},
+        {"A", 2, 1, true},  // the third and last reference
+        {"A", 2, 1, true},  // its line again: nothing needed
+        {"B", 2, 2, false},
+        {"C", 2, 0, false},  // a new name without a line is not filed
+        {"A", 3, 1, false},  // past the last line: slots only, nothing stored
+        {"C", 3, 0, false},
+        {"B", 9, 2, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SymbolTable table(c.size);
+    int next = 1;
+    for (const Step& step : c.steps) {
+      const SymbolTable::Occurrence seen =
+          table.record(makeField(step.name), step.name, 0, step.line);
+      EXPECT_EQ(seen.slot, step.slot < 0 ? next : step.slot) << step.name << " " << step.line;
+      EXPECT_EQ(seen.stored, step.stored) << step.name << " " << step.line;
+      if (step.slot < 0) ++next;
+    }
+  }
+}
+
+// The large tables fill as the designed ones do, only later.
 TEST(SymbolTable, LargeTablesHold65535SymbolsAnd2000000References) {
   ASSERT_GE(LargeTableSize.maxSymbols, 65535);
   ASSERT_GE(LargeTableSize.maxReferences, 2000000);
@@ -148,73 +177,69 @@ TEST(SymbolTable, LargeTablesHold65535SymbolsAnd2000000References) {
   };
   for (int i = 1; i <= LargeTableSize.maxSymbols; ++i) ASSERT_EQ(insert(table, nameOf(i)), i);
   for (int i = 1; i <= LargeTableSize.maxSymbols; i += 97) {
-    const SymbolTable::SearchResult search = table.findSymbol(makeField(nameOf(i)));
-    ASSERT_TRUE(search.found) << name;
-    ASSERT_EQ(search.slot, i);
+    ASSERT_EQ(table.find(makeField(nameOf(i))), i) << name;
   }
-  const SymbolKey extra = makeField(nameOf(0));
-  EXPECT_EQ(table.insertSymbol(table.findSymbol(extra).slot, extra, "extra", 0), 0);
+  EXPECT_EQ(table.insert(makeField(nameOf(0)), "extra", 0), 0);
   EXPECT_EQ(table.symbolCount(), LargeTableSize.maxSymbols);
 
-  // Slots beyond 16 bits link the references.
-  const int a = 1;
+  // One name holds every reference, then each other name would need one.
   for (int line = 1; line <= LargeTableSize.maxReferences; ++line) {
-    ASSERT_TRUE(table.addReference(a, line));
+    ASSERT_TRUE(table.addReference(1, line));
   }
-  EXPECT_FALSE(table.addReference(2, 1));
+  EXPECT_FALSE(table.addReference(2, LargeTableSize.maxReferences));
   EXPECT_EQ(table.referenceCount(), LargeTableSize.maxReferences);
-  const std::vector<LineNumber> lines = linesOf(table, a);
+  const std::vector<LineNumber> lines = linesOf(table, 1);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(LargeTableSize.maxReferences));
   EXPECT_EQ(lines.back(), LargeTableSize.maxReferences);
+  char previous[16] = "";
+  for (const Slot slot : table.keyOrder()) {
+    const std::string key = text(table.symbol(slot).key);
+    ASSERT_LT(std::strcmp(previous, key.c_str()), 0);
+    std::snprintf(previous, sizeof previous, "%s", key.c_str());
+  }
 }
 
 // A table emptied after a full source serves the next as a new one would:
-// the same slots, links and lines, and the same limits. The first source
+// the same slots, order and lines, and the same limits. The first source
 // fills both the symbols and the references, so every index was in use.
 TEST(SymbolTable, AClearedTableBuildsWhatANewOneBuilds) {
   const auto fill = [](SymbolTable& table, int symbols, unsigned step) {
     char name[16];
     for (int i = 1; i <= symbols; ++i) {
       std::snprintf(name, sizeof name, "N%05u", (static_cast<unsigned>(i) * step) % 10007u);
-      const SymbolKey key = makeField(name);
-      SymbolTable::SearchResult search = table.findSymbol(key);
-      const int slot =
-          search.found ? search.slot : table.insertSymbol(search.slot, key, name, i % 2);
-      if (slot != 0) table.addReference(slot, i);
+      table.record(makeField(name), name, i % 2, i);
     }
   };
   SymbolTable used;
   fill(used, MaxSymbols + 50, 7);
-  for (int line = MaxSymbols + 1; line <= MaxReferences + 10; ++line) used.addReference(1, line);
+  for (int line = MaxSymbols + 51; line <= MaxReferences + 60; ++line) used.addReference(1, line);
   ASSERT_EQ(used.symbolCount(), MaxSymbols);
   ASSERT_EQ(used.referenceCount(), MaxReferences);
+  used.arrange();
   used.clear();
   EXPECT_TRUE(used.empty());
-  EXPECT_EQ(used.nextReference(), 1);
+  EXPECT_FALSE(used.arranged());
+  EXPECT_EQ(used.referenceCount(), 0);
 
   SymbolTable fresh;
   fill(used, 700, 13);
   fill(fresh, 700, 13);
   ASSERT_EQ(used.symbolCount(), fresh.symbolCount());
   ASSERT_EQ(used.referenceCount(), fresh.referenceCount());
-  for (int slot = 0; slot <= MaxSymbols; ++slot) {
+  used.arrange();
+  fresh.arrange();
+  ASSERT_TRUE(std::equal(used.keyOrder().begin(), used.keyOrder().end(), fresh.keyOrder().begin(),
+                         fresh.keyOrder().end()));
+  for (int slot = 1; slot <= fresh.symbolCount(); ++slot) {
     const SymbolEntry& a = used.symbol(slot);
     const SymbolEntry& b = fresh.symbol(slot);
     ASSERT_EQ(text(a.key), text(b.key)) << slot;
     ASSERT_EQ(text(a.displayName), text(b.displayName)) << slot;
-    ASSERT_EQ(a.left, b.left) << slot;
-    ASSERT_EQ(a.right, b.right) << slot;
     ASSERT_EQ(a.routineFlag, b.routineFlag) << slot;
-    if (slot > 0 && slot <= fresh.symbolCount()) {
-      ASSERT_EQ(linesOf(used, slot), linesOf(fresh, slot)) << slot;
-    }
+    ASSERT_EQ(linesOf(used, slot), linesOf(fresh, slot)) << slot;
+    ASSERT_EQ(used.find(a.key), slot);
   }
-  for (int i = 1; i <= 700; ++i) {
-    const SymbolKey key = used.symbol(i).key;
-    ASSERT_EQ(used.findSymbol(key).slot, fresh.findSymbol(key).slot);
-  }
-  const SymbolKey absent = makeField("ABSENT");
-  EXPECT_EQ(used.findSymbol(absent).slot, fresh.findSymbol(absent).slot);
+  EXPECT_EQ(used.find(makeField("ABSENT")), 0);
 }
 
 // The pages of a table cost nothing until they are used: a large table
@@ -248,9 +273,7 @@ TEST(SymbolTable, RefusesSlotsThatWereNeverHandedOut) {
   insert(table, "A");
   EXPECT_FALSE(table.addReference(0, 1));
   EXPECT_FALSE(table.addReference(2, 1));
-  EXPECT_EQ(table.insertSymbol(5, makeField("B"), "B", 0), 0);
-  EXPECT_EQ(table.nextReference(), 1);
-  EXPECT_EQ(table.nextSymbol(), 2);
+  EXPECT_EQ(table.referenceCount(), 0);
 }
 
 }  // namespace
