@@ -2,6 +2,7 @@
 // The key a name is filed and sorted under: its first 32 characters, a-z in
 // capitals, filled with blanks on the right.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -28,6 +29,21 @@ inline bool sameKey(const SymbolKey& a, const SymbolKey& b) {
     differ |= x ^ y;
   }
   return differ == 0;
+}
+
+// A hash of the whole field. The four words are mixed side by side, not one
+// after another: a search waits for the hash on every identifier.
+inline std::size_t hashKey(const SymbolKey& key) {
+  std::uint64_t w[4];
+  std::memcpy(w, key.data(), sizeof w);
+  const std::uint64_t a = w[0] * 0x9E3779B97F4A7C15ull;
+  const std::uint64_t b = w[1] * 0xBF58476D1CE4E5B9ull;
+  const std::uint64_t c = w[2] * 0x94D049BB133111EBull;
+  const std::uint64_t d = w[3] * 0xD6E8FEB86659FD93ull;
+  std::uint64_t hash = (a ^ (b >> 29) ^ (b << 35)) + (c ^ (d >> 31) ^ (d << 33));
+  hash ^= hash >> 32;
+  hash *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(hash >> 32);
 }
 
 }  // namespace kelda

@@ -1,6 +1,7 @@
 #include "symbols/symbol_table.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -38,19 +39,6 @@ std::uint64_t word(const SymbolKey& key, std::size_t index) {
   return value;
 }
 
-// The four words are mixed side by side, not one after another: the search
-// waits for the hash on every identifier.
-std::size_t hashOf(const SymbolKey& key) {
-  const std::uint64_t a = word(key, 0) * 0x9E3779B97F4A7C15ull;
-  const std::uint64_t b = word(key, 1) * 0xBF58476D1CE4E5B9ull;
-  const std::uint64_t c = word(key, 2) * 0x94D049BB133111EBull;
-  const std::uint64_t d = word(key, 3) * 0xD6E8FEB86659FD93ull;
-  std::uint64_t hash = (a ^ (b >> 29) ^ (b << 35)) + (c ^ (d >> 31) ^ (d << 33));
-  hash ^= hash >> 32;
-  hash *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(hash >> 32);
-}
-
 // The eight bytes as a number whose order is their unsigned byte order.
 std::uint64_t ordered(std::uint64_t bytes) {
   if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(bytes);
@@ -80,6 +68,12 @@ PageArray::~PageArray() {
   ::munmap(data_, bytes_);
 }
 
+void PageArray::release(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t whole = std::min(bytes, bytes_) / page * page;
+  if (whole > 0) ::madvise(data_, whole, MADV_DONTNEED);
+}
+
 SymbolTable::SymbolTable(TableSize size, WordClassifier classifier)
     : size_(size),
       classifier_(std::move(classifier)),
@@ -90,6 +84,7 @@ SymbolTable::SymbolTable(TableSize size, WordClassifier classifier)
       buckets_(bucketCount_),
       referenceLines_(static_cast<std::size_t>(size.maxReferences)),
       referenceSlots_(static_cast<std::size_t>(size.maxReferences)),
+      arrangedLines_(static_cast<std::size_t>(size.maxReferences)),
       order_(static_cast<std::size_t>(size.maxSymbols)) {}
 
 void SymbolTable::clear() {
@@ -105,7 +100,7 @@ void SymbolTable::clear() {
 }
 
 void SymbolTable::placeInBucket(const SymbolKey& key, Slot slot) {
-  std::size_t bucket = hashOf(key) & bucketMask_;
+  std::size_t bucket = hashKey(key) & bucketMask_;
   while (buckets_[bucket] != 0) bucket = (bucket + 1) & bucketMask_;
   buckets_[bucket] = slot;
 }
@@ -119,7 +114,7 @@ void SymbolTable::growBuckets() {
 }
 
 int SymbolTable::find(const SymbolKey& key) const {
-  for (std::size_t bucket = hashOf(key) & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
+  for (std::size_t bucket = hashKey(key) & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
     const int slot = buckets_[bucket];
     if (slot == 0 || sameKey(symbol(slot).key, key)) return slot;
   }
@@ -200,27 +195,25 @@ void SymbolTable::arrange() {
     entry.firstReference = start;
     start += entry.referenceCount;
   }
-  // Where each reference goes, counted up per name: the log holds a name's
-  // lines in ascending order, so they stay so. The names' starts are taken
-  // back afterwards.
-  for (int r = 0; r < references_; ++r) {
-    SymbolEntry& entry = entries_[static_cast<std::size_t>(referenceSlots_[r])];
-    referenceSlots_[static_cast<std::size_t>(r)] = entry.firstReference++;
-  }
+  // One pass over the log puts each line after those of its name before it.
+  // The log is given back as it is read, so the two together stay about the
+  // size of the log.
+  std::vector<std::int32_t> next(static_cast<std::size_t>(symbols_) + 1);
   for (Slot slot = 1; slot <= symbols_; ++slot) {
-    SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
-    entry.firstReference -= entry.referenceCount;
+    next[static_cast<std::size_t>(slot)] = symbol(slot).firstReference;
   }
-  // The lines moved in place, along the cycles of that permutation: every
-  // swap puts one line where it belongs.
-  LineNumber* lines = referenceLines_.data();
-  Slot* places = referenceSlots_.data();
-  for (int r = 0; r < references_; ++r) {
-    while (places[r] != r) {
-      const Slot to = places[r];
-      std::swap(lines[r], lines[to]);
-      std::swap(places[r], places[to]);
+  const LineNumber* logged = referenceLines_.data();
+  const Slot* owners = referenceSlots_.data();
+  LineNumber* arranged = arrangedLines_.data();
+  constexpr std::size_t Stretch = 1 << 16;
+  const auto references = static_cast<std::size_t>(references_);
+  for (std::size_t done = 0; done < references; done += Stretch) {
+    const std::size_t end = std::min(references, done + Stretch);
+    for (std::size_t r = done; r < end; ++r) {
+      arranged[next[static_cast<std::size_t>(owners[r])]++] = logged[r];
     }
+    referenceLines_.release(end);
+    referenceSlots_.release(end);
   }
 }
 
@@ -230,7 +223,7 @@ std::span<const Slot> SymbolTable::keyOrder() const {
 
 std::span<const LineNumber> SymbolTable::lines(const SymbolEntry& entry) const {
   if (!arranged_) return {};
-  return {referenceLines_.data() + entry.firstReference,
+  return {arrangedLines_.data() + entry.firstReference,
           static_cast<std::size_t>(entry.referenceCount)};
 }
 

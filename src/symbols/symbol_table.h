@@ -51,6 +51,9 @@ class PageArray {
   PageArray(const PageArray&) = delete;
   PageArray& operator=(const PageArray&) = delete;
   void* data() const { return data_; }
+  // Gives the whole pages within the first `bytes` back to the system; they
+  // read as zero afterwards.
+  void release(std::size_t bytes);
 
  private:
   void* data_;
@@ -66,6 +69,8 @@ class SlotArray {
   T& operator[](std::size_t index) { return data()[index]; }
   const T& operator[](std::size_t index) const { return data()[index]; }
   T* data() const { return static_cast<T*>(pages_.data()); }
+  // Gives the pages of the first `count` slots back to the system.
+  void release(std::size_t count) { pages_.release(count * sizeof(T)); }
 
  private:
   PageArray pages_;
@@ -126,16 +131,16 @@ class SymbolTable {
 
   TableSize size_;
   WordClassifier classifier_;
-  std::size_t bucketCount_;               // allocated buckets, a power of two
-  std::size_t bucketMask_;                // the buckets in use less one, a power of two
-  std::size_t bucketsTouched_;            // the buckets ever used since the last clear
-  SlotArray<SymbolEntry> entries_;        // slots 1 to maxSymbols
-  SlotArray<Slot> buckets_;               // open addressing, 0 for empty
-  SlotArray<LineNumber> referenceLines_;  // in the order recorded, then arranged
-  // During the scan, the slot each reference belongs to; while arranging,
-  // the place it moves to.
+  std::size_t bucketCount_;         // allocated buckets, a power of two
+  std::size_t bucketMask_;          // the buckets in use less one, a power of two
+  std::size_t bucketsTouched_;      // the buckets ever used since the last clear
+  SlotArray<SymbolEntry> entries_;  // slots 1 to maxSymbols
+  SlotArray<Slot> buckets_;         // open addressing, 0 for empty
+  // Each reference as recorded: its line and its symbol's slot.
+  SlotArray<LineNumber> referenceLines_;
   SlotArray<Slot> referenceSlots_;
-  SlotArray<Slot> order_;  // the slots in key order, once arranged
+  SlotArray<LineNumber> arrangedLines_;  // the lines name by name, in key order
+  SlotArray<Slot> order_;                // the slots in key order, once arranged
   int symbols_ = 0;
   int references_ = 0;
   LineNumber lastRecordedLine_ = 0;  // the line of the newest reference

@@ -21,23 +21,52 @@ std::vector<SymbolKey> matchableWords(std::span<const SymbolKey> words) {
   return kept;
 }
 
-bool holds(const std::vector<SymbolKey>& words, const SymbolKey& key) {
-  const auto place = std::lower_bound(
-      words.begin(), words.end(), key,
-      [](const SymbolKey& a, const SymbolKey& b) { return compareKeys(a, b) < 0; });
-  return place != words.end() && sameKey(*place, key);
-}
-
 }  // namespace
 
 WordClassifier::WordClassifier(std::span<const SymbolKey> builtins,
-                               std::span<const SymbolKey> reserved)
-    : builtins_(matchableWords(builtins)), reserved_(matchableWords(reserved)) {}
+                               std::span<const SymbolKey> reserved) {
+  const std::vector<SymbolKey> matchableBuiltins = matchableWords(builtins);
+  const std::vector<SymbolKey> matchableReserved = matchableWords(reserved);
+  const std::size_t count = matchableBuiltins.size() + matchableReserved.size();
+  if (count == 0) return;
+  std::size_t size = 1;
+  while (size < 2 * count) size *= 2;
+  words_.resize(size);
+  used_.assign(size, false);
+  for (const SymbolKey& key : matchableBuiltins) add(key, true);
+  for (const SymbolKey& key : matchableReserved) add(key, false);
+}
+
+WordClassifier::Word* WordClassifier::place(const SymbolKey& key) {
+  const std::size_t mask = words_.size() - 1;
+  std::size_t at = hashKey(key) & mask;
+  while (used_[at] && !sameKey(words_[at].key, key)) at = (at + 1) & mask;
+  return &words_[at];
+}
+
+void WordClassifier::add(const SymbolKey& key, bool builtin) {
+  Word* word = place(key);
+  used_[static_cast<std::size_t>(word - words_.data())] = true;
+  word->key = key;
+  (builtin ? word->builtin : word->reserved) = true;
+}
 
 SymbolClass WordClassifier::classOf(const SymbolKey& key, bool routineMarked) const {
-  if (holds(builtins_, key)) return BuiltinClass;
+  bool builtin = false;
+  bool reserved = false;
+  if (!words_.empty()) {
+    const std::size_t mask = words_.size() - 1;
+    for (std::size_t at = hashKey(key) & mask; used_[at]; at = (at + 1) & mask) {
+      if (sameKey(words_[at].key, key)) {
+        builtin = words_[at].builtin;
+        reserved = words_[at].reserved;
+        break;
+      }
+    }
+  }
+  if (builtin) return BuiltinClass;
   if (routineMarked) return RoutineClass;
-  return holds(reserved_, key) ? ReservedClass : VariableClass;
+  return reserved ? ReservedClass : VariableClass;
 }
 
 }  // namespace kelda

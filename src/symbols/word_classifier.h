@@ -31,8 +31,18 @@ class WordClassifier {
   SymbolClass classOf(const SymbolKey& key, bool routineMarked) const;
 
  private:
-  std::vector<SymbolKey> builtins_;  // ascending
-  std::vector<SymbolKey> reserved_;  // ascending
+  struct Word {
+    SymbolKey key;
+    bool builtin = false;
+    bool reserved = false;
+  };
+  void add(const SymbolKey& key, bool builtin);
+  Word* place(const SymbolKey& key);
+
+  // The matchable words of both lists under their hash: one probe per name,
+  // however long the lists. Empty, or a power of two at least twice the words.
+  std::vector<Word> words_;
+  std::vector<bool> used_;
 };
 
 }  // namespace kelda

@@ -91,10 +91,12 @@ WordLists::WordLists(Dialect dialect)
       builtinNames(static_cast<std::size_t>(shapes.builtins.capacity) + 1, makeField("")) {}
 
 WordClassifier WordLists::classifier() const {
+  // Positions 1 to the count, as read from the file.
   const auto listed = [](const std::vector<SymbolKey>& entries, int count) {
-    const std::size_t size = entries.empty() ? 0 : entries.size() - 1;
-    return std::span<const SymbolKey>(entries).subspan(
-        entries.empty() ? 0 : 1, std::min(static_cast<std::size_t>(count < 0 ? 0 : count), size));
+    const std::size_t words = entries.empty() ? 0 : entries.size() - 1;
+    return std::span<const SymbolKey>(
+        entries.data() + (words > 0 ? 1 : 0),
+        std::min(static_cast<std::size_t>(std::max(count, 0)), words));
   };
   return WordClassifier(listed(builtinNames, builtinCount), listed(reservedWords, reservedCount));
 }
