@@ -76,9 +76,9 @@ std::string listingPathFor(const std::string& source, const std::string& directo
   return path;
 }
 
-std::vector<std::string> listingCollisions(const std::vector<std::string>& sources,
-                                           const std::vector<std::string>& listings) {
-  std::vector<std::string> faults;
+std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
+                                        const std::vector<std::string>& listings) {
+  std::vector<ListingFault> faults;
   std::map<FileIdentity, std::size_t> sourceAt;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     FileIdentity identity;
@@ -93,20 +93,71 @@ std::vector<std::string> listingCollisions(const std::vector<std::string>& sourc
     if (identityOf(listing, identity)) {
       const auto source = sourceAt.find(identity);
       if (source != sourceAt.end()) {
-        faults.push_back(source->second == i
-                             ? sources[i] + ": its listing " + listing + " would be written over it"
-                             : sources[source->second] + ": the listing of " + sources[i] +
-                                   " would be written over it");
+        faults.push_back({i, source->second == i ? sources[i] + ": its listing " + listing +
+                                                       " would be written over it"
+                                                 : sources[source->second] + ": the listing of " +
+                                                       sources[i] + " would be written over it"});
         continue;
       }
     }
     const auto [first, fresh] = writer.emplace(placeOf(listing, directories), i);
     if (!fresh) {
-      faults.push_back(sources[first->second] + " and " + sources[i] + " would both write " +
-                       listing);
+      faults.push_back(
+          {i, sources[first->second] + " and " + sources[i] + " would both write " + listing});
     }
   }
   return faults;
+}
+
+std::vector<std::string> listingCollisions(const std::vector<std::string>& sources,
+                                           const std::vector<std::string>& listings) {
+  std::vector<std::string> messages;
+  for (ListingFault& fault : listingFaults(sources, listings)) {
+    messages.push_back(std::move(fault.message));
+  }
+  return messages;
+}
+
+std::string keptPathOfFile(const std::string& file) {
+  std::filesystem::path kept;
+  bool leading = true;
+  for (const std::filesystem::path& part : std::filesystem::path(file).lexically_normal()) {
+    const std::string name = part.string();
+    if (name.empty() || name == "/" || name == ".") continue;
+    if (leading && name == "..") continue;
+    leading = false;
+    kept /= part;
+  }
+  return kept.string();
+}
+
+std::string keptRootOfDirectory(const std::string& directory) {
+  const std::string kept = keptPathOfFile(directory);
+  const std::size_t slash = kept.rfind('/');
+  return slash == std::string::npos ? kept : kept.substr(slash + 1);
+}
+
+std::vector<std::string> mirroredListingPaths(const std::vector<std::string>& kept,
+                                              const std::string& directory, OutputFormat format) {
+  // A source's place and stem: its kept path without the extension.
+  auto stemOf = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot > start ? path.substr(0, dot) : path;
+  };
+  std::map<std::string, std::set<std::string>> keptByStem;
+  for (const std::string& path : kept) keptByStem[stemOf(path)].insert(path);
+  std::string prefix = directory;
+  if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+  std::vector<std::string> listings;
+  listings.reserve(kept.size());
+  for (const std::string& path : kept) {
+    const std::string stem = stemOf(path);
+    const bool keepExtension = keptByStem[stem].size() > 1;
+    listings.push_back(prefix + (keepExtension ? path : stem) + listingExtension(format));
+  }
+  return listings;
 }
 
 }  // namespace kelda

@@ -17,6 +17,36 @@ std::string listingExtension(OutputFormat format);
 std::string listingPathFor(const std::string& source, const std::string& directory,
                            OutputFormat format);
 
+// The path a file argument keeps below an output directory: its lexical
+// normal form without "." components, without the ".." ones it starts with
+// (which would leave the directory) and, for an absolute path, from its root,
+// as `cp --parents` keeps it. "./src/../a.pas" gives "a.pas".
+std::string keptPathOfFile(const std::string& file);
+
+// The component a directory argument's sources keep before their path below
+// it: its last one ("../fpc/packages/" gives "packages"); empty for ".", ".."
+// and "/", whose sources go straight below the output directory.
+std::string keptRootOfDirectory(const std::string& directory);
+
+// The listings below `directory` of sources kept as `kept[i]`: each kept path
+// with its extension replaced, or kept before the listing's own where two
+// sources of one directory differ only by extension ("x.pas.lst", "x.pp.lst").
+std::vector<std::string> mirroredListingPaths(const std::vector<std::string>& kept,
+                                              const std::string& directory, OutputFormat format);
+
+// A listing that cannot be written: that of sources[source], and why.
+struct ListingFault {
+  std::size_t source;
+  std::string message;  // "PATH: reason" or a sentence
+};
+
+// Checks the listings (listings[i] is that of sources[i]; "-" is standard
+// output) before anything is written: a listing that is one of the sources,
+// however spelled, or one that an earlier source would write too. One fault a
+// listing, in the order of the sources.
+std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
+                                        const std::vector<std::string>& listings);
+
 // Checks the listings (listings[i] is that of sources[i]; "-" is standard
 // output) before anything is written: a listing that is one of the sources,
 // however spelled, or one that two sources would both write. Returns one

@@ -77,5 +77,60 @@ TEST(ListingPlan, TwoSourcesWritingOneListingAreRefused) {
   EXPECT_EQ(listingCollisions({"a.pas", "b/a.pas"}, {"new//a.lst", "new/./a.lst"}).size(), 1u);
 }
 
+TEST(ListingPlan, AFileArgumentKeepsItsPathBelowTheOutputDirectory) {
+  struct Case {
+    std::string file, kept;
+  };
+  const std::vector<Case> cases = {
+      {"a.pas", "a.pas"},
+      {"src/x/a.pas", "src/x/a.pas"},
+      {"./src//./a.pas", "src/a.pas"},
+      {"src/../a.pas", "a.pas"},
+      {"/usr/share/a.pp", "usr/share/a.pp"},  // from the root, as cp --parents
+      {"../../up/a.pas", "up/a.pas"},         // never above the output directory
+      {"a/../../b.pas", "b.pas"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keptPathOfFile(c.file), c.kept) << c.file;
+  struct Root {
+    std::string directory, kept;
+  };
+  const std::vector<Root> roots = {
+      {"packages", "packages"},
+      {"../fpc/packages/", "packages"},
+      {"/usr/share/fpcsrc", "fpcsrc"},
+      {".", ""},
+      {"..", ""},
+      {"/", ""},
+  };
+  for (const Root& r : roots) EXPECT_EQ(keptRootOfDirectory(r.directory), r.kept) << r.directory;
+}
+
+TEST(ListingPlan, MirroredListingsKeepTheExtensionOnlyWhereStemsMeet) {
+  EXPECT_EQ(mirroredListingPaths({"packages/fcl-base/src/contnrs.pp", "a/fpmake.pp", "b/fpmake.pp",
+                                  "x.pas", "x.pp", "sub/x.pas", "noext", "noext.p", "d.e/f"},
+                                 "out", OutputFormat::Text),
+            (std::vector<std::string>{"out/packages/fcl-base/src/contnrs.lst", "out/a/fpmake.lst",
+                                      "out/b/fpmake.lst", "out/x.pas.lst", "out/x.pp.lst",
+                                      "out/sub/x.lst", "out/noext.lst", "out/noext.p.lst",
+                                      "out/d.e/f.lst"}));
+  EXPECT_EQ(mirroredListingPaths({"a.pas"}, "out/", OutputFormat::Html),
+            (std::vector<std::string>{"out/a.html"}));
+  // The same source twice is one name, for the collision check to find.
+  EXPECT_EQ(mirroredListingPaths({"a.pas", "a.pas"}, "o", OutputFormat::Json),
+            (std::vector<std::string>{"o/a.json", "o/a.json"}));
+}
+
+TEST(ListingPlan, FaultsNameTheSourceWhoseListingCannotBeWritten) {
+  test::TempDir dir;
+  dir.write("b.pas", "");
+  const std::vector<ListingFault> faults =
+      listingFaults({"a.pas", "b.pas", "c.pas", "a.pas"}, {"a.lst", "b.pas", "c.lst", "a.lst"});
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].source, 1u);
+  EXPECT_EQ(faults[0].message, "b.pas: its listing b.pas would be written over it");
+  EXPECT_EQ(faults[1].source, 3u);
+  EXPECT_EQ(faults[1].message, "a.pas and a.pas would both write a.lst");
+}
+
 }  // namespace
 }  // namespace kelda
