@@ -1,5 +1,7 @@
 #include "driver/listing_plan.h"
 
+#include "system/source_tree.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -116,6 +118,29 @@ std::vector<std::string> listingCollisions(const std::vector<std::string>& sourc
     messages.push_back(std::move(fault.message));
   }
   return messages;
+}
+
+std::vector<PlannedSource> planSources(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& excludes) {
+  std::vector<PlannedSource> planned;
+  for (const std::string& file : files) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      planned.push_back({file, keptPathOfFile(file), ""});
+      continue;
+    }
+    const SourceWalk walk = walkSourceTree(file, excludes);
+    for (const std::string& problem : walk.problems) planned.push_back({"", "", problem});
+    if (walk.sources.empty() && walk.problems.empty()) {
+      planned.push_back({"", "", file + ": no Pascal source in this directory"});
+    }
+    const std::string root = keptRootOfDirectory(file);
+    for (const FoundSource& source : walk.sources) {
+      planned.push_back(
+          {source.path, root.empty() ? source.relative : root + "/" + source.relative, ""});
+    }
+  }
+  return planned;
 }
 
 std::string keptPathOfFile(const std::string& file) {

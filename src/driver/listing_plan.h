@@ -17,6 +17,19 @@ std::string listingExtension(OutputFormat format);
 std::string listingPathFor(const std::string& source, const std::string& directory,
                            OutputFormat format);
 
+// One source of a run, or in its place a fault met while looking for sources.
+struct PlannedSource {
+  std::string path;   // as given or as the walk joined it
+  std::string kept;   // the path it keeps below an output directory
+  std::string fault;  // when not empty, "PATH: reason", and there is no source
+};
+
+// The sources the FILE arguments stand for, in their order: a file (or what
+// is not there) as it is, a directory as the sources its walk finds, after
+// what it could not look into; one without any is a fault.
+std::vector<PlannedSource> planSources(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& excludes);
+
 // The path a file argument keeps below an output directory: its lexical
 // normal form without "." components, without the ".." ones it starts with
 // (which would leave the directory) and, for an absolute path, from its root,

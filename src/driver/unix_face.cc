@@ -13,8 +13,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,7 @@ struct Job {
   long long bytes = 0;       // the size of the source
   bool done = false;
   RunResult result;
+  std::string refusal;  // when not empty, "PATH: reason": the job is told, not run
 };
 
 // A failed file operation: "PATH: cannot VERB: REASON".
@@ -115,6 +118,10 @@ std::string unixMessage(const FileError& error) {
 
 // What is written on standard error after a file; false when it failed.
 bool reportJob(const Job& job, bool quiet) {
+  if (!job.refusal.empty()) {
+    writeError("kelda: " + job.refusal + "\n");
+    return false;
+  }
   const RunResult& result = job.result;
   switch (result.outcome) {
     case RunOutcome::Finished:
@@ -229,29 +236,67 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   }
   // The sizes serve only the progress line, which only a terminal shows.
   const bool errorsOnTerminal = isatty(STDERR_FILENO) == 1;
-  std::vector<Job> jobs(line.files.size());
-  std::vector<std::string> listings;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    Job& job = jobs[i];
-    job.files.inputName = line.files[i];
+  const std::vector<PlannedSource> planned = planSources(line.files, line.excludes);
+  std::vector<std::size_t> sourceJobs;  // the jobs that have a source
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    if (planned[i].fault.empty()) sourceJobs.push_back(i);
+  }
+  if (line.output && sourceJobs.size() > 1) {
+    return refuse("--output names the listing of one FILE, and " + line.files.front() + " holds " +
+                  std::to_string(sourceJobs.size()) + " sources");
+  }
+  std::vector<std::string> sources, listings;
+  std::vector<std::string> kept;
+  for (const std::size_t i : sourceJobs) {
+    sources.push_back(planned[i].path);
+    kept.push_back(planned[i].kept);
+  }
+  const bool mirrored = line.outputDirectory.has_value();
+  if (line.output) {
+    listings.assign(sources.size(), *line.output);
+  } else if (mirrored) {
+    listings = mirroredListingPaths(kept, *line.outputDirectory, options.format);
+  } else {
+    for (const std::string& source : sources) {
+      listings.push_back(listingPathFor(source, "", options.format));
+    }
+  }
+  std::vector<Job> jobs(planned.size());
+  for (std::size_t i = 0; i < planned.size(); ++i) jobs[i].refusal = planned[i].fault;
+  for (std::size_t k = 0; k < sourceJobs.size(); ++k) {
+    Job& job = jobs[sourceJobs[k]];
+    job.files.inputName = sources[k];
     job.files.form = NameForm::Path;
-    job.files.listingName =
-        line.output
-            ? *line.output
-            : listingPathFor(line.files[i], line.outputDirectory.value_or(""), options.format);
+    job.files.listingName = listings[k];
     // A name the user gave may be a link or a device on purpose.
     job.files.listingLinks = line.output ? ListingLinks::Follow : ListingLinks::Replace;
     job.listingShown = job.files.listingName == "-" ? "standard output" : job.files.listingName;
     const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
     job.bytes = errorsOnTerminal ? sizeOf(job.files.inputName) : 0;
-    listings.push_back(job.files.listingName);
   }
-  const std::vector<std::string> collisions = listingCollisions(line.files, listings);
-  if (!collisions.empty()) {
-    for (const std::string& fault : collisions) writeError("kelda: " + fault + "\n");
-    writeError("kelda: nothing was written\n");
-    return ExitRefused;
+  if (!mirrored) {
+    const std::vector<std::string> collisions = listingCollisions(sources, listings);
+    if (!collisions.empty()) {
+      for (const std::string& fault : collisions) writeError("kelda: " + fault + "\n");
+      writeError("kelda: nothing was written\n");
+      return ExitRefused;
+    }
+  } else {
+    // Mirrored names meet only where one file comes twice: that one is told
+    // and the others go on, into the directories their names need.
+    for (const ListingFault& fault : listingFaults(sources, listings)) {
+      jobs[sourceJobs[fault.source]].refusal = fault.message;
+    }
+    std::set<std::string> made;
+    for (Job& job : jobs) {
+      if (!job.refusal.empty()) continue;
+      const std::string parent = std::filesystem::path(job.files.listingName).parent_path();
+      if (parent.empty() || !made.insert(parent).second) continue;
+      std::error_code failure;
+      std::filesystem::create_directories(parent, failure);
+      if (failure) job.refusal = parent + ": cannot create: " + failure.message();
+    }
   }
 
   // The word lists are read once and shared by every job; a missing one is
@@ -284,6 +329,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
   // one that fails or is interrupted leaves nothing behind, and an existing
   // listing as it was.
   auto runJob = [&run](Job& job, Console& console, SymbolTable& table) {
+    if (!job.refusal.empty()) return;
     RunObserver observer;
     job.result = run.run(job.files, console, observer, table);
   };

@@ -18,11 +18,12 @@ enum : int {
   NoConfigOption,
   FormatOption,
   VersionOption,
+  ExcludeOption,
 };
 
 constexpr const char* ShortOptions = ":lbrupwd:o:O:j:qh";
 
-const std::array<option, 19> LongOptions = {{
+const std::array<option, 20> LongOptions = {{
     {"list", no_argument, nullptr, 'l'},
     {"builtins", no_argument, nullptr, 'b'},
     {"reserved", no_argument, nullptr, 'r'},
@@ -41,6 +42,7 @@ const std::array<option, 19> LongOptions = {{
     {"format", required_argument, nullptr, FormatOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, VersionOption},
+    {"exclude", required_argument, nullptr, ExcludeOption},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -187,6 +189,9 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
         break;
       case 'O':
         line.outputDirectory = optarg;
+        break;
+      case ExcludeOption:
+        line.excludes.emplace_back(optarg);
         break;
       case 'j':
         if (!takeNumber("number of jobs", optarg, 0, MaxJobs, number, error)) return false;

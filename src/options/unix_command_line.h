@@ -26,7 +26,8 @@ struct UnixCommandLine {
   std::vector<std::string> files;     // in the order given
   std::optional<std::string> output;  // the listing of the one file; "-" is standard output
   std::optional<std::string> outputDirectory;
-  int jobs = 1;  // files cross-referenced at once; 0 means one per processor
+  std::vector<std::string> excludes;  // globs of what a directory's walk leaves out
+  int jobs = 1;                       // files cross-referenced at once; 0 means one per processor
   bool quiet = false;
   bool crlf = false;
   bool noConfig = false;

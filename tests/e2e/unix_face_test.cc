@@ -117,7 +117,7 @@ TEST(UnixFace, AFailedFileIsReportedAndTheOthersAreStillDone) {
   EXPECT_EQ(run.errors,
             "kelda: a.pas: 7 symbols, 8 references -> a.lst\n"
             "kelda: missing.pas: cannot open: No such file or directory\n"
-            "kelda: folder.pas: cannot open: Is a directory\n"
+            "kelda: folder.pas: no Pascal source in this directory\n"
             "kelda: c.pas: 2 symbols, 2 references -> c.lst\n");
   EXPECT_TRUE(dir.exists("a.lst"));
   EXPECT_TRUE(dir.exists("c.lst"));
@@ -186,9 +186,9 @@ TEST(UnixFace, ListingsGoToAnotherDirectoryWhileTheTreeIsLeftAlone) {
   ::chmod((dir / "tree/src").c_str(), 0755);
   ASSERT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.errors,
-            "kelda: src/unit.pp: 7 symbols, 8 references -> ../out/unit.lst\n"
+            "kelda: src/unit.pp: 7 symbols, 8 references -> ../out/src/unit.lst\n"
             "kelda: main.pas: 7 symbols, 8 references -> ../out/main.lst\n");
-  EXPECT_TRUE(dir.exists("out/unit.lst"));
+  EXPECT_TRUE(dir.exists("out/src/unit.lst"));
   EXPECT_TRUE(dir.exists("out/main.lst"));
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "tree")) {
@@ -214,8 +214,13 @@ TEST(UnixFace, ListingsThatWouldOverwriteASourceOrEachOtherAreRefusedFirst) {
   const ProcessResult itself = runUnix(dir, {"-o", "b.pas", "b.pas"});
   EXPECT_EQ(itself.exitStatus, 2) << itself.describe();
   EXPECT_EQ(dir.read("b.pas"), SmallProgram);
-  const ProcessResult other = runUnix(dir, {"-O", "x", "b.pas", "y/a.pp", "x/a.pas"});
-  EXPECT_EQ(other.exitStatus, 2) << other.describe();
+  // Under an output directory that source alone is refused, and the others go on.
+  dir.write("x/a.lst", SmallProgram);
+  const ProcessResult other = runUnix(dir, {"-q", "-O", ".", "b.pas", "x/a.lst"});
+  EXPECT_EQ(other.exitStatus, 1) << other.describe();
+  EXPECT_EQ(other.errors, "kelda: x/a.lst: its listing ./x/a.lst would be written over it\n");
+  EXPECT_EQ(dir.read("x/a.lst"), SmallProgram);
+  EXPECT_TRUE(dir.exists("b.lst"));
 
   // An output directory that is not there is one message, not one a file.
   const ProcessResult nowhere = runUnix(dir, {"-O", "none", "b.pas", "x/a.pas"});
