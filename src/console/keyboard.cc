@@ -1,9 +1,12 @@
 #include "console/keyboard.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "console/key_decoder.h"
 #include "system/code_page.h"
@@ -101,7 +104,8 @@ int Keyboard::escapeTimeLeftMs() const {
 
 void Keyboard::fill(int timeoutMs) {
   pollfd descriptor{fd_, POLLIN, 0};
-  const int ready = ::poll(&descriptor, 1, timeoutMs);
+  const int ready =
+      timeoutMs == 0 ? ::poll(&descriptor, 1, 0) : waitForInput(descriptor, timeoutMs);
   if (ready < 0 && errno == EINTR && onInterrupt_) onInterrupt_();
   if (ready <= 0) return;  // nothing yet, or a signal
   if ((descriptor.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
@@ -119,6 +123,26 @@ void Keyboard::fill(int timeoutMs) {
     // no key will come any more.
     ended_ = true;
   }
+}
+
+int Keyboard::waitForInput(pollfd& descriptor, int timeoutMs) {
+  // A continue that came after the last draw but before the wait would leave
+  // the screen as the shell left it until the next key. With stop and continue
+  // held back, the screen is brought up to date; ppoll lets them in only as
+  // the wait begins, where they cut it short.
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  sigaddset(&held, SIGCONT);
+  sigaddset(&held, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  if (onInterrupt_) onInterrupt_();
+  timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+  const int ready = ::ppoll(&descriptor, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+  const int waitErrno = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = waitErrno;
+  return ready;
 }
 
 void Keyboard::decode(Clock::time_point now) {

@@ -13,6 +13,8 @@
 
 #include "console/console.h"
 
+struct pollfd;
+
 namespace kelda {
 
 // Puts a terminal into raw mode for its life and puts the saved settings back
@@ -63,8 +65,9 @@ class Keyboard {
   void settle();
   bool ended() const { return ended_ && pending_.empty() && keys_.empty(); }
 
-  // Called when a wait for keys is cut short by a signal (a continue after a
-  // stop), so that the screen can be drawn again at once.
+  // Called as a wait for keys begins, with a stop and a continue held back,
+  // and when a signal (a continue after a stop) cuts the wait short: so that
+  // the screen can be drawn again at once, whenever the continue comes.
   void setInterruptHandler(std::function<void()> handler) { onInterrupt_ = std::move(handler); }
 
   // The raw mode, for the signal handlers that must restore it.
@@ -80,6 +83,9 @@ class Keyboard {
  private:
   // Reads what the descriptor has, waiting at most timeoutMs (-1: no limit).
   void fill(int timeoutMs);
+  // poll() for a wait that may block, closed against a continue that comes
+  // just before it.
+  int waitForInput(pollfd& descriptor, int timeoutMs);
   // Turns pending bytes into keys; a sequence still incomplete waits for
   // more unless input has ended or EscapeTime has passed since its bytes.
   void decode(Clock::time_point now);
