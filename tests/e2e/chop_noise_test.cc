@@ -78,7 +78,6 @@ class ChopNoise : public ::testing::TestWithParam<Subject> {
     ProcessRequest request;
     request.directory = dir_.path();
     request.arguments = {"prog", "/l", "/b", "/r"};
-    request.timeout = 10s;
     const ProcessResult result = runProcess(request);
     EXPECT_FALSE(result.timedOut) << result.describe();
     EXPECT_EQ(result.termSignal, 0) << result.describe();

@@ -201,7 +201,7 @@ TEST(Faults, OutputToAReaderThatLeftIsDroppedAndTheListingFinished) {
     request.directory = dir.path();
     request.binary = "/bin/bash";
     request.arguments = {"-c", c.pipeline, keldaBinary(), c.source};
-    request.timeout = 60s;
+    request.timeout = LongPatience;
     const ProcessResult result = runProcess(request);
     EXPECT_EQ(result.exitStatus, 0) << result.describe();
     const std::string listing =
@@ -389,7 +389,7 @@ TEST(Faults, HugeConfigurationLineIsReadInBoundedMemory) {
   request.directory = dir.path();
   request.binary = "/bin/sh";
   request.arguments = {"-c", "ulimit -v 262144 && exec \"$0\" \"$@\"", keldaBinary(), "payroll"};
-  request.timeout = 60s;
+  request.timeout = LongPatience;
   const ProcessResult result = runProcess(request);
   EXPECT_EQ(result.exitStatus, 0) << result.describe();
   const std::string listing = dir.read("PAYROLL.LST");
@@ -405,7 +405,7 @@ TEST(Faults, ScreenIsShownWhileAPrinterWaitsForItsReader) {
   options.environment = {{"KELDA_LPT1", dir / "printer"}};
   TerminalSession session(options);
   // The open waits for a reader; the banner is on the screen meanwhile.
-  ASSERT_TRUE(session.waitForText(1, "Pascal Cross Reference Utility", 3000)) << session.screen();
+  ASSERT_TRUE(session.waitForText(1, "Pascal Cross Reference Utility")) << session.screen();
   const int reader = ::open((dir / "printer").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string printed;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/patience.h"
+
 namespace kelda::e2e {
 
 struct ProcessRequest {
@@ -14,7 +16,7 @@ struct ProcessRequest {
   std::string directory = ".";         // working directory of the run
   std::string input;                   // standard input, then its end
   std::vector<std::pair<std::string, std::string>> environment;  // added to the defaults
-  std::chrono::milliseconds timeout{10000};
+  std::chrono::milliseconds timeout = Patience;                  // then killed
   std::string binary;  // empty: the kelda binary under test
   // Standard descriptors (0, 1, 2) the program starts with closed; what it
   // would have read or written there is then neither given nor kept.

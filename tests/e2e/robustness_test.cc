@@ -36,7 +36,7 @@ std::string randomBytes(std::size_t size, unsigned seed, bool allowNul = true) {
 
 ProcessResult runIn(const ScratchDir& dir, std::vector<std::string> arguments,
                     std::vector<std::pair<std::string, std::string>> environment = {},
-                    std::chrono::milliseconds timeout = 10s) {
+                    std::chrono::milliseconds timeout = Patience) {
   ProcessRequest request;
   request.directory = dir.path();
   request.arguments = std::move(arguments);
@@ -125,7 +125,7 @@ TEST(Robustness, HostileSourceBytesStillGiveACompleteListing) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
     dir.write("prog.pas", c.bytes);
-    const ProcessResult result = runIn(dir, {"prog", "/l", "/b", "/r"}, {}, 30s);
+    const ProcessResult result = runIn(dir, {"prog", "/l", "/b", "/r"});
     expectEnded(result, 0);
     EXPECT_NE(result.output.find(Finished), std::string::npos) << result.describe();
     const std::string listing = dir.read("PROG.LST");
@@ -228,7 +228,6 @@ TEST(Robustness, DataFileThatIsNoReadableFileCountsAsMissingOrStopsTheRun) {
     ProcessRequest request;
     request.directory = dir.path();
     request.arguments = {"payroll"};
-    request.timeout = 5s;
     if (c.programAlone) request.binary = copyOfTheProgramAlone(dir);
     const ProcessResult result = runProcess(request);
     expectEnded(result, c.status);
@@ -332,7 +331,6 @@ TEST(Robustness, ListingThatIsTheInputUnderAnotherNameLeavesItUntouched) {
     request.arguments = c.arguments;
     request.input = c.keys;
     request.environment = c.environment;
-    request.timeout = 5s;
     const ProcessResult result = runProcess(request);
     expectEnded(result, 1);
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.describe();
@@ -504,7 +502,6 @@ TEST(Robustness, KeysOfRandomBytesAtThePromptsEndTheRun) {
     request.directory = dir.path();
     request.input = randomBytes(2000, 100 + seed);
     request.environment = {{"LANG", seed % 2 == 0 ? "C.UTF-8" : "C"}};
-    request.timeout = 5s;
     const ProcessResult result = runProcess(request);
     expectEndedByItself(result);
     EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.describe();

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/patience.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -41,16 +43,16 @@ class TerminalSession {
   // Ends the pipe of keysFromPipe: the program's input is at its end.
   void closeKeys();
   // Reads output until the row (1-based) holds the text, or the time is up.
-  bool waitForText(int row, std::string_view text, int timeoutMs = 10000);
+  bool waitForText(int row, std::string_view text, int timeoutMs = PatienceMs);
   // Reads output until the program has ended; false when it has not.
-  bool waitForExit(int timeoutMs = 10000);
+  bool waitForExit(int timeoutMs = PatienceMs);
   // Reads whatever output comes within the time.
   void pump(int timeoutMs);
   void signal(int number);
   // The signal to the foreground process group, as the terminal sends it.
   void signalJob(int number);
   // Reads output until the foreground job has stopped; false when it has not.
-  bool waitForJobStopped(int timeoutMs = 10000);
+  bool waitForJobStopped(int timeoutMs = PatienceMs);
   // Draws bytes on the terminal as another program would (a shell while the
   // program is stopped).
   void scribble(std::string_view bytes);

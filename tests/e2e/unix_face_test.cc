@@ -415,7 +415,7 @@ TEST(UnixFace, AProgressLineIsDrawnOnATerminalForLargeRunsAndErasedAtTheEnd) {
   SessionOptions options = runIn(dir, arguments);
   options.outputFile = dir / "stdout.txt";
   TerminalSession session(options);
-  ASSERT_TRUE(session.waitForExit(30000));
+  ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitStatus(), 0);
   EXPECT_NE(session.output().find("/6 files, "), std::string::npos) << session.output();
   EXPECT_NE(session.output().find(" MB/s"), std::string::npos);
