@@ -9,12 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include "driver/console_scan.h"
 #include "report/cross_reference.h"
 #include "report/html_page.h"
 #include "report/json_report.h"
+#include "report/program_listing.h"
 #include "report/report_facts.h"
-#include "scanner/program_listing.h"
-#include "scanner/scanner.h"
+#include "scanner/scan_source.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
 #include "symbols/symbol_table.h"
@@ -116,11 +117,18 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   } else if (format == OutputFormat::Text && options_.listSource) {
     pages.writeListHeader();
   }
-  SourceReader reader(input, listing, console, sink);
-  TokenHandler tokens(table, reader, console, options_.dialect);
-  const ScanOutcome scanned = format == OutputFormat::Html
-                                  ? scanSource(reader, tokens, *page, options_.dialect)
-                                  : scanSource(reader, tokens, options_.dialect);
+  ConsoleScanControl control(console);
+  SourceReader reader(input, listing, control);
+  TokenHandler tokens(table, options_.dialect);
+  ScanOutcome scanned;
+  if (format == OutputFormat::Html) {
+    ScanConsumer consumer(tokens, control, reader, *page);
+    scanned = scanSource(reader, consumer, options_.dialect);
+  } else {
+    NoTokenTap nobody;
+    ScanConsumer consumer(tokens, control, reader, nobody);
+    scanned = scanSource(reader, consumer, options_.dialect);
+  }
   switch (scanned) {
     case ScanOutcome::Finished:
       break;

@@ -12,7 +12,6 @@
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/page_layout.h"
-#include "scanner/token_handler.h"
 #include "symbols/word_lists.h"
 #include "system/file_error.h"
 #include "system/file_names.h"
@@ -77,6 +76,19 @@ int refuseName(Console& console, const std::string& name, std::string_view reaso
   console.endLine();
   console.endLine();
   return ExitFailed;
+}
+
+// The screen of a run stopped with Escape.
+void showEscapeStop(Console& console, std::string_view banner, const ConsoleColors& colors) {
+  console.setColors(ColorLightGrey, ColorBlack);
+  console.clearScreen();
+  console.setColors(colors.bannerColor);
+  console.writeBanner(banner);
+  console.setColors(colors.textColor);
+  console.moveCursor(MessageRow, MessageColumn);
+  console.writeText("KELDA was terminated with the Escape key.");
+  console.endLine();
+  console.setColors(ColorLightGrey, ColorBlack);
 }
 
 }  // namespace

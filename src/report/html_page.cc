@@ -308,6 +308,24 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
   }
 }
 
+void HtmlPage::token(const Token& token) {
+  // A directive looks like the comment it is; symbols and line ends are
+  // plain text.
+  const TokenKind kind = token.kind == TokenKind::Directive ? TokenKind::Comment : token.kind;
+  if (kind == TokenKind::Symbol || kind == TokenKind::EndOfLine) return;
+  switch (token.part) {
+    case TokenPart::Whole:
+      wholeToken(kind, token.line, token.column - 1, token.endColumn(), token.slot);
+      break;
+    case TokenPart::Opens:
+      tokenBegins(kind, token.line, token.column - 1);
+      break;
+    case TokenPart::Closes:
+      tokenEnds(token.endColumn(), token.slot);
+      break;
+  }
+}
+
 void HtmlPage::tokenBegins(TokenKind kind, LineNumber lineNumber, std::size_t column) {
   if (!havePiece_ || lineNumber != lineNumber_) return;
   closeTokenTag();

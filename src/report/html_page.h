@@ -41,6 +41,10 @@ class HtmlPage {
   // The piece is about to be replaced: what is left of it is written.
   void endPiece();
 
+  // The page hears the scan's tokens (scanner/scanner.h) and colours them.
+  static constexpr bool wanted = true;
+  void token(const Token& token);
+
   // Where the scan's tokens lie: columns from 0 on the line of the piece,
   // an end column past the token (LineEnd for the end of the line). An
   // identifier ends with its symbol's slot (0 when the table had no room).

@@ -1,7 +1,7 @@
 #pragma once
 // The FPC dialect's lexer: Free Pascal and Delphi sources read as their
-// compilers read them. It hands its tokens, with the completion codes of the
-// table-driven scan, to the same handlers.
+// compilers read them. It hands its tokens to the same consumers as the
+// table-driven scan.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -116,11 +116,10 @@ inline bool has(int c, std::uint8_t set) {
   return (bits[static_cast<std::size_t>(c + 1)] & set) != 0;
 }
 
-template <typename Handler, typename Spans>
+template <typename Consumer>
 class Lexer {
  public:
-  Lexer(SourceReader& reader, Handler& handler, Spans& spans)
-      : reader_(reader), handler_(handler), spans_(spans) {}
+  Lexer(SourceReader& reader, Consumer& consumer) : reader_(reader), consumer_(consumer) {}
 
   ScanOutcome run() {
     int c = reader_.nextChar();
@@ -128,6 +127,18 @@ class Lexer {
       bool going = true;
       switch (kinds[static_cast<std::size_t>(c + 1)]) {
         case Blank:
+          if constexpr (hearsLineEnds<Consumer>()) {
+            if (c == LineSeparator && reader_.currentColumn() == LineEnd) {
+              Token token{TokenKind::EndOfLine,
+                          TokenPart::Whole,
+                          {},
+                          reader_.lineNumber(),
+                          reader_.column() + 1,
+                          0,
+                          0};
+              consumer_.token(token);
+            }
+          }
           c = reader_.nextChar();
           continue;
         case NameStart:
@@ -162,8 +173,9 @@ class Lexer {
             // The "&" that lets a reserved word be a name is no part of it.
             // Such a name is never the keyword it spells: &procedure marks
             // nothing, so the mark it would set is cleared straight away.
+            const std::size_t amp = reader_.currentColumn();
             c = reader_.nextChar();
-            going = name(c) && finish(OperatorDone, "&");
+            going = name(c) && whole(TokenKind::Symbol, "&", amp);
           } else if (has(next, OctalBit)) {
             going = number(c);
           } else {
@@ -184,7 +196,7 @@ class Lexer {
         }
         case End:
           // A comment left open at the end also comes here: the scan ends.
-          if (!handler_.finishToken(ScanEnd, {})) return ScanOutcome::Escaped;
+          if (!consumer_.end()) return ScanOutcome::Escaped;
           return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
         case Operator:
           going = operatorChar(c);
@@ -195,28 +207,46 @@ class Lexer {
   }
 
  private:
-  // A token begins at the character delivered last.
-  void begins(TokenKind kind) {
-    spans_.tokenBegins(kind, reader_.lineNumber(), reader_.currentColumn());
+  // A token begins at the character delivered last; it is told in parts.
+  void opens(TokenKind kind) {
+    openKind_ = kind;
+    Token token{kind, TokenPart::Opens, {}, reader_.lineNumber(), reader_.currentColumn() + 1, 0,
+                0};
+    consumer_.token(token);
   }
-  // It ends before the character delivered last, or with the line.
-  void endsBeforeCurrent(int slot) { spans_.tokenEnds(reader_.currentColumn(), slot); }
-  // It ends with the character delivered last.
-  void endsWithCurrent() { spans_.tokenEnds(reader_.column(), 0); }
-
-  bool finish(int code, std::string_view text) {
+  // The token opened last ends before the 0-based column (LineEnd: with its
+  // line or the input).
+  bool closes(std::string_view text, std::size_t end) {
+    Token token{openKind_,
+                TokenPart::Closes,
+                text,
+                reader_.lineNumber(),
+                end == LineEnd ? LineEnd : end + 1,
+                0,
+                0};
+    return completed(token);
+  }
+  // A token taken at once, from the 0-based column on the current line.
+  bool whole(TokenKind kind, std::string_view text, std::size_t begin) {
+    Token token{kind, TokenPart::Whole, text, reader_.lineNumber(), begin + 1, text.size(), 0};
+    return completed(token);
+  }
+  bool completed(Token& token) {
     // A comment does not count: the routine mark reaches past it.
-    if (code != CommentDone) afterName_ = code == IdentifierDone;
-    return handler_.finishToken(code, text);
+    if (token.kind != TokenKind::Comment && token.kind != TokenKind::Directive) {
+      afterName_ = token.kind == TokenKind::Identifier;
+    }
+    return consumer_.token(token);
   }
 
   // An operator or punctuation character matters only right after a name,
   // where it ends the routine mark's reach; elsewhere it is passed over.
   bool operatorChar(int& c) {
     const char text = static_cast<char>(c);
+    const std::size_t begin = reader_.currentColumn();
     c = reader_.nextChar();
     if (!afterName_) return true;
-    return finish(OperatorDone, std::string_view(&text, 1));
+    return whole(TokenKind::Symbol, std::string_view(&text, 1), begin);
   }
 
   void keep(std::string_view piece) {
@@ -251,23 +281,19 @@ class Lexer {
       // The whole name lies in this piece: handed over straight from it.
       const std::size_t begin = reader_.currentColumn();
       reader_.skip(length - 1);
-      if (!finish(IdentifierDone, rest.substr(0, length))) return false;
-      spans_.wholeToken(TokenKind::Identifier, reader_.lineNumber(), begin, begin + length,
-                        recordedSlot(handler_));
+      if (!whole(TokenKind::Identifier, rest.substr(0, length), begin)) return false;
       c = reader_.nextChar();
       return true;
     }
     // It goes on in the next piece of a very long line.
-    begins(TokenKind::Identifier);
+    opens(TokenKind::Identifier);
     text_.clear();
     c = run(c, NameBit);
-    if (!finish(IdentifierDone, text_)) return false;
-    endsBeforeCurrent(recordedSlot(handler_));
-    return true;
+    return closes(text_, reader_.currentColumn());
   }
 
   bool number(int& c) {
-    begins(TokenKind::Number);
+    opens(TokenKind::Number);
     text_.clear();
     if (c == '$' || c == '&' || c == '%') {
       const std::uint8_t set = c == '$' ? HexBit : c == '&' ? OctalBit : BinaryBit;
@@ -305,14 +331,13 @@ class Lexer {
       }
     }
     // c, the character after the number, is delivered already.
-    endsBeforeCurrent(0);
-    return finish(NumberDone, text_);
+    return closes(text_, reader_.currentColumn());
   }
 
   // A string ends at its closing apostrophe ('' stands for one inside it) or
   // at the end of its line, never later.
   bool string(int& c) {
-    begins(TokenKind::String);
+    opens(TokenKind::String);
     int following = -2;  // a character delivered already, when the string met it
     bool closed = false;
     for (;;) {
@@ -335,12 +360,7 @@ class Lexer {
         break;
       }
     }
-    if (closed) {
-      endsWithCurrent();
-    } else {
-      spans_.tokenEnds(LineEnd, 0);
-    }
-    const bool going = finish(StringDone, "'");
+    const bool going = closes("'", closed ? reader_.column() : LineEnd);
     c = following != -2 ? following : reader_.nextChar();
     return going;
   }
@@ -359,8 +379,19 @@ class Lexer {
     directive_ = NestingChange::None;
   }
 
+  // Whether the comment whose opening characters are the next pending ones
+  // begins with "$". Told without reading ahead, so that the comment opens on
+  // its own piece.
+  TokenKind commentKind(std::string_view opening) const {
+    const std::string_view pending = reader_.pending();
+    return pending.size() > opening.size() && pending.substr(0, opening.size()) == opening &&
+                   pending[opening.size()] == '$'
+               ? TokenKind::Directive
+               : TokenKind::Comment;
+  }
+
   bool braceComment(int& c) {
-    begins(TokenKind::Comment);
+    opens(commentKind(""));
     readDirectiveAhead('}');
     int depth = 1;
     for (;;) {
@@ -383,13 +414,13 @@ class Lexer {
         continue;
       }
       reader_.skip(pending.size());
-      if (reader_.moveOn() == EndOfInput) return unclosed(c);
+      if (reader_.moveOn() == EndOfInput) return unclosed(c, "{");
     }
     return closeComment(c, "{");
   }
 
   bool parenComment(int& c) {
-    begins(TokenKind::Comment);
+    opens(commentKind("*"));
     reader_.nextChar();  // the "*"
     readDirectiveAhead('*');
     int depth = 1;
@@ -402,7 +433,7 @@ class Lexer {
         if (!pending.empty()) before = static_cast<unsigned char>(pending.back());
         reader_.skip(pending.size());
         const int moved = reader_.moveOn();
-        if (moved == EndOfInput) return unclosed(c);
+        if (moved == EndOfInput) return unclosed(c, "(*");
         if (moved == LineSeparator) before = LineSeparator;
         continue;
       }
@@ -426,7 +457,7 @@ class Lexer {
   }
 
   bool lineComment(int& c) {
-    begins(TokenKind::Comment);
+    opens(TokenKind::Comment);
     for (;;) {
       reader_.skip(reader_.pending().size());
       const int moved = reader_.moveOn();
@@ -435,31 +466,29 @@ class Lexer {
         break;
       }
     }
-    spans_.tokenEnds(LineEnd, 0);
-    return finish(CommentDone, "//");
+    return closes("//", LineEnd);
   }
 
   bool closeComment(int& c, std::string_view opening) {
     applyDirective();
-    endsWithCurrent();
-    const bool going = finish(CommentDone, opening);
+    const bool going = closes(opening, reader_.column());
     c = reader_.nextChar();
     return going;
   }
 
-  // A comment open at the end of the input: dropped, and the scan ends.
-  bool unclosed(int& c) {
-    spans_.tokenEnds(LineEnd, 0);
+  // A comment open at the end of the input ends with it, and so does the
+  // scan; a directive in it does nothing.
+  bool unclosed(int& c, std::string_view opening) {
     directive_ = NestingChange::None;
     c = EndOfInput;
-    return true;
+    return closes(opening, LineEnd);
   }
 
   static constexpr std::size_t MaxDirective = 256;
 
   SourceReader& reader_;
-  Handler& handler_;
-  Spans& spans_;
+  Consumer& consumer_;
+  TokenKind openKind_ = TokenKind::Comment;  // of the token told in parts
   std::string text_;     // a token's text where it cannot be handed over from the line
   bool nesting_ = true;  // comments nest, as in the compiler's default mode
   bool afterName_ = false;
@@ -468,12 +497,10 @@ class Lexer {
 
 }  // namespace fpc
 
-// The FPC scan over any handler with bool finishToken(int code,
-// std::string_view text) that returns false to stop. Spans hears where each
-// identifier, number, string and comment begins and ends, as in scanTokens.
-template <typename Handler, typename Spans = NoTokenSpans>
-ScanOutcome scanFpcTokens(SourceReader& reader, Handler& handler, Spans&& spans = NoTokenSpans{}) {
-  fpc::Lexer<Handler, std::remove_reference_t<Spans>> lexer(reader, handler, spans);
+// The FPC scan over any consumer, as scanTokens (scanner/scanner.h) takes it.
+template <typename Consumer>
+ScanOutcome scanFpcTokens(SourceReader& reader, Consumer& consumer) {
+  fpc::Lexer<Consumer> lexer(reader, consumer);
   return lexer.run();
 }
 

@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "options/run_options.h"
-#include "report/html_page.h"
+#include "scanner/scan_control.h"
 #include "scanner/source_reader.h"
+#include "scanner/token.h"
 #include "scanner/token_handler.h"
 #include "scanner/transition_table.h"
 
@@ -17,18 +18,58 @@ enum class ScanOutcome {
   Failed,    // the source could not be read or the listing written
 };
 
-// The whole scan, by the dialect's lexer: the transition table for MS and TP,
-// the FPC lexer (scanner/fpc_lexer.h) for FPC.
-ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens, Dialect dialect = Dialect::MS);
-// The same scan telling the page where each token lies on its line.
-ScanOutcome scanSource(SourceReader& reader, TokenHandler& tokens, HtmlPage& page,
-                       Dialect dialect = Dialect::MS);
+// A lexer hands its tokens to a consumer with bool token(Token&) and bool
+// end(), both false to stop the scan; one with a static constexpr bool
+// hearsLineEnds that is true is told the ends of lines too.
+template <typename Consumer>
+constexpr bool hearsLineEnds() {
+  if constexpr (requires { Consumer::hearsLineEnds; }) {
+    return Consumer::hearsLineEnds;
+  } else {
+    return false;
+  }
+}
 
-// Where the tokens lie is not asked for: every call costs nothing.
-struct NoTokenSpans {
-  void tokenBegins(TokenKind, LineNumber, std::size_t) {}
-  void tokenEnds(std::size_t, int) {}
-  void wholeToken(TokenKind, LineNumber, std::size_t, std::size_t, int) {}
+// Who hears the tokens besides the handler: nobody, and then at no cost.
+struct NoTokenTap {
+  static constexpr bool wanted = false;
+  void token(const Token&) {}
+};
+
+// The consumer a run scans with: the handler records each completed token,
+// the tap (a form that wants the tokens) hears every record after it, and
+// the control is asked once per completed token and at the end whether to
+// stop.
+template <typename Tap = NoTokenTap>
+class ScanConsumer {
+ public:
+  static constexpr bool hearsLineEnds = Tap::wanted;
+
+  ScanConsumer(TokenHandler& handler, ScanControl& control, const SourceReader& reader, Tap& tap)
+      : handler_(handler), control_(control), reader_(reader), tap_(tap) {}
+
+  bool token(Token& token) {
+    if (token.kind == TokenKind::EndOfLine || !token.completes()) {
+      if constexpr (Tap::wanted) tap_.token(token);
+      return true;
+    }
+    handler_.takeToken(token);
+    if constexpr (Tap::wanted) tap_.token(token);
+    // Once per token: a long comment or string costs a single poll.
+    return !control_.shouldStop();
+  }
+  bool end() {
+    handler_.endOfInput();
+    if (control_.shouldStop()) return false;
+    // The keys typed ahead are settled only after a source read whole.
+    return reader_.failed() || !control_.settleStops();
+  }
+
+ private:
+  TokenHandler& handler_;
+  ScanControl& control_;
+  const SourceReader& reader_;
+  Tap& tap_;
 };
 
 // Whether a character of the class, met between tokens, leaves the scan
@@ -37,29 +78,20 @@ constexpr bool staysBetweenTokens(CharClass charClass) {
   return transitionTable[charClass][Start] == Start;
 }
 
-// The symbol slot of the identifier the handler took last, where it tells.
-template <typename Handler>
-int recordedSlot(const Handler& handler) {
-  if constexpr (requires { handler.recordedSlot(); }) {
-    return handler.recordedSlot();
-  } else {
-    return 0;
-  }
-}
-
-// The scan loop itself, over any handler with bool finishToken(int code,
-// std::string_view text) that returns false to stop; scanSource runs it with
-// the TokenHandler. Spans hears where each identifier, number, string and
-// comment begins and ends on its line (columns from 0; LineEnd for the end of
-// the line), an identifier after the handler has recorded it, with its slot.
-template <typename Handler, typename Spans = NoTokenSpans>
-ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = NoTokenSpans{}) {
+// The table-driven scan of MS and TP over any consumer (see above).
+template <typename Consumer>
+ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
   std::string tokenText;  // reused: no allocation per token once it has grown
   int currentChar = ' ';
   int state = Start;
-  while (state != ScanEnd) {
+  Token token;
+  // The 1-based column of a 0-based one, LineEnd kept.
+  const auto columnOf = [](std::size_t column) { return column == LineEnd ? LineEnd : column + 1; };
+  for (;;) {
     state = Start;
     tokenText.clear();
+    std::size_t begin = 0;      // the 0-based column of the token's first byte
+    std::size_t end = LineEnd;  // of a comment or string: past its last byte
     while (state >= Start) {
       const CharClass charClass = classify(currentChar);
       const int from = state;
@@ -67,11 +99,11 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
       if (state == InComment || state == InString) {
         if (charClass == InputEnd) {
           // A brace comment still open at the end of the input: the table
-          // would keep it open for ever. The comment is dropped and the scan
-          // ends.
+          // would keep it open for ever. The comment ends with the input, and
+          // so does the scan.
+          token = {TokenKind::Comment, TokenPart::Closes, "{", reader.lineNumber(), LineEnd, 0, 0};
+          if (!consumer.token(token)) return ScanOutcome::Escaped;
           state = ScanEnd;
-          tokenText.clear();
-          spans.tokenEnds(LineEnd, 0);
           break;
         }
         // Nothing inside a comment or a string can matter but its end: the
@@ -79,8 +111,14 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
         // memory, and the body is passed over at memchr's pace.
         if (from == Start) {
           tokenText.push_back(static_cast<char>(currentChar));
-          spans.tokenBegins(state == InComment ? TokenKind::Comment : TokenKind::String,
-                            reader.lineNumber(), reader.currentColumn());
+          token = {state == InComment ? TokenKind::Comment : TokenKind::String,
+                   TokenPart::Opens,
+                   {},
+                   reader.lineNumber(),
+                   reader.currentColumn() + 1,
+                   0,
+                   0};
+          if (!consumer.token(token)) return ScanOutcome::Escaped;
         }
         currentChar = reader.skipTo(state == InComment ? '}' : '\'');
         continue;
@@ -90,6 +128,7 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
         // character the table does not continue it with: take it whole.
         const std::string_view rest = reader.restOfLine();
         const CharClass last = state == InIdentifier ? Digit : Period;
+        const TokenKind kind = state == InIdentifier ? TokenKind::Identifier : TokenKind::Number;
         std::size_t length = 1;
         while (length < rest.size() && classify(static_cast<unsigned char>(rest[length])) <= last) {
           ++length;
@@ -98,25 +137,39 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
           // The piece ends inside the token: the rest is read as the table
           // reads it, one character at a time.
           tokenText.assign(rest.substr(0, KeyWidth));
-          spans.tokenBegins(state == InIdentifier ? TokenKind::Identifier : TokenKind::Number,
-                            reader.lineNumber(), reader.currentColumn());
+          token = {kind, TokenPart::Opens, {}, reader.lineNumber(), reader.currentColumn() + 1, 0,
+                   0};
+          if (!consumer.token(token)) return ScanOutcome::Escaped;
           reader.skip(length - 1);
           currentChar = reader.nextChar();
           continue;
         }
-        const std::size_t begin = reader.currentColumn();
+        token = {kind,
+                 TokenPart::Whole,
+                 rest.substr(0, length),
+                 reader.lineNumber(),
+                 reader.currentColumn() + 1,
+                 length,
+                 0};
         reader.skip(length - 1);
         currentChar = reader.nextChar();
-        if (!handler.finishToken(state == InIdentifier ? IdentifierDone : NumberDone,
-                                 rest.substr(0, length))) {
-          return ScanOutcome::Escaped;
-        }
-        spans.wholeToken(state == InIdentifier ? TokenKind::Identifier : TokenKind::Number,
-                         reader.lineNumber(), begin, begin + length, recordedSlot(handler));
+        if (!consumer.token(token)) return ScanOutcome::Escaped;
         state = Start;
         continue;
       }
       if (state == Start && from == Start && charClass != InputEnd) {
+        if constexpr (hearsLineEnds<Consumer>()) {
+          if (currentChar == LineSeparator && reader.currentColumn() == LineEnd) {
+            token = {TokenKind::EndOfLine,
+                     TokenPart::Whole,
+                     {},
+                     reader.lineNumber(),
+                     reader.column() + 1,
+                     0,
+                     0};
+            consumer.token(token);
+          }
+        }
         // Blanks and the characters that start no token leave the scan where
         // it was and have no part in any token: a run of them on the line is
         // passed over at once.
@@ -130,6 +183,7 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
         currentChar = reader.nextChar();
         continue;
       }
+      if (from == Start) begin = reader.currentColumn();
       // No more than a key's width is kept: nothing reads further, and an
       // identifier megabytes long must not cost megabytes.
       if (state >= InNumber && tokenText.size() < KeyWidth) {
@@ -138,20 +192,50 @@ ScanOutcome scanTokens(SourceReader& reader, Handler& handler, Spans&& spans = N
       if (state == StringDone) {
         // The closing apostrophe belongs to the string; the end of the input
         // ends it too.
-        spans.tokenEnds(charClass == InputEnd ? LineEnd : reader.currentColumn() + 1, 0);
+        end = charClass == InputEnd ? LineEnd : reader.currentColumn() + 1;
       } else if (state == CommentDone) {
-        spans.tokenEnds(reader.currentColumn() + 1, 0);
+        end = reader.currentColumn() + 1;
       }
       if (state >= Start || state == StringDone) currentChar = reader.nextChar();
     }
-    if (!handler.finishToken(state, tokenText)) return ScanOutcome::Escaped;
-    // An identifier or number that ran on from an earlier piece of its line
-    // ends before the character that completed it.
-    if (state == IdentifierDone || state == NumberDone) {
-      spans.tokenEnds(reader.currentColumn(), state == IdentifierDone ? recordedSlot(handler) : 0);
+    switch (state) {
+      case ScanEnd:
+        if (!consumer.end()) return ScanOutcome::Escaped;
+        return reader.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
+      case IdentifierDone:
+      case NumberDone:
+        // One that ran on from an earlier piece of its line ends before the
+        // character that completed it.
+        token = {state == IdentifierDone ? TokenKind::Identifier : TokenKind::Number,
+                 TokenPart::Closes,
+                 tokenText,
+                 reader.lineNumber(),
+                 columnOf(reader.currentColumn()),
+                 0,
+                 0};
+        break;
+      case StringDone:
+      case CommentDone:
+        token = {state == StringDone ? TokenKind::String : TokenKind::Comment,
+                 TokenPart::Closes,
+                 tokenText,
+                 reader.lineNumber(),
+                 columnOf(end),
+                 0,
+                 0};
+        break;
+      default:  // ":" and ":="
+        token = {TokenKind::Symbol,
+                 TokenPart::Whole,
+                 state == AssignDone ? ":=" : ":",
+                 reader.lineNumber(),
+                 begin + 1,
+                 state == AssignDone ? 2u : 1u,
+                 0};
+        break;
     }
+    if (!consumer.token(token)) return ScanOutcome::Escaped;
   }
-  return reader.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
 }
 
 }  // namespace kelda

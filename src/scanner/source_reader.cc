@@ -1,15 +1,12 @@
 #include "scanner/source_reader.h"
 
-#include "console/screen_layout.h"
-
 namespace kelda {
 
-SourceReader::SourceReader(LineReader& input, ProgramListing& listing, Console& console,
-                           const ListingSink& sink)
-    : input_(input), listing_(listing), console_(console), sink_(sink) {}
+SourceReader::SourceReader(LineReader& input, SourceListener& listener, ScanControl& control)
+    : input_(input), listener_(listener), control_(control) {}
 
 bool SourceReader::failed() const {
-  return input_.failed() || sink_.failed();
+  return input_.failed() || listener_.failed();
 }
 
 int SourceReader::nextLine() {
@@ -66,7 +63,7 @@ bool SourceReader::readPiece() {
   const bool newLine = !lineGoesOn_;
   bool lineEnds = true;
   // The piece is replaced by the read: whoever keeps it must be done with it.
-  listing_.endPiece();
+  listener_.endPiece();
   pieceStart_ = newLine ? 0 : pieceStart_ + line_.size();
   if (!input_.nextPiece(line_, lineEnds)) return false;
   column_ = 0;
@@ -77,15 +74,10 @@ bool SourceReader::readPiece() {
     separatorDelivered_ = true;
   }
   if (!line_.empty()) separatorDelivered_ = false;
-  listing_.listSourcePiece(line_, lineNumber_, newLine, lineEnds);
+  listener_.sourcePiece(line_, lineNumber_, newLine, lineEnds);
   // A listing that can no longer be written ends the input: the run stops.
-  if (sink_.failed()) return false;
-  if (newLine && console_.showsProgress()) {
-    console_.moveCursor(ProgressRow, MessageColumn);
-    console_.writeText("Processing line ");
-    console_.writeNumber(lineNumber_);
-    console_.endLine();
-  }
+  if (listener_.failed()) return false;
+  if (newLine) control_.lineBegins(lineNumber_);
   return true;
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 // Hands the scanner the source one character at a time, a line separator
 // (code 13) after every line holding characters, then the end of input. Every
-// line read is listed and shown as progress.
+// piece read goes to the source listener, and every line begun to the scan's
+// control as progress.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "console/console.h"
-#include "scanner/program_listing.h"
+#include "scanner/scan_control.h"
+#include "scanner/source_listener.h"
 #include "scanner/token.h"
 #include "scanner/transition_table.h"
 #include "symbols/line_number.h"
 #include "system/line_reader.h"
-#include "system/listing_sink.h"
 
 namespace kelda {
 
@@ -20,9 +20,8 @@ constexpr int LineSeparator = 13;
 
 class SourceReader {
  public:
-  // The sink is watched so that a failed listing write stops the reading.
-  SourceReader(LineReader& input, ProgramListing& listing, Console& console,
-               const ListingSink& sink);
+  // The listener is watched so that a failed listing write stops the reading.
+  SourceReader(LineReader& input, SourceListener& listener, ScanControl& control);
 
   // The next byte (0 to 255), LineSeparator, or EndOfInput from then on.
   int nextChar() {
@@ -87,9 +86,8 @@ class SourceReader {
   bool readPiece();
 
   LineReader& input_;
-  ProgramListing& listing_;
-  Console& console_;
-  const ListingSink& sink_;
+  SourceListener& listener_;
+  ScanControl& control_;
   std::string_view line_;       // the current piece of the current line
   std::size_t column_ = 0;      // 0-based position of the next character
   std::size_t pieceStart_ = 0;  // the line's column of the piece's first character

@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/screen_layout.h"
-#include "scanner/transition_table.h"
-
 namespace kelda {
 
 namespace {
@@ -24,36 +21,23 @@ constexpr SymbolKey destructorKey = fieldOf("DESTRUCTOR");
 
 }  // namespace
 
-TokenHandler::TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console,
-                           Dialect dialect)
-    : table_(table), reader_(reader), console_(console), modern_(dialect == Dialect::FPC) {}
+TokenHandler::TokenHandler(SymbolTable& table, Dialect dialect)
+    : table_(table), modern_(dialect == Dialect::FPC) {}
 
-bool TokenHandler::finishToken(int code, std::string_view tokenText) {
-  if (code == IdentifierDone) {
-    handleIdentifier(tokenText);
+void TokenHandler::takeToken(Token& token) {
+  if (token.kind == TokenKind::Identifier) {
+    handleIdentifier(token.text, token.line);
+    token.slot = recordedSlot_;
     const bool routineKeyword =
         sameKey(key_, procedureKey) || sameKey(key_, functionKey) ||
         (modern_ && (sameKey(key_, constructorKey) || sameKey(key_, destructorKey)));
     routineKeywordSeen_ = routineKeyword ? 1 : 0;
-  } else if (!(modern_ && code == CommentDone)) {
-    // Every other token, ScanEnd included, clears the mark; in FPC a comment
-    // between the keyword and the name leaves it.
+  } else if (!(modern_ &&
+               (token.kind == TokenKind::Comment || token.kind == TokenKind::Directive))) {
+    // Every other token clears the mark; in FPC a comment between the keyword
+    // and the name leaves it.
     routineKeywordSeen_ = 0;
   }
-  // Once per token: a long comment or string costs a single poll. Keys other
-  // than Escape are thrown away.
-  const KeyPress key = console_.pollKey();
-  if (key.kind == KeyPress::Kind::Char && key.code == EscapeCode) return false;
-  if (code == ScanEnd && !reader_.failed()) {
-    // A scan shorter than the keyboard's look interval, or than the escape
-    // time of an ESC read at its start, would miss a key typed ahead: the
-    // end waits for what is undecided and looks at every key left.
-    console_.settleKeys();
-    for (KeyPress left = console_.pollKey(); !left.none(); left = console_.pollKey()) {
-      if (left.kind == KeyPress::Kind::Char && left.code == EscapeCode) return false;
-    }
-  }
-  return true;
 }
 
 namespace {
@@ -96,24 +80,12 @@ void buildKey(std::string_view text, SymbolKey& key) {
 
 }  // namespace
 
-void TokenHandler::handleIdentifier(std::string_view tokenText) {
+void TokenHandler::handleIdentifier(std::string_view tokenText, LineNumber lineNumber) {
   buildKey(tokenText, key_);
   const SymbolTable::Occurrence occurrence =
-      table_.record(key_, tokenText, routineKeywordSeen_, reader_.lineNumber());
+      table_.record(key_, tokenText, routineKeywordSeen_, lineNumber);
   recordedSlot_ = occurrence.slot;
   if (!occurrence.stored) ++unrecorded_;
-}
-
-void showEscapeStop(Console& console, std::string_view banner, const ConsoleColors& colors) {
-  console.setColors(ColorLightGrey, ColorBlack);
-  console.clearScreen();
-  console.setColors(colors.bannerColor);
-  console.writeBanner(banner);
-  console.setColors(colors.textColor);
-  console.moveCursor(MessageRow, MessageColumn);
-  console.writeText("KELDA was terminated with the Escape key.");
-  console.endLine();
-  console.setColors(ColorLightGrey, ColorBlack);
 }
 
 }  // namespace kelda

@@ -1,12 +1,11 @@
 #pragma once
-// What the scan does with each completed token: identifiers are recorded,
+// What the scan does with each completed token: identifiers are recorded, and
 // PROCEDURE and FUNCTION (in FPC also CONSTRUCTOR and DESTRUCTOR) mark the
-// next new symbol, and the keyboard is polled for Escape.
+// next new symbol.
 #include <string_view>
 
-#include "console/console.h"
 #include "options/run_options.h"
-#include "scanner/source_reader.h"
+#include "scanner/token.h"
 #include "symbols/symbol_table.h"
 
 namespace kelda {
@@ -15,12 +14,14 @@ class TokenHandler {
  public:
   // The dialect decides which words set the routine mark and whether a
   // comment clears it.
-  TokenHandler(SymbolTable& table, const SourceReader& reader, Console& console,
-               Dialect dialect = Dialect::MS);
+  explicit TokenHandler(SymbolTable& table, Dialect dialect = Dialect::MS);
 
-  // Returns false when Escape was pressed: the run is to stop.
-  bool finishToken(int code, std::string_view tokenText);
-  void handleIdentifier(std::string_view tokenText);
+  // A completed token (Whole or Closes; an end of line is not one): an
+  // identifier is recorded on its line and gets its slot.
+  void takeToken(Token& token);
+  // The end of the input: it clears the mark like any token.
+  void endOfInput() { routineKeywordSeen_ = 0; }
+  void handleIdentifier(std::string_view tokenText, LineNumber lineNumber);
 
   // The slot of the identifier handled last; 0 when it could not be stored.
   int recordedSlot() const { return recordedSlot_; }
@@ -29,16 +30,11 @@ class TokenHandler {
 
  private:
   SymbolTable& table_;
-  const SourceReader& reader_;
-  Console& console_;
   bool modern_;  // the FPC dialect's rules for the mark
   int routineKeywordSeen_ = 0;
   long unrecorded_ = 0;
   int recordedSlot_ = 0;
   SymbolKey key_{};
 };
-
-// The screen of a run stopped with Escape.
-void showEscapeStop(Console& console, std::string_view banner, const ConsoleColors& colors);
 
 }  // namespace kelda

@@ -265,7 +265,14 @@ TEST(Program, EscapeDuringTheScanStopsWithItsOwnScreen) {
   EXPECT_EQ(console.rowText(1), buildBanner());
   EXPECT_EQ(console.rowText(10), "         KELDA was terminated with the Escape key.");
   EXPECT_EQ(console.cell(1, 1).background, ColorBlack);
+  const ConsoleColors colors;
+  EXPECT_EQ(console.cell(1, 1).foreground, colors.bannerColor);
+  EXPECT_EQ(console.cell(10, 10).foreground, colors.textColor);
+  EXPECT_EQ(console.cell(10, 10).background, ColorBlack);
+  EXPECT_EQ(console.rowText(12), "");  // the progress line is gone
   EXPECT_EQ(console.rowText(16), "");  // no summary
+  EXPECT_EQ(console.foreground(), ColorLightGrey);
+  EXPECT_EQ(console.background(), ColorBlack);
   // What the listing had received stays in it.
   EXPECT_NE(dir.read("PROG.LST").find("KELDA Program Listing"), std::string::npos);
 }

@@ -37,8 +37,8 @@ struct FormsRig {
     HtmlPage page(scan.sink, scan.table, scan.options, facts);
     page.writeOpening();
     scan.listing.listOnPage(&page);
-    EXPECT_EQ(scanSource(scan.reader, scan.tokens, page, scan.options.dialect),
-              ScanOutcome::Finished);
+    ScanConsumer consumer(scan.tokens, scan.control, scan.reader, page);
+    EXPECT_EQ(scanSource(scan.reader, consumer, scan.options.dialect), ScanOutcome::Finished);
     facts.lineCount = scan.reader.lineNumber();
     facts.unrecorded = scan.tokens.unrecordedOccurrences();
     CrossReference walk(scan.table);

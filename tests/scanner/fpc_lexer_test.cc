@@ -11,8 +11,8 @@ namespace kelda {
 namespace {
 
 using test::ScanRig;
-using test::Token;
 using test::TokenRecorder;
+using test::Told;
 
 RunOptions fpcOptions() {
   RunOptions options;
@@ -20,7 +20,7 @@ RunOptions fpcOptions() {
   return options;
 }
 
-std::vector<Token> fpcTokensOf(std::string_view source) {
+std::vector<Told> fpcTokensOf(std::string_view source) {
   ScanRig rig(source, fpcOptions());
   TokenRecorder recorder;
   EXPECT_EQ(scanFpcTokens(rig.reader, recorder), ScanOutcome::Finished);
@@ -29,23 +29,25 @@ std::vector<Token> fpcTokensOf(std::string_view source) {
 
 struct TokenCase {
   const char* source;
-  std::vector<Token> tokens;  // every token handed over, ScanEnd last
+  std::vector<Told> tokens;  // every token handed over, Told::End last
 };
 
-const Token End{ScanEnd, ""};
-Token name(const char* text) {
-  return {IdentifierDone, text};
+const Told End{Told::End, ""};
+Told name(const char* text) {
+  return {Told::Identifier, text};
 }
-Token number(const char* text) {
-  return {NumberDone, text};
+Told number(const char* text) {
+  return {Told::Number, text};
 }
-Token op(const char* text) {
-  return {OperatorDone, text};
+Told op(const char* text) {
+  return {Told::Symbol, text};
 }
-const Token String{StringDone, "'"};
-const Token Brace{CommentDone, "{"};
-const Token Paren{CommentDone, "(*"};
-const Token Slashes{CommentDone, "//"};
+const Told String{Told::String, "'"};
+const Told Brace{Told::Comment, "{"};
+const Told BraceDirective{Told::Directive, "{"};
+const Told ParenDirective{Told::Directive, "(*"};
+const Told Paren{Told::Comment, "(*"};
+const Told Slashes{Told::Comment, "//"};
 
 void expectTokens(const std::vector<TokenCase>& cases) {
   for (const TokenCase& c : cases) {
@@ -116,16 +118,18 @@ TEST(FpcLexer, CommentsOfEveryForm) {
       {"(* a (* b *) c *) d\n", {Paren, name("d"), End}},
       {"{ a (* b } c\n", {Brace, name("c"), End}},
       {"(* a { b *) c\n", {Paren, name("c"), End}},
-      // Open at the end: the scan ends and nothing of it is recorded.
-      {"a { open\nb c\n", {name("a"), End}},
-      {"a (* open\nb c\n", {name("a"), End}},
-      {"{ a { b } c\n", {End}},
+      // Open at the end: the comment ends with the input, and nothing in it is
+      // recorded.
+      {"a { open\nb c\n", {name("a"), Brace, End}},
+      {"a (* open\nb c\n", {name("a"), Paren, End}},
+      {"{ a { b } c\n", {Brace, End}},
   });
 }
 
 TEST(FpcLexer, DirectivesSwitchNesting) {
-  const std::vector<Token> nested = {Brace, Brace, name("d"), End};
-  const std::vector<Token> flat = {Brace, Brace, name("c"), op("}"), name("d"), End};
+  // A comment that begins with "$" is told as a directive.
+  const std::vector<Told> nested = {BraceDirective, Brace, name("d"), End};
+  const std::vector<Told> flat = {BraceDirective, Brace, name("c"), op("}"), name("d"), End};
   expectTokens({
       {"{$MODE DELPHI}{ a { b } c } d\n", flat},
       {"{$mode tp}{ a { b } c } d\n", flat},
@@ -134,17 +138,20 @@ TEST(FpcLexer, DirectivesSwitchNesting) {
       {"{$MODESWITCH NESTEDCOMMENTS-}{ a { b } c } d\n", flat},
       {"{$modeswitch nestedcomments+}{ a { b } c } d\n", nested},
       {"{$ModeSwitch NestedComments}{ a { b } c } d\n", nested},
-      {"(*$MODE DELPHI*){ a { b } c } d\n", {Paren, Brace, name("c"), op("}"), name("d"), End}},
+      {"(*$MODE DELPHI*){ a { b } c } d\n",
+       {ParenDirective, Brace, name("c"), op("}"), name("d"), End}},
       // Without nesting "(*" in a comment is text, and "(*)" closes at "*)".
-      {"{$MODE TP}(* a (* b *) c *) d\n", {Brace, Paren, name("c"), op("*"), name("d"), End}},
+      {"{$MODE TP}(* a (* b *) c *) d\n",
+       {BraceDirective, Paren, name("c"), op("*"), name("d"), End}},
       // Not directives: a blank after the "{", or another directive.
-      {"{ $MODE TP}{ a { b } c } d\n", nested},
+      {"{ $MODE TP}{ a { b } c } d\n", {Brace, Brace, name("d"), End}},
       {"{$H+}{$MODESWITCH ADVANCEDRECORDS}{ a { b } c } d\n",
-       {Brace, Brace, Brace, name("d"), End}},
+       {BraceDirective, BraceDirective, Brace, name("d"), End}},
   });
   // The mode holds until the next one.
-  EXPECT_EQ(fpcTokensOf("{$MODE DELPHI}\n{ a { b } x\n{$MODE OBJFPC}{ a { b } c } d\n"),
-            (std::vector<Token>{Brace, Brace, name("x"), Brace, Brace, name("d"), End}));
+  EXPECT_EQ(
+      fpcTokensOf("{$MODE DELPHI}\n{ a { b } x\n{$MODE OBJFPC}{ a { b } c } d\n"),
+      (std::vector<Told>{BraceDirective, Brace, name("x"), BraceDirective, Brace, name("d"), End}));
 }
 
 TEST(FpcLexer, ReadsDirectives) {
@@ -165,43 +172,17 @@ TEST(FpcLexer, LongLinesInPieces) {
                                "LongName(*c*)//x\n"
                                "1..Tail $FF 'ab''c' {\n}done\n";
     EXPECT_EQ(fpcTokensOf(source),
-              (std::vector<Token>{name("LongName"), Paren, Slashes, number("1"), name("Tail"),
-                                  number("$FF"), String, Brace, name("done"), End}))
+              (std::vector<Told>{name("LongName"), Paren, Slashes, number("1"), name("Tail"),
+                                 number("$FF"), String, Brace, name("done"), End}))
         << pad;
   }
   // A name longer than a key is handed over at a key's width or more.
   const std::string longName(70000, 'n');
-  const std::vector<Token> tokens = fpcTokensOf(longName + " x\n");
+  const std::vector<Told> tokens = fpcTokensOf(longName + " x\n");
   ASSERT_EQ(tokens.size(), 3u);
   EXPECT_EQ(tokens[0].text.substr(0, 32), longName.substr(0, 32));
   EXPECT_EQ(tokens[1], name("x"));
 }
-
-// Writes each span as kind, line and columns: "I1:0-7", "C1:0-2:4" for a
-// comment that ends on line 2, "end" for the end of the line.
-struct SpanRecorder {
-  explicit SpanRecorder(const SourceReader& sourceReader) : reader(sourceReader) {}
-
-  void tokenBegins(TokenKind kind, LineNumber line, std::size_t column) {
-    open = std::string(1, "INSC"[static_cast<int>(kind)]) + std::to_string(line) + ":" +
-           std::to_string(column);
-    openLine = line;
-  }
-  void tokenEnds(std::size_t column, int) {
-    std::string end = column == LineEnd ? "end" : std::to_string(column);
-    if (reader.lineNumber() != openLine) end = std::to_string(reader.lineNumber()) + ":" + end;
-    spans.push_back(open + "-" + end);
-  }
-  void wholeToken(TokenKind kind, LineNumber line, std::size_t begin, std::size_t end, int slot) {
-    tokenBegins(kind, line, begin);
-    tokenEnds(end, slot);
-  }
-
-  const SourceReader& reader;
-  std::string open;
-  LineNumber openLine = 0;
-  std::vector<std::string> spans;
-};
 
 TEST(FpcLexer, TellsWhereEachTokenStands) {
   struct Case {
@@ -217,17 +198,15 @@ TEST(FpcLexer, TellsWhereEachTokenStands) {
   };
   for (const Case& c : cases) {
     ScanRig rig(c.source, fpcOptions());
-    SpanRecorder recorder(rig.reader);
-    TokenRecorder tokens;
-    EXPECT_EQ(scanFpcTokens(rig.reader, tokens, recorder), ScanOutcome::Finished);
+    test::SpanRecorder recorder(rig.tokens);
+    EXPECT_EQ(scanFpcTokens(rig.reader, recorder), ScanOutcome::Finished);
     EXPECT_EQ(recorder.spans, c.spans) << c.source;
   }
   // A name across the pieces of a very long line is one span.
   const std::string longName(70000, 'a');
   ScanRig rig(longName + " b\n", fpcOptions());
-  SpanRecorder recorder(rig.reader);
-  TokenRecorder tokens;
-  EXPECT_EQ(scanFpcTokens(rig.reader, tokens, recorder), ScanOutcome::Finished);
+  test::SpanRecorder recorder(rig.tokens);
+  EXPECT_EQ(scanFpcTokens(rig.reader, recorder), ScanOutcome::Finished);
   EXPECT_EQ(recorder.spans, (std::vector<std::string>{"I1:0-70000", "I1:70001-70002"}));
 }
 
@@ -254,8 +233,7 @@ TEST(FpcLexer, RoutineMarks) {
   };
   for (const Case& c : cases) {
     ScanRig rig(c.source, fpcOptions());
-    TokenHandler tokens(rig.table, rig.reader, rig.console, Dialect::FPC);
-    ASSERT_EQ(scanSource(rig.reader, tokens, Dialect::FPC), ScanOutcome::Finished);
+    ASSERT_EQ(rig.scan(), ScanOutcome::Finished);
     const int slot = rig.slotOf(c.name);
     ASSERT_NE(slot, 0) << c.source;
     EXPECT_EQ(rig.table.symbol(slot).routineFlag, c.flag) << c.source << " " << c.name;

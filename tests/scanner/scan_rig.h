@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "console/memory_console.h"
+#include "driver/console_scan.h"
 #include "options/run_options.h"
 #include "report/page_layout.h"
-#include "scanner/program_listing.h"
-#include "scanner/scanner.h"
+#include "report/program_listing.h"
+#include "scanner/scan_source.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
 #include "support/temp_dir.h"
@@ -64,7 +65,11 @@ class ScanRig {
                    WordClassifier classifier = {})
       : options(runOptions), input(openSource(dir, source)), table(StandardTableSize, classifier) {}
 
-  ScanOutcome scan() { return scanSource(reader, tokens); }
+  ScanOutcome scan() {
+    NoTokenTap nobody;
+    ScanConsumer consumer(tokens, control, reader, nobody);
+    return scanSource(reader, consumer, options.dialect);
+  }
   // The listing as written so far.
   const std::string& listed() {
     sink.finish();
@@ -92,27 +97,77 @@ class ScanRig {
   ProgramListing listing{sink, pages, options};
   LineReader input;
   MemoryConsole console;
-  SourceReader reader{input, listing, console, sink};
+  ConsoleScanControl control{console};
+  SourceReader reader{input, listing, control};
   SymbolTable table;
-  TokenHandler tokens{table, reader, console, options.dialect};
+  TokenHandler tokens{table, options.dialect};
 };
 
-// One completed token as the scan hands it over.
-struct Token {
-  int code;
+// One completed token as the scan hands it over: its kind and text, or the
+// end of the input.
+struct Told {
+  static constexpr int Identifier = static_cast<int>(TokenKind::Identifier);
+  static constexpr int Number = static_cast<int>(TokenKind::Number);
+  static constexpr int String = static_cast<int>(TokenKind::String);
+  static constexpr int Comment = static_cast<int>(TokenKind::Comment);
+  static constexpr int Directive = static_cast<int>(TokenKind::Directive);
+  static constexpr int Symbol = static_cast<int>(TokenKind::Symbol);
+  static constexpr int End = -1;
+
+  int kind;
   std::string text;
-  bool operator==(const Token&) const = default;
-  friend std::ostream& operator<<(std::ostream& out, const Token& token) {
-    return out << "{" << token.code << ", \"" << token.text << "\"}";
+  bool operator==(const Told&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Told& told) {
+    return out << "{" << told.kind << ", \"" << told.text << "\"}";
   }
 };
 
+// A consumer that keeps every completed token, and the end.
 struct TokenRecorder {
-  bool finishToken(int code, std::string_view text) {
-    tokens.push_back(Token{code, std::string(text)});
+  bool token(Token& token) {
+    if (token.completes() && token.kind != TokenKind::EndOfLine) {
+      tokens.push_back(Told{static_cast<int>(token.kind), std::string(token.text)});
+    }
     return true;
   }
-  std::vector<Token> tokens;
+  bool end() {
+    tokens.push_back(Told{Told::End, ""});
+    return true;
+  }
+  std::vector<Told> tokens;
+};
+
+// A consumer that records each token as the handler takes it, and writes
+// where it lies: kind, line and 0-based columns, as "I1:0-7", "C1:0-2:4" for
+// a comment that ends on line 2, "end" for the end of the line.
+struct SpanRecorder {
+  explicit SpanRecorder(TokenHandler& tokenHandler) : handler(tokenHandler) {}
+
+  bool token(Token& token) {
+    if (token.kind == TokenKind::Symbol || token.kind == TokenKind::EndOfLine) {
+      handler.takeToken(token);
+      return true;
+    }
+    if (token.part != TokenPart::Closes) {
+      open = std::string(1, "INSCD"[static_cast<int>(token.kind)]) + std::to_string(token.line) +
+             ":" + std::to_string(token.column - 1);
+      openLine = token.line;
+    }
+    if (!token.completes()) return true;
+    handler.takeToken(token);
+    std::string end = token.endColumn() == LineEnd ? "end" : std::to_string(token.endColumn());
+    if (token.line != openLine) end = std::to_string(token.line) + ":" + end;
+    spans.push_back(open + "-" + end);
+    slots.push_back(token.slot);
+    return true;
+  }
+  bool end() { return true; }
+
+  TokenHandler& handler;
+  std::string open;
+  LineNumber openLine = 0;
+  std::vector<std::string> spans;
+  std::vector<int> slots;  // of each span's token
 };
 
 }  // namespace kelda::test

@@ -11,15 +11,15 @@ namespace kelda {
 namespace {
 
 using test::ScanRig;
-using test::Token;
 using test::TokenRecorder;
+using test::Told;
 
 struct TokenCase {
   const char* source;
-  std::vector<Token> tokens;  // every token the scan hands over, ScanEnd last
+  std::vector<Told> tokens;  // every token the scan hands over, Told::End last
 };
 
-std::vector<Token> scanTokensOf(std::string_view source) {
+std::vector<Told> scanTokensOf(std::string_view source) {
   ScanRig rig(source);
   TokenRecorder recorder;
   EXPECT_EQ(scanTokens(rig.reader, recorder), ScanOutcome::Finished);
@@ -27,33 +27,34 @@ std::vector<Token> scanTokensOf(std::string_view source) {
 }
 
 TEST(Scanner, CutsTheSourceIntoIdentifiersNumbersStringsCommentsAndColons) {
-  const Token end{ScanEnd, ""};
+  const Told end{Told::End, ""};
   const std::vector<TokenCase> cases = {
       {"", {end}},
-      {"x:integer\n", {{IdentifierDone, "x"}, {ColonDone, ":"}, {IdentifierDone, "integer"}, end}},
+      {"x:integer\n",
+       {{Told::Identifier, "x"}, {Told::Symbol, ":"}, {Told::Identifier, "integer"}, end}},
       {"x : integer\n",
-       {{IdentifierDone, "x"}, {ColonDone, ":"}, {IdentifierDone, "integer"}, end}},
-      {"a:=b\n", {{IdentifierDone, "a"}, {AssignDone, ":"}, {IdentifierDone, "b"}, end}},
-      {"rec.field\n", {{IdentifierDone, "rec"}, {IdentifierDone, "field"}, end}},
-      {"1..10\n", {{NumberDone, "1..10"}, end}},
-      {"3.14\n", {{NumberDone, "3.14"}, end}},
-      {"1E5 10div\n", {{NumberDone, "1E5"}, {NumberDone, "10div"}, end}},
-      {"#13#10\n", {{NumberDone, "#13#10"}, end}},
+       {{Told::Identifier, "x"}, {Told::Symbol, ":"}, {Told::Identifier, "integer"}, end}},
+      {"a:=b\n", {{Told::Identifier, "a"}, {Told::Symbol, ":="}, {Told::Identifier, "b"}, end}},
+      {"rec.field\n", {{Told::Identifier, "rec"}, {Told::Identifier, "field"}, end}},
+      {"1..10\n", {{Told::Number, "1..10"}, end}},
+      {"3.14\n", {{Told::Number, "3.14"}, end}},
+      {"1E5 10div\n", {{Told::Number, "1E5"}, {Told::Number, "10div"}, end}},
+      {"#13#10\n", {{Told::Number, "#13#10"}, end}},
       {"A#1 _x @p\n",
-       {{IdentifierDone, "A#1"}, {IdentifierDone, "_x"}, {IdentifierDone, "@p"}, end}},
-      {"$FF $0A\n", {{IdentifierDone, "FF"}, {NumberDone, "0A"}, end}},
+       {{Told::Identifier, "A#1"}, {Told::Identifier, "_x"}, {Told::Identifier, "@p"}, end}},
+      {"$FF $0A\n", {{Told::Identifier, "FF"}, {Told::Number, "0A"}, end}},
       // The closing apostrophe is consumed. Of a string or a comment only the
       // opening character is kept: its body never matters.
-      {"'It''s'\n", {{StringDone, "'"}, {StringDone, "'"}, end}},
-      {"(* words *)\n", {{IdentifierDone, "words"}, end}},
-      {"x{c}y\n", {{IdentifierDone, "x"}, {CommentDone, "{"}, {IdentifierDone, "y"}, end}},
-      {"{ a\nb }c\n", {{CommentDone, "{"}, {IdentifierDone, "c"}, end}},
-      {"s := 'a\nb';\n", {{IdentifierDone, "s"}, {AssignDone, ":"}, {StringDone, "'"}, end}},
+      {"'It''s'\n", {{Told::String, "'"}, {Told::String, "'"}, end}},
+      {"(* words *)\n", {{Told::Identifier, "words"}, end}},
+      {"x{c}y\n", {{Told::Identifier, "x"}, {Told::Comment, "{"}, {Told::Identifier, "y"}, end}},
+      {"{ a\nb }c\n", {{Told::Comment, "{"}, {Told::Identifier, "c"}, end}},
+      {"s := 'a\nb';\n", {{Told::Identifier, "s"}, {Told::Symbol, ":="}, {Told::String, "'"}, end}},
       // Still open at the end of the input: completed by it.
-      {"'abc\n", {{StringDone, "'"}, end}},
-      {"abc", {{IdentifierDone, "abc"}, end}},
-      {"x\r\ny\r\n", {{IdentifierDone, "x"}, {IdentifierDone, "y"}, end}},
-      {"\xe4x\xfe\n", {{IdentifierDone, "x"}, end}},
+      {"'abc\n", {{Told::String, "'"}, end}},
+      {"abc", {{Told::Identifier, "abc"}, end}},
+      {"x\r\ny\r\n", {{Told::Identifier, "x"}, {Told::Identifier, "y"}, end}},
+      {"\xe4x\xfe\n", {{Told::Identifier, "x"}, end}},
   };
   for (const TokenCase& c : cases) {
     EXPECT_EQ(scanTokensOf(c.source), c.tokens) << "source: " << c.source;
@@ -61,9 +62,11 @@ TEST(Scanner, CutsTheSourceIntoIdentifiersNumbersStringsCommentsAndColons) {
 }
 
 TEST(Scanner, UnclosedCommentEndsTheScan) {
+  // The comment ends with the input; nothing in it is recorded.
+  const Told comment{Told::Comment, "{"};
   EXPECT_EQ(scanTokensOf("a { open\nb c\n"),
-            (std::vector<Token>{{IdentifierDone, "a"}, {ScanEnd, ""}}));
-  EXPECT_EQ(scanTokensOf("{"), (std::vector<Token>{{ScanEnd, ""}}));
+            (std::vector<Told>{{Told::Identifier, "a"}, comment, {Told::End, ""}}));
+  EXPECT_EQ(scanTokensOf("{"), (std::vector<Told>{comment, {Told::End, ""}}));
 
   ScanRig rig("x {never closed\ny z\n");
   EXPECT_EQ(rig.scan(), ScanOutcome::Finished);
@@ -90,17 +93,6 @@ TEST(Scanner, EscapeStopsAfterTheTokenUnderWay) {
   EXPECT_NE(rig.slotOf("ALPHA"), 0);
   EXPECT_NE(rig.slotOf("BETA"), 0);
   EXPECT_EQ(rig.slotOf("GAMMA"), 0);
-
-  const ConsoleColors colors;
-  showEscapeStop(rig.console, "== KELDA ==", colors);
-  EXPECT_EQ(rig.console.rowText(1), "== KELDA ==");
-  EXPECT_EQ(rig.console.cell(1, 1).foreground, colors.bannerColor);
-  EXPECT_EQ(rig.console.rowText(10), "         KELDA was terminated with the Escape key.");
-  EXPECT_EQ(rig.console.cell(10, 10).foreground, colors.textColor);
-  EXPECT_EQ(rig.console.cell(10, 10).background, ColorBlack);
-  EXPECT_EQ(rig.console.rowText(12), "");  // the progress line is gone
-  EXPECT_EQ(rig.console.foreground(), ColorLightGrey);
-  EXPECT_EQ(rig.console.background(), ColorBlack);
 }
 
 TEST(Scanner, EscapeLeftWaitingWhenTheScanEndsStillStopsIt) {
@@ -130,11 +122,13 @@ TEST(Scanner, ReportsAFailedSourceRead) {
   ListingSink sink(output);
   PageState pages(sink, options, "PROG.PAS", StartStamp{"01-02-2024", "10:30"});
   ProgramListing listing(sink, pages, options);
-  MemoryConsole console;
-  SourceReader reader(input, listing, console, sink);
+  UnwatchedScan control;
+  SourceReader reader(input, listing, control);
   SymbolTable table;
-  TokenHandler tokens(table, reader, console);
-  EXPECT_EQ(scanSource(reader, tokens), ScanOutcome::Failed);
+  TokenHandler tokens(table);
+  NoTokenTap nobody;
+  ScanConsumer consumer(tokens, control, reader, nobody);
+  EXPECT_EQ(scanSource(reader, consumer, Dialect::MS), ScanOutcome::Failed);
   EXPECT_TRUE(reader.failed());
 }
 

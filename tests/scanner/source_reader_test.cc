@@ -87,7 +87,8 @@ TEST(SourceReader, ShowsNoProgressWhereTheConsoleHasNone) {
   PageState pages(sink, options, "PROG.PAS", StartStamp{"01-02-2024", "10:30"});
   ProgramListing listing(sink, pages, options);
   QuietConsole console;
-  SourceReader reader(input, listing, console, sink);
+  ConsoleScanControl control(console);
+  SourceReader reader(input, listing, control);
   drain(reader);
   for (int row = 1; row <= Console::Rows; ++row) EXPECT_EQ(console.rowText(row), "") << row;
   EXPECT_EQ(reader.lineNumber(), 2);

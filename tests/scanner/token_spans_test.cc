@@ -5,50 +5,17 @@
 #include <vector>
 
 #include "scanner/scan_rig.h"
-#include "scanner/scanner.h"
+#include "scanner/scan_source.h"
 
 namespace kelda {
 namespace {
 
 using test::ScanRig;
 
-// Writes each span as kind, line and columns: "I1:0-7", "C1:0-2:4" for a
-// comment that ends on line 2, "end" for the end of the line.
-struct SpanRecorder {
-  explicit SpanRecorder(const SourceReader& sourceReader) : reader(sourceReader) {}
-
-  void tokenBegins(TokenKind kind, std::int32_t line, std::size_t column) {
-    open.assign(1, "INSC"[static_cast<int>(kind)]);
-    open += std::to_string(line);
-    open += ':';
-    open += std::to_string(column);
-    openLine = line;
-  }
-  void tokenEnds(std::size_t column, int) {
-    std::string span = open;
-    span += '-';
-    if (reader.lineNumber() != openLine) {
-      span += std::to_string(reader.lineNumber());
-      span += ':';
-    }
-    span += column == LineEnd ? std::string("end") : std::to_string(column);
-    spans.push_back(span);
-  }
-  void wholeToken(TokenKind kind, std::int32_t line, std::size_t begin, std::size_t end, int slot) {
-    tokenBegins(kind, line, begin);
-    tokenEnds(end, slot);
-  }
-
-  const SourceReader& reader;
-  std::string open;
-  std::int32_t openLine = 0;
-  std::vector<std::string> spans;
-};
-
 std::vector<std::string> spansOf(std::string_view source) {
   ScanRig rig(source);
-  SpanRecorder recorder(rig.reader);
-  EXPECT_EQ(scanTokens(rig.reader, rig.tokens, recorder), ScanOutcome::Finished);
+  test::SpanRecorder recorder(rig.tokens);
+  EXPECT_EQ(scanTokens(rig.reader, recorder), ScanOutcome::Finished);
   return recorder.spans;
 }
 
@@ -81,17 +48,61 @@ TEST(TokenSpans, AnIdentifierAcrossThePiecesOfAVeryLongLineIsOneSpan) {
 
 TEST(TokenSpans, AnIdentifierEndsWithTheSlotItWasRecordedIn) {
   ScanRig rig("a b a\n");
-  struct SlotRecorder {
-    void tokenBegins(TokenKind, std::int32_t, std::size_t) {}
-    void tokenEnds(std::size_t, int slot) { slots.push_back(slot); }
-    void wholeToken(TokenKind, std::int32_t, std::size_t, std::size_t, int slot) {
-      slots.push_back(slot);
-    }
-    std::vector<int> slots;
-  } recorder;
-  ASSERT_EQ(scanTokens(rig.reader, rig.tokens, recorder), ScanOutcome::Finished);
+  test::SpanRecorder recorder(rig.tokens);
+  ASSERT_EQ(scanTokens(rig.reader, recorder), ScanOutcome::Finished);
   EXPECT_EQ(recorder.slots, (std::vector<int>{rig.slotOf("A"), rig.slotOf("B"), rig.slotOf("A")}));
   EXPECT_NE(recorder.slots[0], recorder.slots[1]);
+}
+
+// Every record of the stream, line ends included, as "kind part line:column
+// +span" ("W", "O", "C" for the parts; a Closes gives its end column).
+struct StreamRecorder {
+  static constexpr bool hearsLineEnds = true;
+  bool token(Token& token) {
+    std::string told(1, "INSCDYE"[static_cast<int>(token.kind)]);
+    told += "WOC"[static_cast<int>(token.part)];
+    told += std::to_string(token.line) + ":";
+    told += token.column == LineEnd ? std::string("end") : std::to_string(token.column);
+    if (token.part == TokenPart::Whole) told += "+" + std::to_string(token.span);
+    if (!token.text.empty()) told += " " + std::string(token.text);
+    records.push_back(told);
+    return true;
+  }
+  bool end() { return true; }
+  std::vector<std::string> records;
+};
+
+TEST(TokenStream, BothLexersTellOneRecordWithOneBasedColumnsAndLineEnds) {
+  struct Case {
+    Dialect dialect;
+    std::string source;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {Dialect::MS,
+       "a:=b1 : 7\n{c}\n",
+       {"IW1:1+1 a", "YW1:2+2 :=", "IW1:4+2 b1", "YW1:7+1 :", "NW1:9+1 7", "EW1:10+0", "CO2:1",
+        "CC2:4 {", "EW2:4+0"}},
+      // A string across a line end has no line end of its own.
+      {Dialect::TP, "s 'x\ny' t", {"IW1:1+1 s", "SO1:3", "SC2:3 '", "IW2:4+1 t", "EW2:5+0"}},
+      {Dialect::FPC,
+       "x:=1; {$H+} // c\n",
+       {"IW1:1+1 x", "YW1:2+1 :", "NO1:4", "NC1:5 1", "DO1:7", "DC1:12 {", "CO1:13", "CC1:end //",
+        "EW1:17+0"}},
+      // A name across the pieces of a very long line opens and closes (here
+      // with its line); its text is its first bytes.
+      {Dialect::MS,
+       std::string(70000, 'q') + "\n",
+       {"IO1:1", "IC1:end " + std::string(KeyWidth, 'q'), "EW1:70001+0"}},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.dialect = c.dialect;
+    test::ScanRig rig(c.source, options);
+    StreamRecorder recorder;
+    EXPECT_EQ(scanSource(rig.reader, recorder, c.dialect), ScanOutcome::Finished);
+    EXPECT_EQ(recorder.records, c.records) << c.source.substr(0, 40);
+  }
 }
 
 }  // namespace

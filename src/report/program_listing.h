@@ -6,24 +6,25 @@
 #include "options/run_options.h"
 #include "report/html_page.h"
 #include "report/page_layout.h"
+#include "scanner/source_listener.h"
 #include "symbols/line_number.h"
 #include "system/listing_sink.h"
 
 namespace kelda {
 
-class ProgramListing {
+class ProgramListing final : public SourceListener {
  public:
   ProgramListing(ListingSink& sink, PageState& pages, const RunOptions& options);
   // Writes the line's listing lines when listSource is on: its number in five
   // columns, two blanks (one after a wider number), pieces of lineWidth - 8
   // characters. A piece never ends inside a well-formed UTF-8 character.
   void listSourceLine(std::string_view line, LineNumber lineNumber) {
-    listSourcePiece(line, lineNumber, true, true);
+    sourcePiece(line, lineNumber, true, true);
   }
   // The same for a line that arrives in pieces: the first piece starts it,
   // the last ends it, and the cut into listing lines runs on across pieces.
-  void listSourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
-                       bool endsLine) {
+  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+                   bool endsLine) override {
     if (page_ != nullptr) {
       page_->sourcePiece(piece, lineNumber, startsLine, endsLine);
       return;
@@ -31,9 +32,10 @@ class ProgramListing {
     listText(piece, lineNumber, startsLine, endsLine);
   }
   // Called before the piece last listed is replaced by the next.
-  void endPiece() {
+  void endPiece() override {
     if (page_ != nullptr) page_->endPiece();
   }
+  bool failed() const override { return sink_.failed(); }
   // Every line goes to the page instead (whatever listSource says).
   void listOnPage(HtmlPage* page) { page_ = page; }
 

@@ -1,4 +1,4 @@
-#include "scanner/program_listing.h"
+#include "report/program_listing.h"
 
 #include <algorithm>
 #include <cstring>
