@@ -7,12 +7,8 @@ namespace kelda {
 MemoryConsole::MemoryConsole() = default;
 
 void MemoryConsole::clearScreen() {
-  for (auto& row : cells_) {
-    row.fill(ScreenCell{' ', static_cast<unsigned char>(foreground_),
-                        static_cast<unsigned char>(background_)});
-  }
-  row_ = 1;
-  column_ = 1;
+  for (auto& row : cells_) row.fill(blank());
+  cursor_.home();
 }
 
 void MemoryConsole::setColors(int foreground, int background) {
@@ -21,33 +17,19 @@ void MemoryConsole::setColors(int foreground, int background) {
 }
 
 void MemoryConsole::moveCursor(int row, int column) {
-  row_ = std::clamp(row, 1, Rows);
-  column_ = std::clamp(column, 1, Columns);
+  cursor_.moveTo(row, column);
 }
 
 void MemoryConsole::moveToColumn(int column) {
-  column = std::clamp(column, 1, Columns);
-  if (column_ > column) {
-    newRow();
-    column_ = column;
-    return;
-  }
-  while (column_ < column) put(' ');
+  cursor_.moveToColumn(column, *this);
 }
 
 void MemoryConsole::writeText(std::string_view text) {
-  for (char c : text) {
-    auto code = static_cast<unsigned char>(c);
-    if (code == CursorLeftCode) {
-      cursorLeft();
-    } else {
-      put(code);
-    }
-  }
+  cursor_.write(text, *this);
 }
 
 void MemoryConsole::endLine() {
-  newRow();
+  cursor_.endLine(*this);
 }
 
 void MemoryConsole::showCursor() {
@@ -100,31 +82,23 @@ std::string MemoryConsole::rowText(int row) const {
   return text;
 }
 
-void MemoryConsole::put(unsigned char c) {
-  cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = ScreenCell{
-      c, static_cast<unsigned char>(foreground_), static_cast<unsigned char>(background_)};
-  if (++column_ > Columns) newRow();
+ScreenCell MemoryConsole::blank() const {
+  return ScreenCell{' ', static_cast<unsigned char>(foreground_),
+                    static_cast<unsigned char>(background_)};
 }
 
-void MemoryConsole::cursorLeft() {
-  if (column_ > 1) {
-    --column_;
-  } else if (row_ > 1) {
-    --row_;
-    column_ = Columns;
+void MemoryConsole::store(int row, int column, const char* characters, std::size_t count) {
+  ScreenCell* cell =
+      &cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  for (std::size_t i = 0; i < count; ++i) {
+    cell[i] = blank();
+    cell[i].character = static_cast<unsigned char>(characters[i]);
   }
 }
 
-void MemoryConsole::newRow() {
-  column_ = 1;
-  if (row_ < Rows) {
-    ++row_;
-    return;
-  }
-  // Past the bottom row the screen scrolls up by one row.
+void MemoryConsole::scrollUp() {
   std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
-  cells_.back().fill(ScreenCell{' ', static_cast<unsigned char>(foreground_),
-                                static_cast<unsigned char>(background_)});
+  cells_.back().fill(blank());
 }
 
 }  // namespace kelda

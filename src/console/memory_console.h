@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_cursor.h"
 
 namespace kelda {
 
@@ -40,21 +41,22 @@ class MemoryConsole : public Console {
   // Cells and rows count from 1. Writing below row 25 scrolls the screen up.
   const ScreenCell& cell(int row, int column) const;
   std::string rowText(int row) const;  // the row without its trailing blanks
-  int cursorRow() const { return row_; }
-  int cursorColumn() const { return column_; }
+  int cursorRow() const { return cursor_.row(); }
+  int cursorColumn() const { return cursor_.column(); }
   bool cursorVisible() const { return cursorVisible_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   int waitCount() const { return waits_; }  // waits for a key so far
 
  private:
-  void put(unsigned char c);
-  void newRow();
-  void cursorLeft();
+  friend class ScreenCursor;
+  // The cells as the cursor writes them.
+  void store(int row, int column, const char* characters, std::size_t count);
+  void scrollUp();
+  ScreenCell blank() const;
 
   std::array<std::array<ScreenCell, Columns>, Rows> cells_{};
-  int row_ = 1;
-  int column_ = 1;
+  ScreenCursor cursor_;
   int foreground_ = ColorLightGrey;
   int background_ = ColorBlack;
   bool cursorVisible_ = false;

@@ -40,22 +40,6 @@ constexpr int RewriteGap = 2;
 // Texts shorter than this are copied byte by byte.
 constexpr std::size_t ShortText = 16;
 
-// The offset of the first code 29 in the n bytes at text, or n. Eight bytes
-// at a time: a library search costs more than the few bytes a write holds.
-std::size_t findCursorLeft(const char* text, std::size_t n) {
-  constexpr std::uint64_t Ones = 0x0101010101010101;
-  constexpr std::uint64_t Highs = 0x8080808080808080;
-  std::size_t at = 0;
-  for (; at + 8 <= n; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + at, sizeof word);
-    word ^= Ones * CursorLeftCode;
-    if (((word - Ones) & ~word & Highs) != 0) break;
-  }
-  while (at < n && static_cast<unsigned char>(text[at]) != CursorLeftCode) ++at;
-  return at;
-}
-
 // Counts the continues after a stop; written by a signal handler.
 std::atomic<unsigned> resumes{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
@@ -92,8 +76,7 @@ void TerminalConsole::clearScreen() {
   dirtyRows_ = AllRows;
   clearPending_ = true;
   clearColors_ = pen_;
-  row_ = 1;
-  column_ = 1;
+  cursor_.home();
   flushIfDue();
 }
 
@@ -105,30 +88,23 @@ void TerminalConsole::setColors(int foreground, int background) {
 }
 
 void TerminalConsole::moveCursor(int row, int column) {
-  row_ = std::clamp(row, 1, Rows);
-  column_ = std::clamp(column, 1, Columns);
+  cursor_.moveTo(row, column);
   flushIfDue();
 }
 
 void TerminalConsole::moveToColumn(int column) {
-  column = std::clamp(column, 1, Columns);
-  if (column_ > column) {
-    newRow();
-    column_ = column;
-  } else {
-    while (column_ < column) put(' ');
-  }
+  cursor_.moveToColumn(column, *this);
   flushIfDue();
 }
 
 void TerminalConsole::writeText(std::string_view text) {
   // The scan writes here for every source line. The common case, a text that
   // stays on the row and holds no cursor-left, is a copy and a fill; the rest
-  // goes the general way.
+  // goes the cursor's general way.
   const std::size_t size = text.size();
-  if (static_cast<std::size_t>(Columns - column_) >= size) {
-    const auto row = static_cast<std::size_t>(row_ - 1);
-    const auto first = static_cast<std::size_t>(column_ - 1);
+  if (static_cast<std::size_t>(cursor_.cellsAfter()) >= size) {
+    const auto row = static_cast<std::size_t>(cursor_.row() - 1);
+    const auto first = static_cast<std::size_t>(cursor_.column() - 1);
     unsigned char* characters = screen_.characters[row].data() + first;
     Colors* colors = screen_.colors[row].data() + first;
     const Colors pen = pen_;
@@ -146,42 +122,20 @@ void TerminalConsole::writeText(std::string_view text) {
       std::memcpy(characters, text.data(), done);
       std::fill_n(colors, done, pen);
     }
-    column_ += static_cast<int>(done);
-    markDirty(row_);
+    cursor_.advance(static_cast<int>(done));
+    markDirty(cursor_.row());
     if (done == size) {
       flushIfDue();
       return;
     }
     text.remove_prefix(done);
   }
-  writeAnyText(text);
-}
-
-void TerminalConsole::writeAnyText(std::string_view text) {
-  while (!text.empty()) {
-    if (static_cast<unsigned char>(text.front()) == CursorLeftCode) {
-      cursorLeft();
-      text.remove_prefix(1);
-      continue;
-    }
-    // A run of characters up to the next cursor-left or the right edge.
-    const std::size_t limit =
-        std::min(text.size(), static_cast<std::size_t>(Columns + 1 - column_));
-    const auto row = static_cast<std::size_t>(row_ - 1);
-    const auto column = static_cast<std::size_t>(column_ - 1);
-    const std::size_t run = findCursorLeft(text.data(), limit);
-    std::memcpy(screen_.characters[row].data() + column, text.data(), run);
-    std::fill_n(screen_.colors[row].data() + column, run, pen_);
-    markDirty(row_);
-    text.remove_prefix(run);
-    column_ += static_cast<int>(run);
-    if (column_ > Columns) newRow();
-  }
+  cursor_.write(text, *this);
   flushIfDue();
 }
 
 void TerminalConsole::endLine() {
-  newRow();
+  cursor_.endLine(*this);
   flushIfDue();
 }
 
@@ -209,40 +163,22 @@ void TerminalConsole::restore() {
   drawChanges();
   // Attributes reset before any new row, so the shell's rows keep its colours.
   out_.buffer() += restoreSequence(colors_);
-  if (column_ != 1) out_.buffer() += NewRow;
+  if (cursor_.column() != 1) out_.buffer() += NewRow;
   out_.flush();
   restoreKeyboard();
 }
 
-void TerminalConsole::put(unsigned char character) {
-  const auto row = static_cast<std::size_t>(row_ - 1);
-  const auto column = static_cast<std::size_t>(column_ - 1);
-  screen_.characters[row][column] = character;
-  screen_.colors[row][column] = pen_;
-  markDirty(row_);
-  if (++column_ > Columns) newRow();
+void TerminalConsole::store(int row, int column, const char* characters, std::size_t count) {
+  if (count == 0) return;
+  const auto at = static_cast<std::size_t>(column - 1);
+  std::memcpy(screen_.characters[static_cast<std::size_t>(row - 1)].data() + at, characters, count);
+  std::fill_n(screen_.colors[static_cast<std::size_t>(row - 1)].data() + at, count, pen_);
+  markDirty(row);
 }
 
-void TerminalConsole::cursorLeft() {
-  // From the first column to the last of the row above, so that Backspace
-  // takes back a character a wrapped line put there.
-  if (column_ > 1) {
-    --column_;
-  } else if (row_ > 1) {
-    --row_;
-    column_ = Columns;
-  }
-}
-
-void TerminalConsole::newRow() {
-  column_ = 1;
-  if (row_ < Rows) {
-    ++row_;
-    return;
-  }
-  // Past the bottom row the screen scrolls up by one row. The terminal is not
-  // scrolled: it may have more rows than the screen, and the next draw sends
-  // whatever moved.
+void TerminalConsole::scrollUp() {
+  // The terminal is not scrolled: it may have more rows than the screen, and
+  // the next draw sends whatever moved.
   auto& characters = screen_.characters;
   auto& colors = screen_.colors;
   std::move(characters.begin() + 1, characters.end(), characters.begin());
@@ -265,7 +201,7 @@ void TerminalConsole::drawChanges() {
   for (int row = 1; dirtyRows_ != 0; ++row, dirtyRows_ >>= 1) {
     if ((dirtyRows_ & 1) != 0) drawRow(row);
   }
-  sendCursorTo(row_, column_);
+  sendCursorTo(cursor_.row(), cursor_.column());
   if (cursorVisible_ && !shownCursorVisible_) {
     out += ShowCursor;
     shownCursorVisible_ = true;

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/plain_console.h"
+#include "console/screen_cursor.h"
 
 namespace kelda {
 
@@ -52,8 +53,8 @@ class TerminalConsole : public KeyboardConsole {
   // flush. Async-signal-safe.
   static void noteResumed();
 
-  int cursorRow() const { return row_; }
-  int cursorColumn() const { return column_; }
+  int cursorRow() const { return cursor_.row(); }
+  int cursorColumn() const { return cursor_.column(); }
 
  private:
   // A screen held as its characters (code page 437) and, apart, their
@@ -73,10 +74,10 @@ class TerminalConsole : public KeyboardConsole {
     return static_cast<Colors>(foreground | (background << 8));
   }
 
-  void put(unsigned char character);
-  void writeAnyText(std::string_view text);
-  void newRow();
-  void cursorLeft();
+  friend class ScreenCursor;
+  // The shadow screen as the cursor writes it.
+  void store(int row, int column, const char* characters, std::size_t count);
+  void scrollUp();
   void markDirty(int row) { dirtyRows_ |= std::uint32_t{1} << (row - 1); }
   void flushIfDue() {
     if (out_.intervalPassed()) flush();
@@ -99,8 +100,7 @@ class TerminalConsole : public KeyboardConsole {
   // The screen as the program has drawn it.
   Screen screen_;
   std::uint32_t dirtyRows_ = 0;  // rows written since the last draw
-  int row_ = 1;
-  int column_ = 1;
+  ScreenCursor cursor_;
   Colors pen_ = colorPair(DefaultColor, DefaultColor);
   bool cursorVisible_ = false;
   // A clear since the last draw, and the colours of its blanks: sending
