@@ -99,7 +99,10 @@ bool isExcluded(std::string_view path, const std::vector<std::string>& globs) {
 
 SourceWalk walkSourceTree(const std::string& root, const std::vector<std::string>& excludes) {
   SourceWalk walk;
-  Walker(excludes, walk).visit(root, "");
+  // "t//" walks as "t": its sources are "t/a.pas", not "t//a.pas".
+  std::string start = root;
+  while (start.size() > 1 && start.ends_with('/')) start.pop_back();
+  Walker(excludes, walk).visit(start, "");
   std::sort(walk.sources.begin(), walk.sources.end(),
             [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
   return walk;

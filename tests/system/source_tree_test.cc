@@ -44,8 +44,8 @@ TEST(SourceTree, TheWalkFindsSourcesAtAnyDepthInByteOrder) {
   EXPECT_EQ(pathsOf(walk), (std::vector<std::string>{"t/.dot.pas", "t/a-z/m.lpr", "t/b/A.pas",
                                                      "t/b/deep/x.pp", "t/z.pas"}));
   EXPECT_EQ(walk.sources[3].relative, "b/deep/x.pp");
-  // A root written with a slash is not doubled.
-  EXPECT_EQ(walkSourceTree("t/", {}).sources[0].path, "t/.dot.pas");
+  // A root written with slashes is not doubled.
+  EXPECT_EQ(walkSourceTree("t//", {}).sources[0].path, "t/.dot.pas");
 }
 
 TEST(SourceTree, LinkedDirectoriesAreFollowedOnceAndLoopsEnd) {
