@@ -13,9 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string_view>
-#include <vector>
 
 #include "console/keyboard.h"
 #include "console/plain_console.h"
@@ -24,6 +22,7 @@
 #include "console/terminal_console.h"
 #include "system/code_page.h"
 #include "system/descriptor_io.h"
+#include "system/ending_signals.h"
 #include "system/exit_cleanup.h"
 
 namespace kelda {
@@ -132,22 +131,9 @@ void continueFromSignal(int) {
   errno = savedErrno;
 }
 
-// The signals whose default action ends the process and that can be caught:
-// requests to stop, a hang-up, an interrupt, timers and limits, and the
-// crashes. The real-time signals are added at installation.
-constexpr int EndingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSYS,  SIGTRAP, SIGSTKFLT,
-                                 SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
-static_assert(std::size(EndingSignals) == 19);
-
 // Ignored: a reader of the output that went away shows as a failed write
 // (EPIPE), a file-size limit as one that failed for its reason (EFBIG).
 constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ};
-
-bool ignoredByParent(int signalNumber) {
-  struct sigaction previous {};
-  return sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
-}
 
 void install(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
@@ -161,16 +147,11 @@ void install(int signalNumber, void (*handler)(int), int flags) {
 }
 
 void installSignalHandlers() {
-  std::vector<int> ending(std::begin(EndingSignals), std::end(EndingSignals));
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-    ending.push_back(signalNumber);
-  }
-  for (int signalNumber : ending) {
-    // A signal ignored by whoever started us stays ignored.
-    if (!ignoredByParent(signalNumber)) install(signalNumber, endFromSignal, SA_RESETHAND);
+  for (int signalNumber : endingSignals()) {
+    if (!ignoredAtStart(signalNumber)) install(signalNumber, endFromSignal, SA_RESETHAND);
   }
   for (int signalNumber : IgnoredSignals) install(signalNumber, SIG_IGN, 0);
-  if (!ignoredByParent(SIGTSTP)) install(SIGTSTP, stopFromSignal, SA_RESTART);
+  if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, stopFromSignal, SA_RESTART);
   install(SIGCONT, continueFromSignal, SA_RESTART);
 }
 

@@ -31,6 +31,7 @@
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
 #include "system/descriptor_io.h"
+#include "system/ending_signals.h"
 #include "system/exit_cleanup.h"
 
 namespace kelda {
@@ -58,29 +59,21 @@ int refuse(const std::string& reason) {
 class Interrupts {
  public:
   static void install() {
-    std::vector<int> ending(std::begin(EndingSignals), std::end(EndingSignals));
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
+    // A reader gone away ends this face's run like any other ending signal.
+    std::vector<int> ending = endingSignals();
+    ending.push_back(SIGPIPE);
     struct sigaction action {};
     action.sa_handler = &Interrupts::onSignal;
     action.sa_flags = SA_RESETHAND;
     sigfillset(&action.sa_mask);
     for (const int number : ending) {
-      struct sigaction previous {};
-      if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-      sigaction(number, &action, nullptr);
+      if (!ignoredAtStart(number)) sigaction(number, &action, nullptr);
     }
   }
   // A progress line on the terminal, erased by the handler too.
   static void showingProgress(bool shown) { progressShown_.store(shown); }
 
  private:
-  // What ends the process by default and can be caught: requests to stop, a
-  // hang-up, a reader gone, timers and limits, and the crashes.
-  static constexpr int EndingSignals[] = {
-      SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-      SIGXCPU, SIGPOLL, SIGSYS, SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGSTKFLT};
-  static_assert(std::size(EndingSignals) == 20);
-
   static void onSignal(int signal) {
     runExitCleanups();
     if (progressShown_.load()) (void)!::write(STDERR_FILENO, "\r\033[K", 4);
