@@ -29,21 +29,30 @@ namespace kelda {
 
 namespace {
 
-// Opens a source by its path as given; a directory is refused here, where
-// reading it would fail only later.
+// Opens a source by its path as given. Only a regular file is read: a FIFO
+// without a writer would wait forever in the open, and a device such as
+// /dev/zero would never end; a directory would fail only later. The open does
+// not wait, and the descriptor blocks again once it is known to be a file.
 int openPath(const std::string& path, std::string& error) {
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return -1;
   }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  if (fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
     error = std::strerror(EISDIR);
-    return -1;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = std::strerror(errno);
+  } else {
+    return fd;
   }
-  return fd;
+  ::close(fd);
+  return -1;
 }
 
 RunResult failure(RunOutcome outcome, FileError error) {

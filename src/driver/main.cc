@@ -16,19 +16,9 @@
 #include "driver/usage.h"
 #include "options/command_line.h"
 #include "report/page_layout.h"
+#include "system/descriptor_io.h"
 
 namespace {
-
-// A standard descriptor left closed by whoever started us would go to the
-// first file opened: the keyboard would then read the source as keys, and
-// the screen text could land in a file. /dev/null takes each such place.
-void occupyClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is this one, as those below it are open.
-    if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return;
-  }
-}
 
 // Writes the text to standard output: 0, or 1 when any of it was lost.
 int printed(const char* text) {
@@ -47,11 +37,14 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return printed(kelda::usageText());
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(kelda::versionText());
 
-  occupyClosedStandardDescriptors();
+  // A standard descriptor left closed by whoever started us would go to the
+  // first file opened: the keyboard would then read the source as keys, and
+  // the screen text could land in a file.
+  const kelda::ClosedStandardDescriptors closed = kelda::occupyClosedStandardDescriptors();
   // The date and time of every heading are those of the start.
   const kelda::StartStamp stamp = kelda::stampFromClock();
   // An option first: the Unix face, with paths as given and no screen.
-  if (kelda::isUnixCommandLine(argc, argv)) return kelda::runUnixFace(argc, argv, stamp);
+  if (kelda::isUnixCommandLine(argc, argv)) return kelda::runUnixFace(argc, argv, stamp, closed);
   auto console = kelda::openSystemConsole();
 
   std::vector<std::string> arguments;

@@ -190,7 +190,8 @@ bool isUnixCommandLine(int argc, const char* const* argv) {
   return argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0';
 }
 
-int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
+int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
+                const ClosedStandardDescriptors& closed) {
   UnixCommandLine line;
   std::string error;
   if (!parseUnixCommandLine(argc, argv, line, error)) return refuse(error);
@@ -290,6 +291,11 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp) {
       std::filesystem::create_directories(parent, failure);
       if (failure) job.refusal = parent + ": cannot create: " + failure.message();
     }
+  }
+  // What stands in for a closed standard output swallows the listing.
+  if (closed.output && std::find(listings.begin(), listings.end(), "-") != listings.end()) {
+    writeError("kelda: standard output: cannot write: " + std::string(std::strerror(EBADF)) + "\n");
+    return ExitFailed;
   }
 
   // The word lists are read once and shared by every job; a missing one is

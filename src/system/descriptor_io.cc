@@ -35,4 +35,16 @@ int writeAll(int fd, const void* data, std::size_t size) {
   return 0;
 }
 
+ClosedStandardDescriptors occupyClosedStandardDescriptors() {
+  ClosedStandardDescriptors closed;
+  bool* const flags[] = {&closed.input, &closed.output, &closed.errors};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    *flags[fd] = true;
+    // The lowest free descriptor is this one, as those below it are open.
+    if (openRetrying("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) break;
+  }
+  return closed;
+}
+
 }  // namespace kelda

@@ -17,4 +17,17 @@ int openRetrying(const char* path, int flags, mode_t mode = 0);
 // failure (EIO when the descriptor takes nothing).
 int writeAll(int fd, const void* data, std::size_t size);
 
+// The standard descriptors that were closed when the program started. Each
+// has since been opened on /dev/null, so that no file the program opens takes
+// its place; what was to be written there is lost all the same.
+struct ClosedStandardDescriptors {
+  bool input = false;
+  bool output = false;
+  bool errors = false;
+};
+
+// Opens /dev/null in the place of every closed standard descriptor and says
+// which were closed. To be called before anything else opens a descriptor.
+ClosedStandardDescriptors occupyClosedStandardDescriptors();
+
 }  // namespace kelda

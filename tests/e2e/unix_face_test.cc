@@ -137,6 +137,7 @@ TEST(UnixFace, EveryFailedFileIsPathCannotVerbReason) {
     std::function<void(const ScratchDir&)> prepare;
     std::vector<std::string> arguments;
     const char* errors;
+    std::vector<int> closed = {};  // standard descriptors closed at the start
   } cases[] = {
       {"configuration",
        [](const ScratchDir& dir) {
@@ -158,12 +159,33 @@ TEST(UnixFace, EveryFailedFileIsPathCannotVerbReason) {
        [](const ScratchDir&) {},
        {"-o", "/dev/full", "prog.pas"},
        "kelda: /dev/full: cannot write: No space left on device\n"},
+      // /dev/null stands in for a closed standard output, and would take the
+      // listing with a status 0.
+      {"standard output closed",
+       [](const ScratchDir&) {},
+       {"-q", "-o", "-", "prog.pas"},
+       "kelda: standard output: cannot write: Bad file descriptor\n",
+       {1}},
+      // Inputs that would never end, or never begin: refused at once.
+      {"FIFO without a writer",
+       [](const ScratchDir& dir) { ASSERT_EQ(::mkfifo((dir / "pipe.pas").c_str(), 0644), 0); },
+       {"-q", "pipe.pas"},
+       "kelda: pipe.pas: cannot open: not a regular file\n"},
+      {"endless device",
+       [](const ScratchDir&) {},
+       {"-q", "-o", "-", "/dev/zero"},
+       "kelda: /dev/zero: cannot open: not a regular file\n"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     dir.write("prog.pas", SmallProgram);
     c.prepare(dir);
-    const ProcessResult run = runUnix(dir, c.arguments);
+    ProcessRequest request;
+    request.directory = dir.path();
+    request.arguments = c.arguments;
+    request.environment = {Epoch};
+    request.closedDescriptors = c.closed;
+    const ProcessResult run = runProcess(request);
     EXPECT_EQ(run.exitStatus, 1) << c.name << "\n" << run.describe();
     EXPECT_EQ(run.errors, c.errors) << c.name;
   }
@@ -374,23 +396,24 @@ TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) 
     dir.write("first.pas", SmallProgram);
     dir.write("third.pas", SmallProgram);
     dir.write("second.lst", "the listing of an earlier run\n");
-    // The second source is a pipe that the test feeds: the run waits in it.
-    ASSERT_EQ(::mkfifo((dir / "second.pas").c_str(), 0644), 0);
-    const pid_t pid = startIn(dir.path(), {"-l", "first.pas", "second.pas", "third.pas"});
+    // The second source is text and then a terabyte's hole, which a file
+    // system keeps in no space: its scan outlasts the test.
+    const std::string start = "program Second;\n{" + std::string(70000, 'x') + "}\n";
+    dir.write("second.pas", start);
+    ASSERT_EQ(::truncate((dir / "second.pas").c_str(), 1LL << 40), 0);
+    const pid_t pid = startIn(dir.path(), {"-q", "first.pas", "second.pas", "third.pas"});
     ASSERT_GT(pid, 0);
-    int feed = -1;
-    ASSERT_TRUE(waitUntil([&] {
-      feed = ::open((dir / "second.pas").c_str(), O_WRONLY | O_NONBLOCK);
-      return feed >= 0;
-    }));
-    const std::string start = "program Second;\nvar Partial: integer;\n";
-    ASSERT_EQ(::write(feed, start.data(), start.size()), static_cast<ssize_t>(start.size()));
-    // Its listing is being written under a temporary name beside the old one.
-    ASSERT_TRUE(waitUntil([&] { return !temporaryFiles(dir.path()).empty(); }));
-    ::kill(pid, signal);
+    // Its listing is being written under a temporary name beside the old one
+    // (and so the first is done).
+    const bool writing = waitUntil([&] {
+      const std::vector<std::string> names = temporaryFiles(dir.path());
+      return names.size() == 1 && names[0].starts_with(".second.lst");
+    });
+    // Whatever happened, the endless scan is not left running.
+    ::kill(pid, writing ? signal : SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ::close(feed);
+    ASSERT_TRUE(writing);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_NE(dir.read("first.lst").find("KELDA Procedures and Functions List"), std::string::npos);
