@@ -128,7 +128,7 @@ var
   Has: Boolean;
   I: Integer;
 begin
-  if (Sym.RealName = '') or (Sym.RealName[1] = '$') then
+  if (Sym.RealName = '') or (Pos('$', Sym.RealName) > 0) then
     Exit;
   Has := Assigned(Sym.reflist) and Assigned(Sym.reflist.First);
   DeclFile := FileOf(Sym.fileinfo);
