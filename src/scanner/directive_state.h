@@ -1,0 +1,85 @@
+#pragma once
+// What the directives of one source file make of it, as Free Pascal reads
+// it: which code is compiled, the defined symbols, the mode and its comment
+// nesting. The lexer hands it each directive and each token of active code.
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/compiler_modes.h"
+#include "scanner/directive.h"
+#include "scanner/directive_expression.h"
+
+namespace kelda {
+
+struct DirectiveWarning {
+  std::string file;
+  std::uint64_t line = 0;
+  std::string text;
+};
+
+class DirectiveState {
+ public:
+  // The predefined symbols of the compiler and those of the mode, then the
+  // defines ("NAME" or "NAME:=VALUE") and the undefines of the options.
+  DirectiveState(std::string file, const CompilerMode& mode,
+                 std::span<const std::string> defines = {},
+                 std::span<const std::string> undefines = {});
+
+  // Acts on the directive text (from its "$" up to the comment's close) met
+  // on line, and answers it read: an include is for the caller to follow,
+  // and only where the code is active.
+  Directive directive(std::string_view text, std::uint64_t line);
+
+  // Each token of active code, in capitals ("PROGRAM", ";"): the compiler
+  // takes {$MODE} and {$MODESWITCH} only before the first one after the
+  // program's or library's heading or a unit's INTERFACE.
+  void token(std::string_view capitals);
+
+  // Warns of the conditionals still open at the end of the file.
+  void finish();
+
+  // Whether the code at this point is compiled.
+  bool active() const { return branches_.empty() || branches_.back().active; }
+  bool nestedComments() const { return nestedComments_; }
+  const CompilerMode& mode() const { return *mode_; }
+  const MacroTable& macros() const { return macros_; }
+  const std::vector<DirectiveWarning>& warnings() const { return warnings_; }
+
+ private:
+  struct Branch {
+    DirectiveKind opening;
+    std::string argument;
+    std::uint64_t line;
+    bool enclosingActive;  // the code around the conditional is compiled
+    bool taken;            // one of its branches was compiled already
+    bool active;
+    bool elseSeen;
+  };
+  enum class Place { Start, ProgramHeading, UnitHeading, AfterHeading, Body };
+
+  void open(DirectiveKind kind, std::string_view argument, std::uint64_t line, bool condition);
+  bool condition(std::string_view expression, std::uint64_t line);
+  bool switchIsSet(std::string_view argument, std::uint64_t line);
+  void setSwitches(std::string_view argument);
+  void setMode(const CompilerMode& mode);
+  void modeSwitch(std::string_view argument, std::uint64_t line);
+  bool globalAllowed(std::string_view name, std::uint64_t line);
+  void warn(std::uint64_t line, std::string text);
+
+  std::string file_;
+  const CompilerMode* mode_;
+  bool nestedComments_;
+  MacroTable macros_;
+  std::bitset<26> switches_;
+  std::vector<Branch> branches_;
+  std::vector<DirectiveWarning> warnings_;
+  Place place_ = Place::Start;
+  bool modeTaken_ = false;  // the compiler allows one {$MODE} a file
+  bool unknowableWarned_ = false;
+};
+
+}  // namespace kelda
