@@ -212,6 +212,11 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     return ExitFailed;
   }
   line.applyTo(options);
+  if (sourceDateEpochInvalid()) {
+    writeError(
+        "kelda: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds within the years "
+        "1970 to 9999; the clock gives the date\n");
+  }
 
   // Every listing is named and checked before anything is written.
   if (line.outputDirectory) {

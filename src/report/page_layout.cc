@@ -9,15 +9,31 @@
 
 namespace kelda {
 
+namespace {
+
+// The last second of 9999: later years no longer have four digits, which
+// every form of the date expects.
+constexpr long long LastEpochSecond = 253402300799;
+
+}  // namespace
+
 bool sourceDateEpoch(std::time_t& when) {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
   if (text == nullptr || *text == '\0') return false;
   long long seconds = 0;
   const char* end = text + std::strlen(text);
   const auto [stop, failure] = std::from_chars(text, end, seconds);
-  if (failure != std::errc() || stop != end || seconds < 0) return false;
+  if (failure != std::errc() || stop != end || seconds < 0 || seconds > LastEpochSecond) {
+    return false;
+  }
   when = static_cast<std::time_t>(seconds);
-  return static_cast<long long>(when) == seconds;
+  return true;
+}
+
+bool sourceDateEpochInvalid() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  std::time_t when = 0;
+  return text != nullptr && *text != '\0' && !sourceDateEpoch(when);
 }
 
 StartStamp stampFromClock() {

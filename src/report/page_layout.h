@@ -24,8 +24,12 @@ struct StartStamp {
   std::string startTime;  // HH:MM
 };
 // SOURCE_DATE_EPOCH, the seconds since 1970 that reproducible output is to
-// show, when it is set to a plain decimal number; false otherwise.
+// show, when it is set to a plain decimal number within the years 1970 to
+// 9999; false otherwise, and the clock is then used by every form alike.
 bool sourceDateEpoch(std::time_t& when);
+// True when SOURCE_DATE_EPOCH is set and not empty but no such number: a
+// value to warn of.
+bool sourceDateEpochInvalid();
 // The local date and time now, or the time SOURCE_DATE_EPOCH gives (in UTC).
 StartStamp stampFromClock();
 

@@ -354,6 +354,48 @@ TEST(UnixFace, SourceDateEpochMakesListingsReproducibleInBothFaces) {
   EXPECT_NE(dir.read("PROG.LST").find("22:13   11-14-2023\r\n"), std::string::npos);
 }
 
+TEST(UnixFace, ASourceDateEpochOutsideTheYears1970To9999IsAWarningAndTheClockRulesEveryForm) {
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  // The date of the heading as MM-DD-YYYY and the document's moment.
+  auto moments = [&](const std::string& epoch, std::string& errors) {
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"SOURCE_DATE_EPOCH", epoch}, {"TZ", "UTC"}};
+    const ProcessResult text = runUnix(dir, {"-q", "-l", "-o", "-", "prog.pas"}, environment);
+    const ProcessResult json =
+        runUnix(dir, {"-q", "--format=json", "-o", "-", "prog.pas"}, environment);
+    EXPECT_EQ(text.exitStatus, 0) << text.describe();
+    EXPECT_EQ(json.exitStatus, 0) << json.describe();
+    EXPECT_EQ(text.errors, json.errors);
+    errors = text.errors;
+    const std::size_t heading = text.output.find("KELDA Program Listing");
+    const std::size_t generated = json.output.find("\"generated\": \"");
+    if (heading == std::string::npos || generated == std::string::npos)
+      return std::pair<std::string, std::string>{};
+    const std::size_t lineEnd = text.output.find('\n', heading);
+    return std::pair{text.output.substr(lineEnd - 10, 10), json.output.substr(generated + 14, 20)};
+  };
+  using Moments = std::pair<std::string, std::string>;
+  std::string errors;
+  EXPECT_EQ(moments("253402300799", errors), Moments("12-31-9999", "9999-12-31T23:59:59Z"));
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(moments("0", errors), Moments("01-01-1970", "1970-01-01T00:00:00Z"));
+
+  for (const char* epoch :
+       {"253402300800", "9223372036854775807", "abc", "-1", "1e9", " 5", "+5"}) {
+    SCOPED_TRACE(epoch);
+    const auto [heading, generated] = moments(epoch, errors);
+    EXPECT_EQ(errors,
+              "kelda: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds within the "
+              "years 1970 to 9999; the clock gives the date\n");
+    // The text and the document tell the same day of the clock.
+    ASSERT_EQ(heading.size(), 10u);
+    EXPECT_EQ(generated.substr(0, 10),
+              heading.substr(6, 4) + "-" + heading.substr(0, 2) + "-" + heading.substr(3, 2));
+    EXPECT_NE(heading.substr(6, 4), "1970");
+  }
+}
+
 // Starts the program in the directory with standard error to a file.
 pid_t startIn(const std::string& directory, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {keldaBinary()};
