@@ -4,6 +4,7 @@
 // to the screen itself; the face hears of its progress through a RunObserver
 // and shows the result as it likes. All the state of one file lives in the
 // call, so several files can be run at once on separate threads.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,10 @@ enum class RunOutcome {
 
 struct RunResult {
   RunOutcome outcome = RunOutcome::Finished;
-  int symbols = 0;      // distinct identifiers recorded
-  int references = 0;   // distinct pairs of identifier and line recorded
-  long unrecorded = 0;  // identifier occurrences that found the tables full
-  FileError error;      // for OpenFailed and Failed: what failed and why
+  std::int64_t symbols = 0;     // distinct identifiers recorded
+  std::int64_t references = 0;  // distinct pairs of identifier and line recorded
+  std::int64_t unrecorded = 0;  // identifier occurrences that found the tables full
+  FileError error;              // for OpenFailed and Failed: what failed and why
 };
 
 // How the names of a run reach the file system.

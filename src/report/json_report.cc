@@ -57,7 +57,9 @@ std::string_view listName(int listNumber) {
 }
 
 void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts) {
-  std::string head = "{\n  \"file\": \"";
+  std::string head = "{\n  \"version\": ";
+  head += std::to_string(JsonDocumentVersion);
+  head += ",\n  \"file\": \"";
   appendJsonText(head, facts.inputFileName);
   head += "\",\n  \"dialect\": \"";
   head += dialectName(facts.dialect);

@@ -6,6 +6,11 @@
 
 namespace kelda {
 
+// The form of the document, its "version" field. Fields may be added without
+// a new version, and a reader is to ignore those it does not know; a new
+// version changes or removes one.
+inline constexpr int JsonDocumentVersion = 1;
+
 // Names of the four lists in the document and on the page, by list number.
 std::string_view listName(int listNumber);
 

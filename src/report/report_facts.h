@@ -19,9 +19,9 @@ std::string generatedStamp();
 struct ReportFacts {
   std::string inputFileName;  // as the driver holds it
   Dialect dialect = Dialect::MS;
-  std::string generated;       // ISO 8601
-  std::int32_t lineCount = 0;  // lines of the source
-  long unrecorded = 0;         // identifier occurrences lost to full tables
+  std::string generated;        // ISO 8601
+  LineNumber lineCount = 0;     // lines of the source
+  std::int64_t unrecorded = 0;  // identifier occurrences lost to full tables
 };
 
 }  // namespace kelda

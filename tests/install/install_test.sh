@@ -10,7 +10,8 @@ trap 'rm -rf "$prefix" "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 for file in bin/kelda share/kelda/MSRESERV.DAT share/kelda/MSBUILT.DAT \
-            share/kelda/TPRESERV.DAT share/kelda/TPBUILT.DAT share/man/man1/kelda.1; do
+            share/kelda/TPRESERV.DAT share/kelda/TPBUILT.DAT share/kelda/kelda-json.schema.json \
+            share/man/man1/kelda.1; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 

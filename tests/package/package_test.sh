@@ -43,6 +43,7 @@ fail() { echo "FAIL: $*"; status=1; }
 files=$(dpkg-query -L kelda)
 for file in /usr/bin/kelda /usr/share/kelda/MSRESERV.DAT /usr/share/kelda/MSBUILT.DAT \
             /usr/share/kelda/TPRESERV.DAT /usr/share/kelda/TPBUILT.DAT \
+            /usr/share/kelda/kelda-json.schema.json \
             /usr/share/man/man1/kelda.1.gz /usr/share/doc/kelda/copyright \
             /usr/share/doc/kelda/changelog.Debian.gz; do
   grep -qx "$file" <<<"$files" && [ -f "$file" ] || fail "not installed: $file"

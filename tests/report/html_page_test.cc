@@ -81,6 +81,20 @@ TEST(HtmlPage, GoldenPagesAndDocuments) {
   }
 }
 
+TEST(HtmlPage, TheDocumentsCountsPassTwoToThe31Whole) {
+  SymbolTable table;
+  CrossReference walk(table);
+  ReportFacts facts;
+  facts.lineCount = (LineNumber{1} << 31) + 5;
+  facts.unrecorded = std::int64_t{5} << 32;
+  test::StringOutput out;
+  ListingSink sink(out);
+  writeJsonReport(sink, walk, facts);
+  ASSERT_TRUE(sink.finish());
+  EXPECT_NE(out.bytes.find("\"lines\": 2147483653,"), std::string::npos) << out.bytes;
+  EXPECT_NE(out.bytes.find("\"unrecorded\": 21474836480\n"), std::string::npos) << out.bytes;
+}
+
 TEST(HtmlPage, EveryLineIsATargetWithItsNumberLinkingToItself) {
   FormsRig rig("a\n\nb\n", RunOptions{});
   rig.run();
