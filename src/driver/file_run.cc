@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "driver/console_scan.h"
+#include "options/dialects.h"
 #include "report/cross_reference.h"
 #include "report/html_page.h"
 #include "report/json_report.h"
@@ -72,9 +73,9 @@ FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartS
     : options_(options), words_(words), stamp_(stamp), generated_(generatedStamp()) {}
 
 std::unique_ptr<SymbolTable> FileRun::newTable() const {
-  // Today's units need far more room than the designed 3000 and 20000.
-  return std::make_unique<SymbolTable>(
-      options_.dialect == Dialect::FPC ? LargeTableSize : StandardTableSize, words_.classifier());
+  const DialectRow& row = dialectRow(options_.dialect);
+  return std::make_unique<SymbolTable>(TableSize{row.maxSymbols, row.maxReferences},
+                                       words_.classifier());
 }
 
 RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "options/dialects.h"
 #include "system/ascii_text.h"
 
 namespace kelda {
@@ -33,15 +34,13 @@ struct OptionRow {
 
 constexpr int On = 1;
 constexpr int Off = 0;
-constexpr int MS = static_cast<int>(Dialect::MS);
-constexpr int TP = static_cast<int>(Dialect::TP);
-constexpr int FPC = static_cast<int>(Dialect::FPC);
 constexpr int Text = static_cast<int>(OutputFormat::Text);
 constexpr int Html = static_cast<int>(OutputFormat::Html);
 
 // The order decides which word wins when several set one field: the later row.
-// Long words come before the short words that begin them.
-constexpr std::array<OptionRow, 29> OptionTable = {{
+// Long words come before the short words that begin them. The dialects' words
+// come from their rows, between the width's words and the numbers'.
+constexpr std::array<OptionRow, 22> WordsBeforeDialects = {{
     {"/BUILTIN", OptionField::IncludeBuiltins, On, false, ""},
     {"/B", OptionField::IncludeBuiltins, On, false, ""},
     {"/NOBUILTIN", OptionField::IncludeBuiltins, Off, false, ""},
@@ -64,15 +63,28 @@ constexpr std::array<OptionRow, 29> OptionTable = {{
     {"/W", OptionField::LineWidth, 132, false, ""},
     {"/NOWIDE", OptionField::LineWidth, 80, false, ""},
     {"/NW", OptionField::LineWidth, 80, false, ""},
-    {"/MS", OptionField::Dialect, MS, false, ""},
-    {"/TP", OptionField::Dialect, TP, false, ""},
-    {"/FPC", OptionField::Dialect, FPC, false, ""},
+}};
+constexpr std::array<OptionRow, 4> WordsAfterDialects = {{
     {"/LL=", OptionField::LineWidth, 0, true, ""},
     {"/PL=", OptionField::PageLength, 0, true, ""},
     {"/HTML", OptionField::Format, Html, false, ""},
     {"/NOHTML", OptionField::Format, Text, false, ""},
 }};
-static_assert(OptionTable.size() == 29);
+
+constexpr auto OptionTable = [] {
+  std::array<OptionRow,
+             WordsBeforeDialects.size() + DialectTable.size() + WordsAfterDialects.size()>
+      table{};
+  std::size_t next = 0;
+  for (const OptionRow& row : WordsBeforeDialects) table[next++] = row;
+  for (const DialectRow& row : DialectTable) {
+    table[next++] = {row.optionWord, OptionField::Dialect, static_cast<int>(row.dialect), false,
+                     ""};
+  }
+  for (const OptionRow& row : WordsAfterDialects) table[next++] = row;
+  return table;
+}();
+static_assert(OptionTable[22].word == "/MS" && OptionTable.back().word == "/NOHTML");
 
 std::size_t findWord(const std::string& text, const OptionRow& row) {
   std::size_t place = text.find(row.word);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "options/dialects.h"
+
 namespace kelda {
 
 namespace {
@@ -98,6 +100,16 @@ bool takeNumber(std::string_view what, const char* text, long low, long high, lo
   return false;
 }
 
+// "ms, tp or fpc".
+std::string dialectChoices() {
+  std::string choices;
+  for (std::size_t i = 0; i < DialectTable.size(); ++i) {
+    if (i > 0) choices += i + 1 == DialectTable.size() ? " or " : ", ";
+    choices += DialectTable[i].unixName;
+  }
+  return choices;
+}
+
 }  // namespace
 
 void UnixCommandLine::applyTo(RunOptions& options) const {
@@ -158,16 +170,15 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
         break;
       case 'd': {
         const std::string_view value = optarg;
-        if (value == "ms") {
-          line.dialect = Dialect::MS;
-        } else if (value == "tp") {
-          line.dialect = Dialect::TP;
-        } else if (value == "fpc") {
-          line.dialect = Dialect::FPC;
-        } else {
-          error = "invalid dialect '" + std::string(value) + "': give ms, tp or fpc";
+        const DialectRow* chosen = nullptr;
+        for (const DialectRow& row : DialectTable) {
+          if (row.unixName == value) chosen = &row;
+        }
+        if (chosen == nullptr) {
+          error = "invalid dialect '" + std::string(value) + "': give " + dialectChoices();
           return false;
         }
+        line.dialect = chosen->dialect;
         break;
       }
       case FormatOption: {

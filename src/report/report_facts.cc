@@ -2,20 +2,13 @@
 
 #include <ctime>
 
+#include "options/dialects.h"
 #include "report/page_layout.h"
 
 namespace kelda {
 
 std::string_view dialectName(Dialect dialect) {
-  switch (dialect) {
-    case Dialect::MS:
-      return "MS";
-    case Dialect::TP:
-      return "TP";
-    case Dialect::FPC:
-      return "FPC";
-  }
-  return "MS";
+  return dialectRow(dialect).displayName;
 }
 
 std::string generatedStamp() {

@@ -18,10 +18,6 @@ namespace kelda {
 
 namespace {
 
-constexpr WordListFiles msFiles{"MSRESERV.DAT", "MSBUILT.DAT"};
-constexpr WordListFiles tpFiles{"TPRESERV.DAT", "TPBUILT.DAT"};
-constexpr WordListFiles fpcFiles{"FPCRESERV.DAT", "FPCBUILT.DAT"};
-
 bool isRegularFile(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -81,8 +77,8 @@ bool loadList(WordListKind kind, std::string_view fileName, std::string_view dat
 }  // namespace
 
 WordListShapes wordListShapes(Dialect dialect) {
-  if (dialect == Dialect::FPC) return {ModernReservedShape, ModernBuiltinShape};
-  return {ClassicReservedShape, ClassicBuiltinShape};
+  const DialectRow& row = dialectRow(dialect);
+  return {row.reservedShape, row.builtinShape};
 }
 
 WordLists::WordLists(Dialect dialect)
@@ -102,15 +98,8 @@ WordClassifier WordLists::classifier() const {
 }
 
 WordListFiles wordListFiles(Dialect dialect) {
-  switch (dialect) {
-    case Dialect::TP:
-      return tpFiles;
-    case Dialect::FPC:
-      return fpcFiles;
-    case Dialect::MS:
-      break;
-  }
-  return msFiles;
+  const DialectRow& row = dialectRow(dialect);
+  return {row.reservedFile, row.builtinFile};
 }
 
 std::string programDataDirectory() {

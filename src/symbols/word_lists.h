@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "options/dialects.h"
 #include "options/run_options.h"
 #include "symbols/symbol_key.h"
 #include "symbols/word_classifier.h"
@@ -13,18 +14,14 @@
 
 namespace kelda {
 
-// How many lines of a list file are read, and how many characters of each.
-struct WordListShape {
-  int capacity;
-  int width;
-};
-
-// MS and TP: 100 reserved words of 16 characters, 300 builtins of 8. FPC: a
-// key's width, so that every name can match, with room for its larger lists.
-constexpr WordListShape ClassicReservedShape{100, 16};
-constexpr WordListShape ClassicBuiltinShape{300, 8};
-constexpr WordListShape ModernReservedShape{400, KeyWidth};
-constexpr WordListShape ModernBuiltinShape{1500, KeyWidth};
+// Every width of a list fits a key.
+constexpr bool widthsFitAKey() {
+  for (const DialectRow& row : DialectTable) {
+    if (row.reservedShape.width > KeyWidth || row.builtinShape.width > KeyWidth) return false;
+  }
+  return true;
+}
+static_assert(widthsFitAKey());
 
 struct WordListShapes {
   WordListShape reserved;
