@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,20 +11,9 @@
 #include "console/system_console.h"
 #include "driver/program.h"
 #include "driver/unix_face.h"
-#include "driver/usage.h"
 #include "options/command_line.h"
 #include "report/page_layout.h"
 #include "system/descriptor_io.h"
-
-namespace {
-
-// Writes the text to standard output: 0, or 1 when any of it was lost.
-int printed(const char* text) {
-  const bool written = std::fputs(text, stdout) >= 0;
-  return written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Memory that cannot be had ends the run wherever it is asked for, in
@@ -34,8 +21,6 @@ int main(int argc, char** argv) {
   std::set_new_handler([] { kelda::stopProcessNow("Cannot allocate memory", 1); });
   // A file-size limit is a write that fails with its reason, in every face.
   signal(SIGXFSZ, SIG_IGN);
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return printed(kelda::usageText());
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return printed(kelda::versionText());
 
   // A standard descriptor left closed by whoever started us would go to the
   // first file opened: the keyboard would then read the source as keys, and
@@ -43,7 +28,8 @@ int main(int argc, char** argv) {
   const kelda::ClosedStandardDescriptors closed = kelda::occupyClosedStandardDescriptors();
   // The date and time of every heading are those of the start.
   const kelda::StartStamp stamp = kelda::stampFromClock();
-  // An option first: the Unix face, with paths as given and no screen.
+  // An option first: the Unix face, with paths as given and no screen; it
+  // also answers --help and --version, whichever face they are asked of.
   if (kelda::isUnixCommandLine(argc, argv)) return kelda::runUnixFace(argc, argv, stamp, closed);
   auto console = kelda::openSystemConsole();
 

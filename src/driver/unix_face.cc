@@ -28,6 +28,7 @@
 #include "driver/usage.h"
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
+#include "report/report_facts.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
 #include "system/descriptor_io.h"
@@ -85,9 +86,10 @@ class Interrupts {
   static inline std::atomic<bool> progressShown_{false};
 };
 
-// Jobs at once at most: each keeps its listing on the exit-cleanup record,
-// and the listing outputs may add their own entries beside it.
-constexpr std::size_t MaxWorkers = ExitCleanup::Capacity / 2;
+// Each job keeps its listing on the exit-cleanup record, and the listing
+// outputs may add their own entries beside it.
+static_assert(MaxJobsAtOnce <= ExitCleanup::Capacity / 2);
+constexpr auto MaxWorkers = static_cast<std::size_t>(MaxJobsAtOnce);
 
 // One file of the run: its names, and its result once it is done.
 struct Job {
@@ -125,9 +127,7 @@ bool reportJob(const Job& job, bool quiet) {
                    job.listingShown + "\n");
       }
       if (result.outcome == RunOutcome::Finished) return true;
-      writeError("kelda: " + job.files.inputName +
-                 ": tables full: " + std::to_string(result.unrecorded) +
-                 " identifier occurrences could not be recorded\n");
+      writeError("kelda: " + job.files.inputName + ": " + tablesFullText(result.unrecorded) + "\n");
       return false;
     case RunOutcome::Escaped:
     case RunOutcome::OpenFailed:
@@ -195,13 +195,11 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   UnixCommandLine line;
   std::string error;
   if (!parseUnixCommandLine(argc, argv, line, error)) return refuse(error);
-  if (line.action == UnixCommandLine::Action::Help) {
-    const bool written = std::fputs(usageText(), stdout) >= 0;
-    return written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? ExitFinished
-                                                                           : ExitFailed;
-  }
-  if (line.action == UnixCommandLine::Action::Version) {
-    const bool written = std::fputs(versionText(), stdout) >= 0;
+  if (line.action != UnixCommandLine::Action::Run) {
+    // A text that did not reach its reader in full is a failure, and so is
+    // one for a standard output that was closed at the start.
+    const char* text = line.action == UnixCommandLine::Action::Help ? usageText() : versionText();
+    const bool written = !closed.output && std::fputs(text, stdout) >= 0;
     return written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? ExitFinished
                                                                            : ExitFailed;
   }

@@ -1,9 +1,16 @@
 #include "driver/usage.h"
 
+#include <string>
+
+#include "options/unix_command_line.h"
+
 namespace kelda {
 
-const char* usageText() {
-  return "Usage: kelda [OPTION...] FILE...\n"
+namespace {
+
+std::string buildUsage() {
+  return std::string() +
+         "Usage: kelda [OPTION...] FILE...\n"
          "  or:  kelda [NAME [LISTING]] [/OPTION ...]\n"
          "\n"
          "Writes a cross-reference of each Pascal source FILE: an optional numbered\n"
@@ -36,7 +43,12 @@ const char* usageText() {
          "      --exclude=GLOB     leave out what a directory's walk finds whose name\n"
          "                         or path matches GLOB (may be repeated)\n"
          "  -j, --jobs=N           cross-reference up to N files at once (default 1;\n"
-         "                         0: one per processor; at most 32)\n"
+         "                         0: one per processor; N from 0 to " +
+         std::to_string(MaxJobsAccepted) +
+         ", of which at\n"
+         "                         most " +
+         std::to_string(MaxJobsAtOnce) +
+         " run at once)\n"
          "  -q, --quiet            no summary line after each file\n"
          "      --crlf             end listing lines with CR LF (default LF; paged\n"
          "                         output and devices always CR LF)\n"
@@ -86,6 +98,13 @@ const char* usageText() {
          "filled the tables (the other files are still done), a refused file name or a\n"
          "failed device; 2 a refused command line. A run ended by SIGINT or SIGTERM\n"
          "removes the listings it was writing and ends with that signal.\n";
+}
+
+}  // namespace
+
+const char* usageText() {
+  static const std::string usage = buildUsage();
+  return usage.c_str();
 }
 
 const char* versionText() {

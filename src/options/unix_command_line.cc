@@ -48,8 +48,6 @@ const std::array<option, 20> LongOptions = {{
     {nullptr, 0, nullptr, 0},
 }};
 
-constexpr int MaxJobs = 1024;
-
 // A whole decimal number from `low` to `high`; nothing else is a number here.
 bool readNumber(std::string_view text, long low, long high, long& value) {
   const char* end = text.data() + text.size();
@@ -205,7 +203,7 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
         line.excludes.emplace_back(optarg);
         break;
       case 'j':
-        if (!takeNumber("number of jobs", optarg, 0, MaxJobs, number, error)) return false;
+        if (!takeNumber("number of jobs", optarg, 0, MaxJobsAccepted, number, error)) return false;
         line.jobs = static_cast<int>(number);
         break;
       case 'q':

@@ -10,6 +10,10 @@
 
 namespace kelda {
 
+// --jobs takes 0 to MaxJobsAccepted; more than MaxJobsAtOnce run as that many.
+inline constexpr int MaxJobsAccepted = 1024;
+inline constexpr int MaxJobsAtOnce = 32;
+
 // What a Unix command line asks for. The settings of RunOptions are kept
 // apart from the record, because they go over those of the configuration
 // file, which is read only once the command line has said whether to.
@@ -27,7 +31,7 @@ struct UnixCommandLine {
   std::optional<std::string> output;  // the listing of the one file; "-" is standard output
   std::optional<std::string> outputDirectory;
   std::vector<std::string> excludes;  // globs of what a directory's walk leaves out
-  int jobs = 1;                       // files cross-referenced at once; 0 means one per processor
+  int jobs = 1;                       // files asked to be run at once; 0: one per processor
   bool quiet = false;
   bool crlf = false;
   bool noConfig = false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/report_facts.h"
 #include "system/ascii_text.h"
 
 namespace kelda {
@@ -14,8 +15,10 @@ constexpr int NumberFieldWidth = 5;  // while the last line number has at most f
 }  // namespace
 
 std::string tablesFullMessage(long unrecorded) {
-  return "Tables full: " + std::to_string(unrecorded) +
-         " identifier occurrences could not be recorded.";
+  std::string message = tablesFullText(unrecorded);
+  message.front() = 'T';
+  message += '.';
+  return message;
 }
 
 CrossReference::CrossReference(SymbolTable& table) : table_(table) {

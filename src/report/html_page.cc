@@ -385,9 +385,9 @@ void HtmlPage::writeClosing(CrossReference& walk, const ReportFacts& facts) {
   appendNumber(out_, facts.lineCount);
   out_ += facts.lineCount == 1 ? " line" : " lines";
   if (facts.unrecorded > 0) {
-    out_ += "; <strong>tables full: ";
-    appendNumber(out_, facts.unrecorded);
-    out_ += " identifier occurrences could not be recorded</strong>";
+    out_ += "; <strong>";
+    out_ += tablesFullText(facts.unrecorded);
+    out_ += "</strong>";
   }
   out_ += ".</p>\n";
   if (options_.unreferencedOnly) out_ += Script;

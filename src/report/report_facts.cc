@@ -1,6 +1,7 @@
 #include "report/report_facts.h"
 
 #include <ctime>
+#include <string>
 
 #include "options/dialects.h"
 #include "report/page_layout.h"
@@ -9,6 +10,11 @@ namespace kelda {
 
 std::string_view dialectName(Dialect dialect) {
   return dialectRow(dialect).displayName;
+}
+
+std::string tablesFullText(long unrecorded) {
+  return "tables full: " + std::to_string(unrecorded) +
+         " identifier occurrences could not be recorded";
 }
 
 std::string generatedStamp() {

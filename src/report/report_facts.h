@@ -12,6 +12,10 @@ namespace kelda {
 // The dialect as the option words name it: "MS", "TP", "FPC".
 std::string_view dialectName(Dialect dialect);
 
+// "tables full: N identifier occurrences could not be recorded": the words of
+// every form and face for occurrences lost to full tables.
+std::string tablesFullText(long unrecorded);
+
 // The moment of the run in ISO 8601: SOURCE_DATE_EPOCH when it holds a number
 // of seconds (then in UTC, "Z"), else the local clock with its offset.
 std::string generatedStamp();
