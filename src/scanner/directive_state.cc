@@ -262,6 +262,10 @@ void DirectiveState::token(std::string_view word) {
   }
 }
 
+void DirectiveState::commentLeftOpen(std::uint64_t line) {
+  warn(line, "comment not closed before the end of the file");
+}
+
 void DirectiveState::finish() {
   for (const Branch& branch : branches_) {
     warn(branch.line, "{$" + std::string(openingName(branch.opening)) +

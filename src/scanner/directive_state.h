@@ -39,6 +39,12 @@ class DirectiveState {
   // program's or library's heading or a unit's INTERFACE.
   void token(std::string_view capitals);
 
+  // Whether token() still matters: the place for {$MODE} is not yet past.
+  bool placingMode() const { return place_ != Place::Body; }
+
+  // Warns of a comment still open at the end of the file, opened on line.
+  void commentLeftOpen(std::uint64_t line);
+
   // Warns of the conditionals still open at the end of the file.
   void finish();
 

@@ -10,20 +10,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "scanner/directive_state.h"
 #include "scanner/scanner.h"
 #include "scanner/source_reader.h"
 #include "scanner/transition_table.h"
 #include "symbols/symbol_table.h"
+#include "system/ascii_text.h"
 
 namespace kelda {
-
-// What a compiler directive does to the nesting of comments.
-enum class NestingChange { None, On, Off };
-
-// Reads a directive's text from its "$" up to (not including) the comment's
-// close: {$MODE FPC} and {$MODE OBJFPC} turn nesting on, any other mode turns
-// it off, {$MODESWITCH NESTEDCOMMENTS} with "+" or nothing on, with "-" off.
-NestingChange readDirective(std::string_view text);
 
 namespace fpc {
 
@@ -119,7 +113,11 @@ inline bool has(int c, std::uint8_t set) {
 template <typename Consumer>
 class Lexer {
  public:
-  Lexer(SourceReader& reader, Consumer& consumer) : reader_(reader), consumer_(consumer) {}
+  Lexer(SourceReader& reader, Consumer& consumer, const CompilerMode& mode)
+      : reader_(reader), consumer_(consumer), state_("", mode) {}
+
+  // The directives' account of the source: its warnings, once the scan ended.
+  const DirectiveState& directives() const { return state_; }
 
   ScanOutcome run() {
     int c = reader_.nextChar();
@@ -135,7 +133,8 @@ class Lexer {
                           reader_.lineNumber(),
                           reader_.column() + 1,
                           0,
-                          0};
+                          0,
+                          state_.active()};
               consumer_.token(token);
             }
           }
@@ -196,6 +195,7 @@ class Lexer {
         }
         case End:
           // A comment left open at the end also comes here: the scan ends.
+          state_.finish();
           if (!consumer_.end()) return ScanOutcome::Escaped;
           return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
         case Operator:
@@ -211,7 +211,7 @@ class Lexer {
   void opens(TokenKind kind) {
     openKind_ = kind;
     Token token{kind, TokenPart::Opens, {}, reader_.lineNumber(), reader_.currentColumn() + 1, 0,
-                0};
+                0,    state_.active()};
     consumer_.token(token);
   }
   // The token opened last ends before the 0-based column (LineEnd: with its
@@ -223,15 +223,20 @@ class Lexer {
                 reader_.lineNumber(),
                 end == LineEnd ? LineEnd : end + 1,
                 0,
-                0};
+                0,
+                state_.active()};
     return completed(token);
   }
   // A token taken at once, from the 0-based column on the current line.
   bool whole(TokenKind kind, std::string_view text, std::size_t begin) {
-    Token token{kind, TokenPart::Whole, text, reader_.lineNumber(), begin + 1, text.size(), 0};
+    Token token{kind,      TokenPart::Whole, text, reader_.lineNumber(),
+                begin + 1, text.size(),      0,    state_.active()};
     return completed(token);
   }
   bool completed(Token& token) {
+    if (state_.placingMode() && token.kind == TokenKind::Identifier && state_.active()) {
+      state_.token(capitalized(token.text));
+    }
     // A comment does not count: the routine mark reaches past it.
     if (token.kind != TokenKind::Comment && token.kind != TokenKind::Directive) {
       afterName_ = token.kind == TokenKind::Identifier;
@@ -245,6 +250,7 @@ class Lexer {
     const char text = static_cast<char>(c);
     const std::size_t begin = reader_.currentColumn();
     c = reader_.nextChar();
+    if (state_.placingMode() && state_.active()) state_.token(std::string_view(&text, 1));
     if (!afterName_) return true;
     return whole(TokenKind::Symbol, std::string_view(&text, 1), begin);
   }
@@ -365,18 +371,24 @@ class Lexer {
     return going;
   }
 
-  // Nesting of comments, which directives switch.
+  static std::string capitalized(std::string_view text) {
+    std::string word(text);
+    for (char& w : word) w = asciiCapital(w);
+    return word;
+  }
+
+  // A directive is read as its comment opens and acted on as it closes.
   void readDirectiveAhead(char close) {
-    directive_ = NestingChange::None;
+    directive_.clear();
+    commentLine_ = reader_.lineNumber();
     if (reader_.peekChar() != '$') return;
     const std::string_view pending = reader_.pending();
     const std::size_t end = pending.substr(0, MaxDirective).find(close);
-    if (end != std::string_view::npos) directive_ = readDirective(pending.substr(0, end));
+    if (end != std::string_view::npos) directive_ = pending.substr(0, end);
   }
   void applyDirective() {
-    if (directive_ == NestingChange::On) nesting_ = true;
-    if (directive_ == NestingChange::Off) nesting_ = false;
-    directive_ = NestingChange::None;
+    if (!directive_.empty()) state_.directive(directive_, commentLine_);
+    directive_.clear();
   }
 
   // Whether the comment whose opening characters are the next pending ones
@@ -400,7 +412,7 @@ class Lexer {
       const auto* close = static_cast<const char*>(std::memchr(data, '}', pending.size()));
       const std::size_t limit =
           close != nullptr ? static_cast<std::size_t>(close - data) : pending.size();
-      if (nesting_) {
+      if (state_.nestedComments()) {
         const auto* open = static_cast<const char*>(std::memchr(data, '{', limit));
         if (open != nullptr) {
           reader_.skip(static_cast<std::size_t>(open - data) + 1);
@@ -440,7 +452,14 @@ class Lexer {
       const auto at = static_cast<std::size_t>(star - data);
       if (at > 0) before = static_cast<unsigned char>(data[at - 1]);
       reader_.skip(at + 1);
-      if (nesting_ && before == '(') {
+      if (state_.nestedComments() && before == '(') {
+        // "(*)" inside closes a level, as the compiler reads it.
+        if (reader_.peekChar() == ')') {
+          reader_.nextChar();
+          if (--depth == 0) break;
+          before = ')';
+          continue;
+        }
         ++depth;
         before = '*';
         continue;
@@ -479,7 +498,8 @@ class Lexer {
   // A comment open at the end of the input ends with it, and so does the
   // scan; a directive in it does nothing.
   bool unclosed(int& c, std::string_view opening) {
-    directive_ = NestingChange::None;
+    directive_.clear();
+    state_.commentLeftOpen(commentLine_);
     c = EndOfInput;
     return closes(opening, LineEnd);
   }
@@ -489,18 +509,21 @@ class Lexer {
   SourceReader& reader_;
   Consumer& consumer_;
   TokenKind openKind_ = TokenKind::Comment;  // of the token told in parts
-  std::string text_;     // a token's text where it cannot be handed over from the line
-  bool nesting_ = true;  // comments nest, as in the compiler's default mode
+  std::string text_;  // a token's text where it cannot be handed over from the line
   bool afterName_ = false;
-  NestingChange directive_ = NestingChange::None;
+  DirectiveState state_;   // the conditionals, the mode and its nesting
+  std::string directive_;  // the text of the directive whose comment is open
+  LineNumber commentLine_ = 0;
 };
 
 }  // namespace fpc
 
-// The FPC scan over any consumer, as scanTokens (scanner/scanner.h) takes it.
+// The FPC scan over any consumer, as scanTokens (scanner/scanner.h) takes it,
+// from the mode the source starts in.
 template <typename Consumer>
-ScanOutcome scanFpcTokens(SourceReader& reader, Consumer& consumer) {
-  fpc::Lexer<Consumer> lexer(reader, consumer);
+ScanOutcome scanFpcTokens(SourceReader& reader, Consumer& consumer,
+                          const CompilerMode& mode = compilerModes[0]) {
+  fpc::Lexer<Consumer> lexer(reader, consumer, mode);
   return lexer.run();
 }
 

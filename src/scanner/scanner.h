@@ -49,7 +49,7 @@ class ScanConsumer {
       : handler_(handler), control_(control), reader_(reader), tap_(tap) {}
 
   bool token(Token& token) {
-    if (token.kind == TokenKind::EndOfLine || !token.completes()) {
+    if (token.kind == TokenKind::EndOfLine || !token.completes() || !token.compiled) {
       if constexpr (Tap::wanted) tap_.token(token);
       return true;
     }

@@ -56,6 +56,8 @@ struct Token {
   std::size_t span = 0;
   // An identifier's symbol slot once it is recorded (0: not recorded).
   int slot = 0;
+  // False for code a conditional directive leaves out: told, never recorded.
+  bool compiled = true;
 
   // Whether the record completes a token (Whole or Closes).
   bool completes() const { return part != TokenPart::Opens; }

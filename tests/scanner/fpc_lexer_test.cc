@@ -148,20 +148,93 @@ TEST(FpcLexer, DirectivesSwitchNesting) {
       {"{$H+}{$MODESWITCH ADVANCEDRECORDS}{ a { b } c } d\n",
        {BraceDirective, BraceDirective, Brace, name("d"), End}},
   });
-  // The mode holds until the next one.
-  EXPECT_EQ(
-      fpcTokensOf("{$MODE DELPHI}\n{ a { b } x\n{$MODE OBJFPC}{ a { b } c } d\n"),
-      (std::vector<Told>{BraceDirective, Brace, name("x"), BraceDirective, Brace, name("d"), End}));
+  // fpc takes one {$MODE} a file, before the first token after the heading:
+  // a second one, or one further on, changes nothing.
+  EXPECT_EQ(fpcTokensOf("{$MODE DELPHI}{$MODE OBJFPC}{ a { b } c } d\n"),
+            (std::vector<Told>{BraceDirective, BraceDirective, Brace, name("c"), op("}"), name("d"),
+                               End}));
+  expectTokens({
+      {"program p;\n{$MODE DELPHI}{ a { b } c } d\n",
+       {name("program"), name("p"), op(";"), BraceDirective, Brace, name("c"), op("}"), name("d"),
+        End}},
+      {"program p; uses x; {$MODE DELPHI}{ a { b } c } d\n",
+       {name("program"), name("p"), op(";"), name("uses"), name("x"), op(";"), BraceDirective,
+        Brace, name("d"), End}},
+      {"program p;\nbegin\n{$MODE DELPHI}{ a { b } c } d\n",
+       {name("program"), name("p"), op(";"), name("begin"), BraceDirective, Brace, name("d"), End}},
+      // Nor does a mode in code a conditional leaves out.
+      {"{$IFDEF NOPE}{$MODE DELPHI}{$ENDIF}{ a { b } c } d\n",
+       {BraceDirective, BraceDirective, BraceDirective, Brace, name("d"), End}},
+      {"{$MODESWITCH NESTEDCOMMENTS OFF}{ a { b } c } d\n",
+       {BraceDirective, Brace, name("c"), op("}"), name("d"), End}},
+      // Where comments nest, "(*)" inside one closes a level, as in fpc; at the
+      // opening it closes nothing.
+      {"(* a (*) b *) c\n", {Paren, name("b"), op("*"), name("c"), End}},
+      {"(* (* (*) *) c\n", {Paren, name("c"), End}},
+      {"(*) b *) c\n", {Paren, name("c"), End}},
+  });
+}
+
+// Records each identifier with "+" when it is compiled, "-" when not.
+struct CompiledNames {
+  std::vector<std::string> names;
+  bool token(Token& token) {
+    if (token.kind == TokenKind::Identifier) {
+      names.push_back(std::string(token.text) + (token.compiled ? "+" : "-"));
+    }
+    return true;
+  }
+  bool end() { return true; }
+};
+
+TEST(FpcLexer, CodeLeftOutByConditionalsIsToldNotCompiled) {
+  ScanRig rig(
+      "{$IFDEF LINUX} a {$ELSE} b {$IFDEF UNIX} c {$ENDIF} {$ENDIF} d\n"
+      "{$DEFINE X}{$IF defined(X) and (FPC_FULLVERSION >= 30200)} e {$ELSE} f {$IFEND}\n"
+      "{$IFNDEF X} g (* {$ENDIF} *) h {$ENDIF} i\n",
+      fpcOptions());
+  CompiledNames consumer;
+  fpc::Lexer<CompiledNames> lexer(rig.reader, consumer, compilerModes[0]);
+  EXPECT_EQ(lexer.run(), ScanOutcome::Finished);
+  EXPECT_EQ(consumer.names,
+            (std::vector<std::string>{"a+", "b-", "c-", "d+", "e+", "f-", "g-", "h-", "i+"}));
+  EXPECT_TRUE(lexer.directives().warnings().empty());
+}
+
+TEST(FpcLexer, WarnsOfWhatIsLeftOpenAtTheEnd) {
+  ScanRig rig("program p;\n{$IFDEF UNIX}\nbegin\n{ open\nend.\n", fpcOptions());
+  CompiledNames consumer;
+  fpc::Lexer<CompiledNames> lexer(rig.reader, consumer, *findCompilerMode("DELPHI"));
+  EXPECT_EQ(lexer.run(), ScanOutcome::Finished);
+  std::vector<std::string> seen;
+  for (const DirectiveWarning& w : lexer.directives().warnings()) {
+    seen.push_back(std::to_string(w.line) + ": " + w.text);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"4: comment not closed before the end of the file",
+                                            "2: {$IFDEF UNIX} is not closed"}));
 }
 
 TEST(FpcLexer, ReadsDirectives) {
-  EXPECT_EQ(readDirective("$MODE DELPHI"), NestingChange::Off);
-  EXPECT_EQ(readDirective("$mode\tobjfpc "), NestingChange::On);
-  EXPECT_EQ(readDirective("$MODE"), NestingChange::None);
-  EXPECT_EQ(readDirective("$MODESWITCH NESTEDCOMMENTS -"), NestingChange::Off);
-  EXPECT_EQ(readDirective("$MODESWITCH NESTEDCOMMENTSX"), NestingChange::None);
-  EXPECT_EQ(readDirective("$ MODE TP"), NestingChange::None);
-  EXPECT_EQ(readDirective("MODE TP"), NestingChange::None);
+  // Each from the default mode, where comments nest.
+  struct Case {
+    std::string_view text;
+    bool nested;
+  };
+  const Case cases[] = {
+      {"$MODE DELPHI", false},
+      {"$mode\tobjfpc ", true},
+      {"$MODE", true},
+      {"$MODESWITCH NESTEDCOMMENTS-", false},
+      {"$MODESWITCH NESTEDCOMMENTS -", true},  // fpc refuses the blank before the sign
+      {"$MODESWITCH NESTEDCOMMENTSX", true},
+      {"$ MODE TP", true},
+      {"MODE TP", true},
+  };
+  for (const Case& c : cases) {
+    DirectiveState state("", compilerModes[0]);
+    state.directive(c.text, 1);
+    EXPECT_EQ(state.nestedComments(), c.nested) << c.text;
+  }
 }
 
 // Tokens that straddle the pieces of a line longer than the reader's buffer
