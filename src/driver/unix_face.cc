@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/system_console.h"
 #include "driver/file_run.h"
 #include "driver/listing_plan.h"
 #include "driver/program.h"
@@ -192,6 +194,8 @@ bool isUnixCommandLine(int argc, const char* const* argv) {
 
 int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
                 const ClosedStandardDescriptors& closed) {
+  // Memory that cannot be had is told like every other failure of this face.
+  std::set_new_handler([] { stopProcessNow("kelda: Cannot allocate memory", ExitFailed); });
   UnixCommandLine line;
   std::string error;
   if (!parseUnixCommandLine(argc, argv, line, error)) return refuse(error);

@@ -194,9 +194,18 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
         break;
       }
       case 'o':
+        // An empty name would only fail later, as a file of no name.
+        if (*optarg == '\0') {
+          error = "option '--output' needs a file name ('-' for standard output)";
+          return false;
+        }
         line.output = optarg;
         break;
       case 'O':
+        if (*optarg == '\0') {
+          error = "option '--output-dir' needs a directory name";
+          return false;
+        }
         line.outputDirectory = optarg;
         break;
       case ExcludeOption:

@@ -360,6 +360,20 @@ TEST(Faults, MemoryThatCannotBeHadEndsTheRunWithAMessage) {
   EXPECT_TRUE(finished);
   EXPECT_GT(failures, 1);
 
+  // From the Unix command line: in the form of its other messages.
+  {
+    ScratchDir dir;
+    dir.write("payroll.pas", sample());
+    ProcessRequest request;
+    request.directory = dir.path();
+    request.arguments = {"-q", "payroll.pas"};
+    request.environment = failingAllocations(0);
+    const ProcessResult result = runProcess(request);
+    EXPECT_EQ(result.exitStatus, 1) << result.describe();
+    EXPECT_EQ(result.errors, "kelda: Cannot allocate memory\n");
+    EXPECT_EQ(hiddenEntries(dir), std::vector<std::string>{});
+  }
+
   // On the terminal: in the error colour, and the terminal as it was.
   RunDir dir;
   dir.write("payroll.pas", sample());

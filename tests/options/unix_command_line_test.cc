@@ -168,6 +168,9 @@ TEST(UnixCommandLine, RefusalsSayWhy) {
       {{"-o", "x.lst", "a", "b"}, "--output names the listing of one FILE, and 2 were given"},
       {{"-o", "x.lst", "-O", "d", "a"}, "--output and --output-dir cannot be given together"},
       {{"-l", "-"}, "standard input is not read: name the source file"},
+      {{"-o", "", "a"}, "option '--output' needs a file name ('-' for standard output)"},
+      {{"--output=", "a"}, "option '--output' needs a file name ('-' for standard output)"},
+      {{"-O", "", "a"}, "option '--output-dir' needs a directory name"},
   };
   for (const RefusalCase& c : cases) {
     const Parsed p = parse(c.words);
