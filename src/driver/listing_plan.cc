@@ -1,5 +1,6 @@
 #include "driver/listing_plan.h"
 
+#include "system/message_quoting.h"
 #include "system/source_tree.h"
 
 #include <sys/stat.h>
@@ -95,17 +96,18 @@ std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
     if (identityOf(listing, identity)) {
       const auto source = sourceAt.find(identity);
       if (source != sourceAt.end()) {
-        faults.push_back({i, source->second == i ? sources[i] + ": its listing " + listing +
-                                                       " would be written over it"
-                                                 : sources[source->second] + ": the listing of " +
-                                                       sources[i] + " would be written over it"});
+        faults.push_back({i, source->second == i
+                                 ? quotedName(sources[i]) + ": its listing " + quotedName(listing) +
+                                       " would be written over it"
+                                 : quotedName(sources[source->second]) + ": the listing of " +
+                                       quotedName(sources[i]) + " would be written over it"});
         continue;
       }
     }
     const auto [first, fresh] = writer.emplace(placeOf(listing, directories), i);
     if (!fresh) {
-      faults.push_back(
-          {i, sources[first->second] + " and " + sources[i] + " would both write " + listing});
+      faults.push_back({i, quotedName(sources[first->second]) + " and " + quotedName(sources[i]) +
+                               " would both write " + quotedName(listing)});
     }
   }
   return faults;
@@ -132,7 +134,7 @@ std::vector<PlannedSource> planSources(const std::vector<std::string>& files,
     const SourceWalk walk = walkSourceTree(file, excludes);
     for (const std::string& problem : walk.problems) planned.push_back({"", "", problem});
     if (walk.sources.empty() && walk.problems.empty()) {
-      planned.push_back({"", "", file + ": no Pascal source in this directory"});
+      planned.push_back({"", "", quotedName(file) + ": no Pascal source in this directory"});
     }
     const std::string root = keptRootOfDirectory(file);
     for (const FoundSource& source : walk.sources) {

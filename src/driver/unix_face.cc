@@ -36,6 +36,7 @@
 #include "system/descriptor_io.h"
 #include "system/ending_signals.h"
 #include "system/exit_cleanup.h"
+#include "system/message_quoting.h"
 
 namespace kelda {
 
@@ -105,7 +106,7 @@ struct Job {
 
 // A failed file operation: "PATH: cannot VERB: REASON".
 std::string unixMessage(const FileError& error) {
-  std::string message = error.path;
+  std::string message = quotedName(error.path);
   message += ": cannot ";
   message += operationVerb(error.operation);
   message += ": ";
@@ -124,12 +125,13 @@ bool reportJob(const Job& job, bool quiet) {
     case RunOutcome::Finished:
     case RunOutcome::TablesFull:
       if (!quiet) {
-        writeError("kelda: " + job.files.inputName + ": " + std::to_string(result.symbols) +
-                   " symbols, " + std::to_string(result.references) + " references -> " +
-                   job.listingShown + "\n");
+        writeError("kelda: " + quotedName(job.files.inputName) + ": " +
+                   std::to_string(result.symbols) + " symbols, " +
+                   std::to_string(result.references) + " references -> " + job.listingShown + "\n");
       }
       if (result.outcome == RunOutcome::Finished) return true;
-      writeError("kelda: " + job.files.inputName + ": " + tablesFullText(result.unrecorded) + "\n");
+      writeError("kelda: " + quotedName(job.files.inputName) + ": " +
+                 tablesFullText(result.unrecorded) + "\n");
       return false;
     case RunOutcome::Escaped:
     case RunOutcome::OpenFailed:
@@ -231,7 +233,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
       failure = ENOTDIR;
     }
     if (failure != 0) {
-      writeError("kelda: " + directory + ": " + std::strerror(failure) + "\n");
+      writeError("kelda: " + quotedName(directory) + ": " + std::strerror(failure) + "\n");
       return ExitRefused;
     }
   }
@@ -271,7 +273,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     job.files.listingName = listings[k];
     // A name the user gave may be a link or a device on purpose.
     job.files.listingLinks = line.output ? ListingLinks::Follow : ListingLinks::Replace;
-    job.listingShown = job.files.listingName == "-" ? "standard output" : job.files.listingName;
+    job.listingShown =
+        job.files.listingName == "-" ? "standard output" : quotedName(job.files.listingName);
     const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
     job.bytes = errorsOnTerminal ? sizeOf(job.files.inputName) : 0;

@@ -191,6 +191,19 @@ TEST(UnixFace, EveryFailedFileIsPathCannotVerbReason) {
   }
 }
 
+TEST(UnixFace, NamesWithControlCharactersAreQuotedInMessagesAsTheShellReadsThem) {
+  // Neither an escape sequence nor a line of its own reaches standard error.
+  ScratchDir dir;
+  dir.write("esc\x1b[31mred.pas", SmallProgram);
+  const ProcessResult run = runUnix(dir, {"-b", "esc\x1b[31mred.pas", "new\nline.pas"});
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.errors,
+            "kelda: 'esc'$'\\033''[31mred.pas': 7 symbols, 8 references -> "
+            "'esc'$'\\033''[31mred.lst'\n"
+            "kelda: 'new'$'\\n''line.pas': cannot open: No such file or directory\n");
+  EXPECT_TRUE(dir.exists("esc\x1b[31mred.lst"));
+}
+
 TEST(UnixFace, ListingsGoToAnotherDirectoryWhileTheTreeIsLeftAlone) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "tree/src");
