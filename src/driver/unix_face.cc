@@ -299,7 +299,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
       if (parent.empty() || !made.insert(parent).second) continue;
       std::error_code failure;
       std::filesystem::create_directories(parent, failure);
-      if (failure) job.refusal = parent + ": cannot create: " + failure.message();
+      if (failure) job.refusal = quotedName(parent) + ": cannot create: " + failure.message();
     }
   }
   // What stands in for a closed standard output swallows the listing.
