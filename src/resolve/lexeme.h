@@ -1,0 +1,57 @@
+#pragma once
+// The tokens the name resolver reads: the names, numbers, strings and
+// symbols of an FPC source in order, comments and directives left out.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "symbols/line_number.h"
+
+namespace kelda::resolve {
+
+enum class LexKind : std::uint8_t { Name, Number, String, Symbol };
+
+struct Lexeme {
+  LexKind kind = LexKind::Symbol;
+  bool escaped = false;      // a name written with "&": never a reserved word
+  std::uint32_t offset = 0;  // of its text in the list's text
+  std::uint32_t length = 0;
+  LineNumber line = 0;
+  std::uint32_t column = 0;  // 1-based, in bytes
+};
+
+// The tokens of one source. A symbol's text is the whole operator (":=",
+// "..", "<>", "<=", ">=", "+=", "**", ...), never a part of one.
+class LexemeList {
+ public:
+  void add(LexKind kind, std::string_view text, LineNumber line, std::size_t column,
+           bool escaped = false) {
+    Lexeme lexeme;
+    lexeme.kind = kind;
+    lexeme.escaped = escaped;
+    lexeme.offset = static_cast<std::uint32_t>(text_.size());
+    lexeme.length = static_cast<std::uint32_t>(text.size());
+    lexeme.line = line;
+    lexeme.column = static_cast<std::uint32_t>(column);
+    text_.append(text);
+    items_.push_back(lexeme);
+  }
+  std::size_t size() const { return items_.size(); }
+  const Lexeme& operator[](std::size_t index) const { return items_[index]; }
+  std::string_view text(const Lexeme& lexeme) const {
+    return std::string_view(text_).substr(lexeme.offset, lexeme.length);
+  }
+  std::string_view text(std::size_t index) const { return text(items_[index]); }
+  void clear() {
+    items_.clear();
+    text_.clear();
+  }
+
+ private:
+  std::vector<Lexeme> items_;
+  std::string text_;
+};
+
+}  // namespace kelda::resolve
