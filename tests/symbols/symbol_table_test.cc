@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/under_valgrind.h"
+
 namespace kelda {
 namespace {
 
@@ -246,10 +248,7 @@ TEST(SymbolTable, AClearedTableBuildsWhatANewOneBuilds) {
 // starts as small as the designed one.
 TEST(SymbolTable, ALargeTableCostsNoMemoryUntilUsed) {
   // Under valgrind its own allocator hands out memory already touched.
-  const char* preload = std::getenv("LD_PRELOAD");
-  if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr) {
-    GTEST_SKIP() << "the allocator is valgrind's";
-  }
+  if (test::underValgrind()) GTEST_SKIP() << "the allocator is valgrind's";
   const auto residentKiB = [] {
     long pages = 0;
     long resident = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/under_valgrind.h"
 #include "system/listing_sink.h"
 
 namespace kelda {
@@ -206,6 +207,9 @@ class NoFreeDescriptor {
 };
 
 TEST(ListingOutput, WhereNoTemporaryFileCanBeMadeAnOldListingIsLeftAndTheReasonGiven) {
+  // Valgrind keeps descriptors of its own above the limit and does not
+  // refuse opens as the system does.
+  if (test::underValgrind()) GTEST_SKIP() << "the descriptor table is valgrind's";
   TempDir dir;
   dir.write("OLD.LST", "the old listing");
   FileError old;
