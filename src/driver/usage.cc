@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "options/unix_command_line.h"
+#include "options/unix_options.h"
 
 namespace kelda {
 
@@ -26,35 +26,8 @@ std::string buildUsage() {
          "out. Under --output-dir each listing keeps its source's path. Messages go\n"
          "to standard error; there is no screen and no question, and an existing\n"
          "listing is replaced.\n"
-         "\n"
-         "  -l, --list             write the numbered program listing first\n"
-         "  -b, --builtins         write the builtin procedures list\n"
-         "  -r, --reserved         write the reserved words list\n"
-         "  -u, --unreferenced     list only names that occur on at most one line\n"
-         "  -p, --paged            lay the output out in pages for a printer\n"
-         "  -w, --wide             132 columns\n"
-         "      --width=N          N columns (20 to 32767; default 80)\n"
-         "      --page-length=N    N lines a page (1 to 32767; default 58)\n"
-         "  -d, --dialect=NAME     word lists of ms (default), tp or fpc\n"
-         "      --format=FORM      text (default, .lst), html (.html) or json (.json)\n"
-         "  -o, --output=FILE      the listing of the one FILE; \"-\" is standard output\n"
-         "  -O, --output-dir=DIR   write the listings into DIR, below their sources'\n"
-         "                         paths (those under a directory FILE from its name)\n"
-         "      --exclude=GLOB     leave out what a directory's walk finds whose name\n"
-         "                         or path matches GLOB (may be repeated)\n"
-         "  -j, --jobs=N           cross-reference up to N files at once (default 1;\n"
-         "                         0: one per processor; N from 0 to " +
-         std::to_string(MaxJobsAccepted) +
-         ", of which at\n"
-         "                         most " +
-         std::to_string(MaxJobsAtOnce) +
-         " run at once)\n"
-         "  -q, --quiet            no summary line after each file\n"
-         "      --crlf             end listing lines with CR LF (default LF; paged\n"
-         "                         output and devices always CR LF)\n"
-         "      --no-config        do not read KELDA.DAT\n"
-         "  -h, --help             show this help and end\n"
-         "      --version          show the version and end\n"
+         "\n" +
+         unixOptionHelp() +
          "\n"
          "Otherwise the command line is read the PC way: NAME is the Pascal source\n"
          "(.PAS is added when it has no extension), LISTING the listing (NAME with\n"

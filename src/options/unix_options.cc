@@ -1,0 +1,215 @@
+#include "options/unix_options.h"
+
+#include <array>
+#include <cstdint>
+
+#include "options/dialects.h"
+
+namespace kelda {
+
+namespace {
+
+using Line = UnixCommandLine;
+using Value = OptionValue;
+using Error = std::string;
+constexpr OptionArgument None = OptionArgument::None;
+constexpr OptionArgument Text = OptionArgument::Text;
+constexpr OptionArgument Number = OptionArgument::Number;
+
+// "ms, tp or fpc".
+std::string dialectChoices() {
+  std::string choices;
+  for (std::size_t i = 0; i < DialectTable.size(); ++i) {
+    if (i > 0) choices += i + 1 == DialectTable.size() ? " or " : ", ";
+    choices += DialectTable[i].unixName;
+  }
+  return choices;
+}
+
+bool takeDialect(Line& line, Value value, Error& error) {
+  for (const DialectRow& row : DialectTable) {
+    if (row.unixName == value.text) {
+      line.dialect = row.dialect;
+      return true;
+    }
+  }
+  error = "invalid dialect '" + std::string(value.text) + "': give " + dialectChoices();
+  return false;
+}
+
+bool takeFormat(Line& line, Value value, Error& error) {
+  if (value.text == "text") {
+    line.format = OutputFormat::Text;
+  } else if (value.text == "html") {
+    line.format = OutputFormat::Html;
+  } else if (value.text == "json") {
+    line.format = OutputFormat::Json;
+  } else {
+    error = "invalid format '" + std::string(value.text) + "': give text, html or json";
+    return false;
+  }
+  return true;
+}
+
+constexpr long MaxField = 32767;  // the largest width or page length a listing lays out
+
+// clang-format off
+constexpr std::array Options = std::to_array<UnixOption>({
+    {"list", 'l', None, "", "", 0, 0,
+     "write the numbered program listing first",
+     [](Line& l, Value, Error&) { l.listSource = true; return true; }},
+    {"builtins", 'b', None, "", "", 0, 0,
+     "write the builtin procedures list",
+     [](Line& l, Value, Error&) { l.includeBuiltins = true; return true; }},
+    {"reserved", 'r', None, "", "", 0, 0,
+     "write the reserved words list",
+     [](Line& l, Value, Error&) { l.includeReserved = true; return true; }},
+    {"unreferenced", 'u', None, "", "", 0, 0,
+     "list only names that occur on at most one line",
+     [](Line& l, Value, Error&) { l.unreferencedOnly = true; return true; }},
+    {"paged", 'p', None, "", "", 0, 0,
+     "lay the output out in pages for a printer",
+     [](Line& l, Value, Error&) { l.printerMode = true; return true; }},
+    {"wide", 'w', None, "", "", 0, 0,
+     "132 columns",
+     [](Line& l, Value, Error&) { l.lineWidth = 132; return true; }},
+    {"width", 0, Number, "N", "width", MinLineWidth, MaxField,
+     "N columns ({low} to {high}; default 80)",
+     [](Line& l, Value v, Error&) { l.lineWidth = static_cast<std::int16_t>(v.number); return true; }},
+    {"page-length", 0, Number, "N", "page length", 1, MaxField,
+     "N lines a page ({low} to {high}; default 58)",
+     [](Line& l, Value v, Error&) { l.pageLength = static_cast<std::int16_t>(v.number); return true; }},
+    {"dialect", 'd', Text, "NAME", "", 0, 0,
+     "word lists of ms (default), tp or fpc",
+     takeDialect},
+    {"format", 0, Text, "FORM", "", 0, 0,
+     "text (default, .lst), html (.html) or json (.json)",
+     takeFormat},
+    {"output", 'o', Text, "FILE", "", 0, 0,
+     "the listing of the one FILE; \"-\" is standard output",
+     [](Line& l, Value v, Error& e) {
+       // An empty name would only fail later, as a file of no name.
+       if (v.text.empty()) e = "option '--output' needs a file name ('-' for standard output)";
+       l.output = std::string(v.text);
+       return e.empty();
+     }},
+    {"output-dir", 'O', Text, "DIR", "", 0, 0,
+     "write the listings into DIR, below their sources'\n"
+     "paths (those under a directory FILE from its name)",
+     [](Line& l, Value v, Error& e) {
+       if (v.text.empty()) e = "option '--output-dir' needs a directory name";
+       l.outputDirectory = std::string(v.text);
+       return e.empty();
+     }},
+    {"exclude", 0, Text, "GLOB", "", 0, 0,
+     "leave out what a directory's walk finds whose name\n"
+     "or path matches GLOB (may be repeated)",
+     [](Line& l, Value v, Error&) { l.excludes.emplace_back(v.text); return true; }},
+    {"jobs", 'j', Number, "N", "number of jobs", 0, MaxJobsAccepted,
+     "cross-reference up to N files at once (default 1;\n"
+     "0: one per processor; N from {low} to {high}, of which at\n"
+     "most {at-once} run at once)",
+     [](Line& l, Value v, Error&) { l.jobs = static_cast<int>(v.number); return true; }},
+    {"quiet", 'q', None, "", "", 0, 0,
+     "no summary line after each file",
+     [](Line& l, Value, Error&) { l.quiet = true; return true; }},
+    {"crlf", 0, None, "", "", 0, 0,
+     "end listing lines with CR LF (default LF; paged\n"
+     "output and devices always CR LF)",
+     [](Line& l, Value, Error&) { l.crlf = true; return true; }},
+    {"no-config", 0, None, "", "", 0, 0,
+     "do not read KELDA.DAT",
+     [](Line& l, Value, Error&) { l.noConfig = true; return true; }},
+    {"help", 'h', None, "", "", 0, 0,
+     "show this help and end",
+     [](Line& l, Value, Error&) { l.action = Line::Action::Help; return true; }},
+    {"version", 0, None, "", "", 0, 0,
+     "show the version and end",
+     [](Line& l, Value, Error&) {
+       if (l.action != Line::Action::Help) l.action = Line::Action::Version;
+       return true;
+     }},
+});
+// clang-format on
+
+constexpr bool knownFields(std::string_view help) {
+  for (std::size_t open = help.find('{'); open != std::string_view::npos;
+       open = help.find('{', open + 1)) {
+    const std::size_t close = help.find('}', open);
+    if (close == std::string_view::npos) return false;
+    const std::string_view field = help.substr(open + 1, close - open - 1);
+    if (field != "low" && field != "high" && field != "at-once") return false;
+  }
+  return true;
+}
+
+constexpr bool rowsAreSound() {
+  for (std::size_t i = 0; i < Options.size(); ++i) {
+    const UnixOption& row = Options[i];
+    if (row.name.empty() || row.take == nullptr || !knownFields(row.help)) return false;
+    if ((row.argument == None) != row.valueName.empty()) return false;
+    if ((row.argument == Number) != !row.numberName.empty()) return false;
+    if (row.argument == Number && row.low > row.high) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (Options[j].name == row.name) return false;
+      if (row.letter != 0 && Options[j].letter == row.letter) return false;
+    }
+  }
+  return true;
+}
+static_assert(rowsAreSound(),
+              "each option has a name, an action and help that names only known fields, a value "
+              "name when it takes a "
+              "value, limits when it takes a number, and a name and letter of its own");
+
+constexpr std::size_t HelpColumn = 25;  // where the help of every option line begins
+
+std::string expanded(std::string_view help, const UnixOption& row) {
+  std::string text;
+  while (!help.empty()) {
+    const std::size_t open = help.find('{');
+    text += help.substr(0, open);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = help.find('}', open);
+    const std::string_view field = help.substr(open + 1, close - open - 1);
+    if (field == "low") {
+      text += std::to_string(row.low);
+    } else if (field == "high") {
+      text += std::to_string(row.high);
+    } else if (field == "at-once") {
+      text += std::to_string(MaxJobsAtOnce);
+    }
+    help = help.substr(close + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::span<const UnixOption> unixOptions() {
+  return Options;
+}
+
+std::string unixOptionHelp() {
+  std::string text;
+  for (const UnixOption& row : Options) {
+    std::string head = "  ";
+    head += row.letter != 0 ? std::string("-") + row.letter + ", " : std::string("    ");
+    head += "--" + std::string(row.name);
+    if (row.argument != None) head += "=" + std::string(row.valueName);
+    head += head.size() < HelpColumn ? std::string(HelpColumn - head.size(), ' ')
+                                     : "\n" + std::string(HelpColumn, ' ');
+    const std::string help = expanded(row.help, row);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = help.find('\n', start);
+      text += (start == 0 ? head : std::string(HelpColumn, ' ')) + help.substr(start, end - start) +
+              "\n";
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return text;
+}
+
+}  // namespace kelda
