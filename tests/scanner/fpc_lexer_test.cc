@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scanner/scan_rig.h"
+#include "support/fpc_judge.h"
 
 namespace kelda {
 namespace {
@@ -199,6 +200,58 @@ TEST(FpcLexer, CodeLeftOutByConditionalsIsToldNotCompiled) {
   EXPECT_EQ(consumer.names,
             (std::vector<std::string>{"a+", "b-", "c-", "d+", "e+", "f-", "g-", "h-", "i+"}));
   EXPECT_TRUE(lexer.directives().warnings().empty());
+}
+
+// The lexer over programs that fpc compiles too: the markers M1 to M4 that
+// the lexer finds defined at the end must be those fpc reports compiled.
+TEST(FpcLexer, ReadsCommentsAndConditionalsAsFpcDoes) {
+  struct Case {
+    const char* mode;  // as -M and the mode table spell it
+    const char* source;
+    const char* defined;
+  };
+  const Case cases[] = {
+      {"FPC", "program a;\n(* a (*) {$DEFINE M1} (* *)\n", "M1"},
+      {"FPC", "program a;\n(*) {$DEFINE M1} *)\n", ""},
+      {"FPC", "program a;\n(* a (* b *) {$DEFINE M1} *) {$DEFINE M2}\n", "M2"},
+      {"DELPHI", "program a;\n{ { } {$DEFINE M1} //}\n", "M1"},
+      {"DELPHI", "program a;\n(* (* *) {$DEFINE M1} (* *)\n", "M1"},
+      {"FPC", "program a;\nuses sysutils;\n{$MODE DELPHI}\n{ { } {$DEFINE M1} //}\n", ""},
+      {"FPC", "program a;\n{$MODE TP}\n{ { } {$DEFINE M1} //}\n", "M1"},
+      {"FPC", "program a;\n{$MODESWITCH NESTEDCOMMENTS OFF}{ { } {$DEFINE M1} //}\n", "M1"},
+      {"FPC", "program a;\n{$IFDEF NOPE} { {$ENDIF} } {$DEFINE M1} {$ENDIF} {$DEFINE M2}\n", "M2"},
+      {"FPC",
+       "program a;\n{$IFDEF LINUX}{$DEFINE M1}{$ELSE}{$DEFINE M2}{$ENDIF}\n"
+       "const s = '{$DEFINE M3}'; // {$DEFINE M4}\n",
+       "M1"},
+  };
+  constexpr const char* markers[] = {"M1", "M2", "M3", "M4"};
+  std::string trailer;
+  for (const char* marker : markers) {
+    trailer += std::string("{$IFDEF ") + marker + "}{$INFO " + marker + "}{$ENDIF}";
+  }
+  trailer += "\nbegin end.\n";
+  for (const Case& c : cases) {
+    const std::string source = c.source + trailer;
+    ScanRig rig(source, fpcOptions());
+    CompiledNames consumer;
+    fpc::Lexer<CompiledNames> lexer(rig.reader, consumer, *findCompilerMode(c.mode));
+    EXPECT_EQ(lexer.run(), ScanOutcome::Finished);
+    std::string defined;
+    for (const char* marker : markers) {
+      if (lexer.directives().macros().defined(marker)) {
+        defined += (defined.empty() ? "" : " ") + std::string(marker);
+      }
+    }
+    EXPECT_EQ(defined, c.defined) << c.source;
+    const auto verdict = test::judgeWithFpc(source, std::string("-M") + c.mode);
+    if (!verdict) continue;
+    std::string compiled;
+    for (const std::string& message : verdict->messages) {
+      compiled += (compiled.empty() ? "" : " ") + message;
+    }
+    EXPECT_EQ(compiled, c.defined) << c.source << " as fpc reads it";
+  }
 }
 
 TEST(FpcLexer, WarnsOfWhatIsLeftOpenAtTheEnd) {
