@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "driver/console_scan.h"
-#include "options/dialects.h"
 #include "report/cross_reference.h"
 #include "report/html_page.h"
 #include "report/json_report.h"
@@ -73,9 +72,7 @@ FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartS
     : options_(options), words_(words), stamp_(stamp), generated_(generatedStamp()) {}
 
 std::unique_ptr<SymbolTable> FileRun::newTable() const {
-  const DialectRow& row = dialectRow(options_.dialect);
-  return std::make_unique<SymbolTable>(TableSize{row.maxSymbols, row.maxReferences},
-                                       words_.classifier());
+  return std::make_unique<SymbolTable>(tableSizeOf(options_.dialect), words_.classifier());
 }
 
 RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& observer) const {

@@ -25,10 +25,17 @@ constexpr WordListShape ClassicBuiltinShape{300, 8};
 constexpr WordListShape ModernReservedShape{400, 32};
 constexpr WordListShape ModernBuiltinShape{1500, 32};
 
-// How a source is cut into tokens.
+// The tables of the original program: 3000 distinct names and 20000 pairs of
+// a name and a line.
+constexpr int DesignedMaxSymbols = 3000;
+constexpr int DesignedMaxReferences = 20000;
+
+// How a source is cut into tokens, and the token handler's rules with it.
 enum class Lexer {
   Classic,  // as the original program: the table-driven scan
-  Modern,   // as Free Pascal and Delphi read it
+  Modern,   // as Free Pascal and Delphi read it: also constructors and
+            // destructors are routines, and a comment after the keyword
+            // keeps the routine's name coming
 };
 
 struct DialectRow {
@@ -49,9 +56,9 @@ struct DialectRow {
 // earlier one.
 constexpr std::array<DialectRow, 3> DialectTable = {{
     {Dialect::MS, "/MS", "ms", "MS", "MSRESERV.DAT", "MSBUILT.DAT", ClassicReservedShape,
-     ClassicBuiltinShape, 3000, 20000, Lexer::Classic},
+     ClassicBuiltinShape, DesignedMaxSymbols, DesignedMaxReferences, Lexer::Classic},
     {Dialect::TP, "/TP", "tp", "TP", "TPRESERV.DAT", "TPBUILT.DAT", ClassicReservedShape,
-     ClassicBuiltinShape, 3000, 20000, Lexer::Classic},
+     ClassicBuiltinShape, DesignedMaxSymbols, DesignedMaxReferences, Lexer::Classic},
     // Today's units need far more room than the designed 3000 and 20000.
     {Dialect::FPC, "/FPC", "fpc", "FPC", "FPCRESERV.DAT", "FPCBUILT.DAT", ModernReservedShape,
      ModernBuiltinShape, 65535, 2000000, Lexer::Modern},

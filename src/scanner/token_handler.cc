@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "options/dialects.h"
+
 namespace kelda {
 
 namespace {
@@ -22,7 +24,7 @@ constexpr SymbolKey destructorKey = fieldOf("DESTRUCTOR");
 }  // namespace
 
 TokenHandler::TokenHandler(SymbolTable& table, Dialect dialect)
-    : table_(table), modern_(dialect == Dialect::FPC) {}
+    : table_(table), modern_(dialectRow(dialect).lexer == Lexer::Modern) {}
 
 void TokenHandler::takeToken(Token& token) {
   if (token.kind == TokenKind::Identifier) {

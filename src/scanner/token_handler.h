@@ -30,7 +30,7 @@ class TokenHandler {
 
  private:
   SymbolTable& table_;
-  bool modern_;  // the FPC dialect's rules for the mark
+  bool modern_;  // the modern lexer's rules for the mark
   int routineKeywordSeen_ = 0;
   long unrecorded_ = 0;
   int recordedSlot_ = 0;

@@ -10,23 +10,30 @@
 #include <string_view>
 #include <type_traits>
 
+#include "options/dialects.h"
 #include "symbols/line_number.h"
 #include "symbols/symbol_key.h"
 #include "symbols/word_classifier.h"
 
 namespace kelda {
 
-constexpr int MaxSymbols = 3000;
-constexpr int MaxReferences = 20000;
+constexpr int MaxSymbols = DesignedMaxSymbols;
+constexpr int MaxReferences = DesignedMaxReferences;
 
-// How many symbols and references a table holds: 3000 and 20000 as designed,
-// or the large tables of the FPC dialect, for the biggest units of today.
+// How many symbols and references a table holds.
 struct TableSize {
   int maxSymbols;
   int maxReferences;
 };
-constexpr TableSize StandardTableSize{MaxSymbols, MaxReferences};
-constexpr TableSize LargeTableSize{65535, 2000000};
+
+// The table of a dialect, as its row gives it.
+constexpr TableSize tableSizeOf(Dialect dialect) {
+  return {dialectRow(dialect).maxSymbols, dialectRow(dialect).maxReferences};
+}
+// The designed tables, and the large ones of the FPC dialect for the biggest
+// units of today.
+constexpr TableSize StandardTableSize = tableSizeOf(Dialect::MS);
+constexpr TableSize LargeTableSize = tableSizeOf(Dialect::FPC);
 
 // A slot number: 0 means none.
 using Slot = std::int32_t;
