@@ -31,9 +31,11 @@ enum NameState : int {
   InName = 4,
   AfterBackslash = 5,
   InExtension = 6,
+  CurrentDirectory = 7,  // a part "." so far
+  ParentDirectory = 8,   // a part ".."
   Accepted = 9,
 };
-constexpr int NameRowCount = 7;  // Accepted is never looked up
+constexpr int NameRowCount = 9;  // Accepted is never looked up
 
 constexpr std::string_view nameCharSet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890-_";
@@ -41,15 +43,19 @@ static_assert(nameCharSet.size() == 64);
 
 using NameRow = std::array<NameState, NameClassCount>;
 
-// Rows are states 0 to 6, columns the classes in their order.
+// Rows are states 0 to 8, columns the classes in their order. A directory
+// part may be "." or "..", as in DOS, wherever a part may begin; such a part
+// is followed by a backslash, as a file is never named by one.
 constexpr std::array<NameRow, NameRowCount> NameTransitionTable = {{
     {Refused, Refused, Refused, Refused, Refused, Refused, Refused},
-    {Refused, FirstChar, Refused, AfterBackslash, Refused, Refused, Refused},
+    {Refused, FirstChar, CurrentDirectory, AfterBackslash, Refused, Refused, Refused},
     {Refused, InName, InExtension, AfterBackslash, AfterDrive, Refused, Accepted},
-    {Refused, InName, Refused, AfterBackslash, Refused, Refused, Refused},
+    {Refused, InName, CurrentDirectory, AfterBackslash, Refused, Refused, Refused},
     {Refused, InName, InExtension, AfterBackslash, Refused, Refused, Accepted},
-    {Refused, InName, Refused, Refused, Refused, Refused, Accepted},
+    {Refused, InName, CurrentDirectory, Refused, Refused, Refused, Accepted},
     {Refused, InExtension, Refused, Refused, Refused, Refused, Accepted},
+    {Refused, Refused, ParentDirectory, AfterBackslash, Refused, Refused, Refused},
+    {Refused, Refused, Refused, AfterBackslash, Refused, Refused, Refused},
 }};
 static_assert(NameTransitionTable.size() == NameRowCount);
 

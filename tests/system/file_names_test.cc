@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +30,13 @@ class FileNameValidatorTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
+// The last part of the working directory, in capitals as a PC name gives it.
+std::string currentName() {
+  std::string name = std::filesystem::current_path().filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 TEST_F(FileNameValidatorTest, AcceptedFormsGetTheExistenceAnswer) {
   const std::string longName(100, 'N');
   dir_.write(longName, "");
@@ -47,6 +55,13 @@ TEST_F(FileNameValidatorTest, AcceptedFormsGetTheExistenceAnswer) {
       {"OTHER.PAS", FileAbsent},
       {"-_.x", FileAbsent},
       {longName, FileFound},
+      // "." and ".." parts, as in DOS, matched like any other part.
+      {".\\TEST.PAS", FileFound},
+      {"WORK\\..\\TEST.PAS", FileFound},
+      {"work\\.\\..\\WORK\\test.pas", FileFound},
+      {"..\\" + currentName() + "\\TEST.PAS", FileFound},
+      {"WORK\\.\\TEST", FileAbsent},
+      {"\\..\\TEST.PAS", FileAbsent},  // the root's parent is the root
   };
   for (const auto& c : cases) EXPECT_EQ(FileNameValidator(c.name), c.expected) << c.name;
 }
@@ -62,7 +77,12 @@ TEST_F(FileNameValidatorTest, RefusedFormsNeverReachTheExistenceTest) {
       "A:",
       "AB:TEST",
       "A:B:C",
-      "..\\TEST.PAS",
+      ".",
+      "..",
+      "WORK\\..",
+      "...\\TEST.PAS",
+      "..X\\TEST.PAS",
+      ".X\\TEST.PAS",
       ".PAS",
       "A:.X",
       "TEST.PAS.BAK",
@@ -71,7 +91,6 @@ TEST_F(FileNameValidatorTest, RefusedFormsNeverReachTheExistenceTest) {
       "TEST?.PAS",
       "MY FILE.PAS",
       "A:\\\\TEST",
-      "WORK\\.\\TEST",
       "WORK\\\\TEST",
       "\\.",
       "TEST.P\\X",
