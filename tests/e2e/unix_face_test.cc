@@ -418,6 +418,12 @@ pid_t startIn(const std::string& directory, const std::vector<std::string>& argu
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The signals as a shell would hand them on: none ignored, none blocked,
+    // whatever the test process did with its own.
+    for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int errors = ::open((directory + "/errors.txt").c_str(), O_WRONLY | O_CREAT, 0644);
     if (chdir(directory.c_str()) != 0 || errors < 0 || dup2(errors, 2) < 0) _exit(126);
     execv(argv[0], argv.data());
