@@ -191,7 +191,13 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 bool isUnixCommandLine(int argc, const char* const* argv) {
-  return argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0';
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') return true;
+  }
+  // A path with "/" to what exists is a Unix path; on the PC command line a
+  // "/" starts an option word, and those name nothing on the disk.
+  struct stat info {};
+  return argc > 1 && std::strchr(argv[1], '/') != nullptr && ::stat(argv[1], &info) == 0;
 }
 
 int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
@@ -211,6 +217,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   }
 
   RunOptions options;
+  options.dialect = UnixDefaultDialect;
   if (FileError failure; !line.noConfig && !readConfigurationFile(options, failure)) {
     writeError("kelda: " + unixMessage(failure) + "\n");
     return ExitFailed;

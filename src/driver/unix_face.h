@@ -6,8 +6,9 @@
 
 namespace kelda {
 
-// True when the command line is to be read the Unix way: its first argument
-// begins with "-" and is not "-" alone.
+// True when the command line is to be read the Unix way: an argument begins
+// with "-" and is not "-" alone, or the first one names an existing file or
+// directory by a path with "/".
 bool isUnixCommandLine(int argc, const char* const* argv);
 
 // Runs the Unix face on the program's arguments; returns the exit status. A

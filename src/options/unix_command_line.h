@@ -14,6 +14,10 @@ namespace kelda {
 inline constexpr int MaxJobsAccepted = 1024;
 inline constexpr int MaxJobsAtOnce = 32;
 
+// The Unix face reads today's Pascal unless told otherwise; the PC face keeps
+// the dialect of its design.
+inline constexpr Dialect UnixDefaultDialect = Dialect::FPC;
+
 // What a Unix command line asks for. The settings of RunOptions are kept
 // apart from the record, because they go over those of the configuration
 // file, which is read only once the command line has said whether to.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "options/dialects.h"
 
@@ -16,12 +17,13 @@ constexpr OptionArgument None = OptionArgument::None;
 constexpr OptionArgument Text = OptionArgument::Text;
 constexpr OptionArgument Number = OptionArgument::Number;
 
-// "ms, tp or fpc".
-std::string dialectChoices() {
+// "ms, tp or fpc", or with "(default)" after the one given.
+std::string dialectChoices(std::optional<Dialect> marked = std::nullopt) {
   std::string choices;
   for (std::size_t i = 0; i < DialectTable.size(); ++i) {
     if (i > 0) choices += i + 1 == DialectTable.size() ? " or " : ", ";
     choices += DialectTable[i].unixName;
+    if (marked == DialectTable[i].dialect) choices += " (default)";
   }
   return choices;
 }
@@ -80,7 +82,7 @@ constexpr std::array Options = std::to_array<UnixOption>({
      "N lines a page ({low} to {high}; default 58)",
      [](Line& l, Value v, Error&) { l.pageLength = static_cast<std::int16_t>(v.number); return true; }},
     {"dialect", 'd', Text, "NAME", "", 0, 0,
-     "word lists of ms (default), tp or fpc",
+     "word lists of {dialects}",
      takeDialect},
     {"format", 0, Text, "FORM", "", 0, 0,
      "text (default, .lst), html (.html) or json (.json)",
@@ -138,7 +140,9 @@ constexpr bool knownFields(std::string_view help) {
     const std::size_t close = help.find('}', open);
     if (close == std::string_view::npos) return false;
     const std::string_view field = help.substr(open + 1, close - open - 1);
-    if (field != "low" && field != "high" && field != "at-once") return false;
+    if (field != "low" && field != "high" && field != "at-once" && field != "dialects") {
+      return false;
+    }
   }
   return true;
 }
@@ -178,6 +182,8 @@ std::string expanded(std::string_view help, const UnixOption& row) {
       text += std::to_string(row.high);
     } else if (field == "at-once") {
       text += std::to_string(MaxJobsAtOnce);
+    } else if (field == "dialects") {
+      text += dialectChoices(UnixDefaultDialect);
     }
     help = help.substr(close + 1);
   }

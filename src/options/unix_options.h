@@ -34,7 +34,8 @@ struct UnixOption {
   std::string_view numberName;  // in a refusal: "invalid width '19'"
   long low, high;               // the limits of a Number
   // The usage text; a line end continues below the first line's column,
-  // "{low}" and "{high}" are the limits, "{at-once}" is MaxJobsAtOnce.
+  // "{low}" and "{high}" are the limits, "{at-once}" is MaxJobsAtOnce,
+  // "{dialects}" the dialects' names with the default marked.
   std::string_view help;
   TakeOption take;
 };

@@ -28,9 +28,12 @@ TEST(Conveniences, HelpAndVersionPrintToStandardOutputAndEndWithStatusZero) {
   // Nothing of a run: no listing, no configuration read, no screen.
   EXPECT_FALSE(dir.exists("PROG.LST"));
 
-  // As one word among others it is no convenience but a refused option.
+  // After a name too: an option anywhere reads the command line the Unix way.
   request.arguments = {"prog", "--help"};
-  EXPECT_NE(runProcess(request).exitStatus, 0);
+  help = runProcess(request);
+  EXPECT_EQ(help.exitStatus, 0) << help.describe();
+  EXPECT_EQ(help.output.rfind("Usage: kelda", 0), 0u);
+  EXPECT_FALSE(dir.exists("--HELP.LST") || dir.exists("PROG.LST"));
 }
 
 }  // namespace

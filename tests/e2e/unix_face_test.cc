@@ -149,7 +149,7 @@ TEST(UnixFace, EveryFailedFileIsPathCannotVerbReason) {
        [](const ScratchDir& dir) {
          std::filesystem::create_symlink("/proc/self/mem", dir / "MSBUILT.DAT");
        },
-       {"-q", "prog.pas"},
+       {"-q", "-d", "ms", "prog.pas"},
        "kelda: MSBUILT.DAT: cannot read: Input/output error\n"},
       {"listing created",
        [](const ScratchDir&) {},
@@ -280,6 +280,46 @@ TEST(UnixFace, ARefusedCommandLineSaysWhyAndPointsToHelp) {
   EXPECT_LT(help.output.find("--output-dir"), help.output.find("/BUILTIN"));
 }
 
+// The face is told by its listing's name: the PC face writes PROG.LST, the
+// Unix face prog.lst.
+TEST(UnixFace, AnOptionAnywhereOrAnExistingPathWithASlashFirstChoosesTheUnixFace) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string listing;  // the one listing written, or none
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"prog.pas"}, "PROG.LST", 0},
+      {{"prog.pas", "/L"}, "PROG.LST", 0},
+      {{"sub\\prog.pas"}, "sub/PROG.LST", 0},
+      {{"./prog.pas"}, "prog.lst", 0},
+      {{"sub/prog.pas"}, "prog.lst", 0},
+      {{"sub/"}, "prog.lst", 0},  // a directory, walked for its sources
+      {{"prog.pas", "-q"}, "prog.lst", 0},
+      {{"prog.pas", "--"}, "prog.lst", 0},
+      {{"prog.pas", "-d", "ms"}, "prog.lst", 0},
+      // A path with "/" to nothing is the PC face's name and option word.
+      {{"nosuch/prog.pas"}, "", 1},
+      {{"prog.pas", "--bogus"}, "", 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    dir.write("prog.pas", SmallProgram);
+    dir.write("sub/prog.pas", SmallProgram);
+    const ProcessResult run = runUnix(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments[0] << "\n" << run.describe();
+    if (!c.listing.empty()) {
+      EXPECT_TRUE(dir.exists(c.listing)) << c.arguments[0];
+    }
+    for (const char* listing : {"PROG.LST", "prog.lst"}) {
+      if (c.listing != listing) {
+        EXPECT_FALSE(dir.exists(listing)) << c.arguments[0] << " " << listing;
+      }
+    }
+  }
+}
+
 TEST(UnixFace, TheConfigurationFileIsReadUnlessRefusedAndTheCommandLineWins) {
   ScratchDir dir;
   dir.write("prog.pas", SmallProgram);
@@ -301,7 +341,7 @@ TEST(UnixFace, AMissingWordListIsOneWarningLineAndNoWait) {
   ProcessRequest request;
   request.directory = dir.path();
   request.binary = binary;
-  request.arguments = {"-q", "prog.pas"};
+  request.arguments = {"-q", "-d", "ms", "prog.pas"};
   const ProcessResult run = runProcess(request);
   EXPECT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_EQ(run.errors,
