@@ -1,4 +1,6 @@
 #include "driver/file_run.h"
+#include "resolve/lexeme_tap.h"
+#include "resolve/resolver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,7 +130,18 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   SourceReader reader(input, listing, control);
   TokenHandler tokens(table, options_.dialect);
   ScanOutcome scanned;
-  if (format == OutputFormat::Html) {
+  // With names resolved the scan also keeps the tokens for the resolver.
+  resolve::LexemeList lexemes;
+  resolve::LexemeTap lexemeTap(lexemes);
+  const bool resolving = options_.resolveNames && options_.dialect == Dialect::FPC;
+  if (resolving && format == OutputFormat::Html) {
+    TapPair<HtmlPage, resolve::LexemeTap> both{*page, lexemeTap};
+    ScanConsumer consumer(tokens, control, reader, both);
+    scanned = scanSource(reader, consumer, options_.dialect);
+  } else if (resolving) {
+    ScanConsumer consumer(tokens, control, reader, lexemeTap);
+    scanned = scanSource(reader, consumer, options_.dialect);
+  } else if (format == OutputFormat::Html) {
     ScanConsumer consumer(tokens, control, reader, *page);
     scanned = scanSource(reader, consumer, options_.dialect);
   } else {
@@ -154,6 +167,9 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   observer.reportStarting();
   facts.lineCount = reader.lineNumber();
   facts.unrecorded = tokens.unrecordedOccurrences();
+  std::optional<resolve::Resolution> resolution;
+  if (resolving) resolution = resolve::resolveNames(lexemes);
+  const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
   if (format == OutputFormat::Text) {
     CrossReferenceWriter report(table, sink, pages, options_);
     report.setLastLineNumber(reader.lineNumber());
@@ -167,7 +183,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     if (format == OutputFormat::Html) {
       page->writeClosing(walk, facts);
     } else {
-      writeJsonReport(sink, walk, facts);
+      writeJsonReport(sink, walk, facts, resolved);
     }
   }
   if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());

@@ -166,6 +166,11 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     showCommandLineRefusal(console, colors, refused);
     return ExitRefused;
   }
+  if (options.resolveNames && options.dialect != Dialect::FPC) {
+    showCommandLineRefusal(console, colors,
+                           "/RESOLVE reads the FPC dialect's sources only: give /FPC with it");
+    return ExitRefused;
+  }
 
   // Word lists of the dialect that both option sources settled on; each one
   // missing is shown and waits for a key before the next is read.

@@ -223,6 +223,9 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     return ExitFailed;
   }
   line.applyTo(options);
+  if (options.resolveNames && options.dialect != Dialect::FPC) {
+    return refuse("--resolve reads the FPC dialect's sources only: give -d fpc with it");
+  }
   if (sourceDateEpochInvalid()) {
     writeError(
         "kelda: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds within the years "

@@ -39,6 +39,8 @@ std::string buildUsage() {
          "\"\\\" (kelda 'src\\prog') or run kelda in the file's directory.\n"
          "\n"
          "Option words (in any letter case; a later word in this list wins):\n"
+         "  /RESOLVE          tie each name to what it declares (with /FPC)\n"
+         "  /NORESOLVE        list names by their spelling (default)\n"
          "  /BUILTIN, /B      write the builtin procedures list\n"
          "  /NOBUILTIN, /NB   do not write it (default)\n"
          "  /RESERVED, /R     write the reserved words list\n"

@@ -22,6 +22,7 @@ enum class OptionField {
   PageLength,
   Dialect,
   Format,
+  ResolveNames,
 };
 
 struct OptionRow {
@@ -40,7 +41,9 @@ constexpr int Html = static_cast<int>(OutputFormat::Html);
 // The order decides which word wins when several set one field: the later row.
 // Long words come before the short words that begin them. The dialects' words
 // come from their rows, between the width's words and the numbers'.
-constexpr std::array<OptionRow, 22> WordsBeforeDialects = {{
+constexpr std::array<OptionRow, 24> WordsBeforeDialects = {{
+    {"/RESOLVE", OptionField::ResolveNames, On, false, ""},
+    {"/NORESOLVE", OptionField::ResolveNames, Off, false, ""},
     {"/BUILTIN", OptionField::IncludeBuiltins, On, false, ""},
     {"/B", OptionField::IncludeBuiltins, On, false, ""},
     {"/NOBUILTIN", OptionField::IncludeBuiltins, Off, false, ""},
@@ -84,7 +87,7 @@ constexpr auto OptionTable = [] {
   for (const OptionRow& row : WordsAfterDialects) table[next++] = row;
   return table;
 }();
-static_assert(OptionTable[22].word == "/MS" && OptionTable.back().word == "/NOHTML");
+static_assert(OptionTable[24].word == "/MS" && OptionTable.back().word == "/NOHTML");
 
 std::size_t findWord(const std::string& text, const OptionRow& row) {
   std::size_t place = text.find(row.word);
@@ -162,6 +165,9 @@ void setField(RunOptions& options, OptionField field, int value) {
       break;
     case OptionField::Format:
       options.format = static_cast<OutputFormat>(value);
+      break;
+    case OptionField::ResolveNames:
+      options.resolveNames = value != Off;
       break;
   }
 }

@@ -16,6 +16,8 @@ struct RunOptions {
   bool listSource = false;
   bool unreferencedOnly = false;
   bool printerMode = false;
+  // Each name tied to its declaration (the FPC dialect only).
+  bool resolveNames = false;
   std::int16_t lineWidth = 80;
   std::int16_t pageLength = 58;
   Dialect dialect = Dialect::MS;

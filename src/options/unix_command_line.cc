@@ -111,6 +111,7 @@ void UnixCommandLine::applyTo(RunOptions& options) const {
   if (pageLength) options.pageLength = *pageLength;
   if (dialect) options.dialect = *dialect;
   if (format) options.format = *format;
+  if (resolveNames) options.resolveNames = *resolveNames;
 }
 
 bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& line,

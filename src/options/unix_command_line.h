@@ -26,7 +26,8 @@ struct UnixCommandLine {
   Action action = Action::Run;
 
   // Settings of RunOptions the command line names; unnamed ones stay unset.
-  std::optional<bool> listSource, includeBuiltins, includeReserved, unreferencedOnly, printerMode;
+  std::optional<bool> listSource, includeBuiltins, includeReserved, unreferencedOnly, printerMode,
+      resolveNames;
   std::optional<std::int16_t> lineWidth, pageLength;
   std::optional<Dialect> dialect;
   std::optional<OutputFormat> format;

@@ -87,6 +87,9 @@ constexpr std::array Options = std::to_array<UnixOption>({
     {"format", 0, Text, "FORM", "", 0, 0,
      "text (default, .lst), html (.html) or json (.json)",
      takeFormat},
+    {"resolve", 0, None, "", "", 0, 0,
+     "tie each name to what it declares (with -d fpc)",
+     [](Line& l, Value, Error&) { l.resolveNames = true; return true; }},
     {"output", 'o', Text, "FILE", "", 0, 0,
      "the listing of the one FILE; \"-\" is standard output",
      [](Line& l, Value v, Error& e) {

@@ -1,7 +1,10 @@
 #include "report/json_report.h"
 
 #include <array>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/display_text.h"
 #include "system/ascii_text.h"
@@ -56,7 +59,77 @@ std::string_view listName(int listNumber) {
                                             : std::string_view{};
 }
 
-void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts) {
+// The "entities" array of resolved names.
+static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
+                   const resolve::LexemeList& lexemes) {
+  using resolve::Occurrence;
+  // The occurrences of each entity, and of each name tied to none, by name.
+  std::vector<std::vector<const Occurrence*>> byEntity(r.entities.size());
+  std::map<std::pair<std::string, int>, std::vector<const Occurrence*>> loose;
+  for (const Occurrence& o : r.occurrences) {
+    if (o.entity >= 0) {
+      byEntity[static_cast<std::size_t>(o.entity)].push_back(&o);
+    } else {
+      std::string key(lexemes.text(o.lexeme));
+      capitalise(key);
+      loose[{key, o.entity}].push_back(&o);
+    }
+  }
+  std::string text = ",\n  \"entities\": [";
+  const char* separator = "\n    ";
+  const auto occurrences = [&](const std::vector<const Occurrence*>& list) {
+    text += ", \"occurrences\": [";
+    const char* comma = "";
+    for (const Occurrence* o : list) {
+      text += comma;
+      text += "{\"line\": " + std::to_string(o->line) +
+              ", \"column\": " + std::to_string(o->column) + ", \"role\": \"";
+      text += resolve::roleName(o->role);
+      text += "\"}";
+      comma = ", ";
+    }
+    text += "]}";
+  };
+  for (std::size_t i = 0; i < r.entities.size(); ++i) {
+    const resolve::Entity& e = r.entities[i];
+    text += separator;
+    separator = ",\n    ";
+    text += "{\"id\": " + std::to_string(i) + ", \"name\": \"";
+    appendJsonText(text, e.name);
+    text += "\", \"qualified_name\": \"";
+    appendJsonText(text, r.qualifiedName(static_cast<int>(i)));
+    text += "\", \"kind\": \"";
+    text += resolve::kindName(e.kind);
+    text += "\", \"parent\": ";
+    text += e.parent >= 0 ? std::to_string(e.parent) : std::string("null");
+    text += ", \"line\": " + std::to_string(e.line) + ", \"column\": " + std::to_string(e.column);
+    occurrences(byEntity[i]);
+    if (text.size() > 60000) {
+      sink.writeText(text);
+      text.clear();
+    }
+  }
+  std::size_t id = r.entities.size();
+  for (const auto& [key, list] : loose) {
+    text += separator;
+    separator = ",\n    ";
+    text += "{\"id\": " + std::to_string(id++) + ", \"name\": \"";
+    appendJsonText(text, lexemes.text(list.front()->lexeme));
+    text += "\", \"kind\": \"";
+    text += key.second == resolve::External ? "external" : "unresolved";
+    text += "\"";
+    occurrences(list);
+    if (text.size() > 60000) {
+      sink.writeText(text);
+      text.clear();
+    }
+  }
+  text += r.entities.empty() && loose.empty() ? "]" : "\n  ]";
+  sink.writeText(text);
+}
+
+void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts,
+                     const ResolvedNames& resolved) {
   std::string head = "{\n  \"version\": ";
   head += std::to_string(JsonDocumentVersion);
   head += ",\n  \"file\": \"";
@@ -74,7 +147,11 @@ void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts&
   for (int list = VariableClass; list <= ReservedClass; ++list) {
     walk.walkList(list, false, entries);
   }
-  std::string tail = entries.wroteAny() ? "\n  ],\n  \"unrecorded\": " : "],\n  \"unrecorded\": ";
+  sink.writeText(entries.wroteAny() ? "\n  ]" : "]");
+  if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
+    writeEntities(sink, *resolved.resolution, *resolved.lexemes);
+  }
+  std::string tail = ",\n  \"unrecorded\": ";
   tail += std::to_string(facts.unrecorded);
   tail += "\n}\n";
   sink.writeText(tail);

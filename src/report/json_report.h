@@ -1,6 +1,8 @@
 #pragma once
 // The cross-reference as one JSON object, for scripts and editors.
 #include "report/cross_reference.h"
+#include "resolve/lexeme.h"
+#include "resolve/resolution.h"
 #include "report/report_facts.h"
 #include "system/listing_sink.h"
 
@@ -11,12 +13,22 @@ namespace kelda {
 // version changes or removes one.
 inline constexpr int JsonDocumentVersion = 1;
 
+// The names of a source tied to their declarations, when they were resolved
+// (resolution null otherwise), and the tokens they were resolved from.
+struct ResolvedNames {
+  const resolve::Resolution* resolution = nullptr;
+  const resolve::LexemeList* lexemes = nullptr;
+};
+
 // Names of the four lists in the document and on the page, by list number.
 std::string_view listName(int listNumber);
 
 // Writes the document: the run's facts and every symbol of the four lists, in
 // the report's order (list by list, each in key order), whatever the options
-// say about which lists a listing shows.
-void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts);
+// say about which lists a listing shows. With names resolved, also the
+// "entities" array: every declared entity with its occurrences, then each
+// name left unresolved or external with its own.
+void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts,
+                     const ResolvedNames& resolved = {});
 
 }  // namespace kelda

@@ -38,6 +38,10 @@ class LexemeList {
     text_.append(text);
     items_.push_back(lexeme);
   }
+  // The last token was a name written with "&" before it.
+  void markLastEscaped() {
+    if (!items_.empty()) items_.back().escaped = true;
+  }
   std::size_t size() const { return items_.size(); }
   const Lexeme& operator[](std::size_t index) const { return items_[index]; }
   std::string_view text(const Lexeme& lexeme) const {

@@ -17,12 +17,18 @@ enum class EntityKind : std::uint8_t {
   Unit,
   Type,
   Constant,
+  TypedConstant,
   EnumValue,
   ResourceString,
   Variable,
   Field,
   Property,
-  Routine,
+  Procedure,
+  Function,
+  Method,  // a procedure or function of a record, object, class or interface
+  Constructor,
+  Destructor,
+  Operator,
   Parameter,
   Label,
   TypeParameter,
@@ -34,17 +40,23 @@ struct KindRow {
   EntityKind kind;
   std::string_view name;
 };
-inline constexpr std::array<KindRow, 13> kindRows{{
+inline constexpr std::array<KindRow, 19> kindRows{{
     {EntityKind::Program, "program"},
     {EntityKind::Unit, "unit"},
     {EntityKind::Type, "type"},
     {EntityKind::Constant, "constant"},
+    {EntityKind::TypedConstant, "typed constant"},
     {EntityKind::EnumValue, "enumeration value"},
     {EntityKind::ResourceString, "resource string"},
     {EntityKind::Variable, "variable"},
     {EntityKind::Field, "field"},
     {EntityKind::Property, "property"},
-    {EntityKind::Routine, "routine"},
+    {EntityKind::Procedure, "procedure"},
+    {EntityKind::Function, "function"},
+    {EntityKind::Method, "method"},
+    {EntityKind::Constructor, "constructor"},
+    {EntityKind::Destructor, "destructor"},
+    {EntityKind::Operator, "operator"},
     {EntityKind::Parameter, "parameter"},
     {EntityKind::Label, "label"},
     {EntityKind::TypeParameter, "type parameter"},
@@ -70,6 +82,10 @@ inline constexpr std::array<RoleRow, 6> roleRows{{
     {Role::Reference, "reference"},
 }};
 static_assert(static_cast<int>(roleRows[5].role) == 5);
+
+constexpr bool isRoutine(EntityKind kind) {
+  return kind >= EntityKind::Procedure && kind <= EntityKind::Operator;
+}
 
 constexpr std::string_view kindName(EntityKind kind) {
   return kindRows[static_cast<std::size_t>(kind)].name;

@@ -353,7 +353,7 @@ class Parser {
     int count = 0;
     for (int at = h; at >= 0; at = binds_[static_cast<std::size_t>(at)].next) {
       const int e = binds_[static_cast<std::size_t>(at)].entity;
-      if (ents_[static_cast<std::size_t>(e)].kind != EntityKind::Routine) return Unresolved;
+      if (!isRoutine(ents_[static_cast<std::size_t>(e)].kind)) return Unresolved;
       if (argc >= 0 && fits(e, argc)) {
         pick = e;
         ++count;
@@ -608,7 +608,10 @@ class Parser {
   void constSection(EntityKind kind) {
     while (isName() && !sectionWord(pos_) && (isSym(pos_ + 1, "=") || isSym(pos_ + 1, ":"))) {
       const int id = declare(kind, declScope_);
-      if (sym(":")) ents_[static_cast<std::size_t>(id)].type = typeExpr(-1);
+      if (sym(":")) {
+        ents_[static_cast<std::size_t>(id)].kind = EntityKind::TypedConstant;
+        ents_[static_cast<std::size_t>(id)].type = typeExpr(-1);
+      }
       if (sym("=")) {
         const int savedType = constType_;
         const int savedDepth = constDepth_;
@@ -1328,7 +1331,13 @@ class Parser {
     std::vector<int> params;
     std::uint32_t required = 0;
     std::size_t signature = 0;
-    const int placeholder = newEntity(nameAt < n_ ? nameAt : 0, EntityKind::Routine, true);
+    EntityKind routineKind = kind == Word::Constructor  ? EntityKind::Constructor
+                             : kind == Word::Destructor ? EntityKind::Destructor
+                             : kind == Word::Operator   ? EntityKind::Operator
+                             : type >= 0                ? EntityKind::Method
+                             : function                 ? EntityKind::Function
+                                                        : EntityKind::Procedure;
+    const int placeholder = newEntity(nameAt < n_ ? nameAt : 0, routineKind, true);
     {
       Saved inner(*this);
       parent_ = placeholder;
@@ -1457,7 +1466,7 @@ class Parser {
     for (int at = h; at >= 0; at = binds_[static_cast<std::size_t>(at)].next) {
       const int e = binds_[static_cast<std::size_t>(at)].entity;
       const Ent& r = ents_[static_cast<std::size_t>(e)];
-      if (r.kind != EntityKind::Routine || r.defined) continue;
+      if (!isRoutine(r.kind) || r.defined) continue;
       if (!noParams && r.hasParams && r.paramCount != static_cast<std::uint32_t>(argc)) continue;
       pick = e;
       ++count;
@@ -1841,7 +1850,7 @@ class Parser {
   bool writesArgument(int callee, int builtin, int index) const {
     if (callee >= 0) {
       const Ent& r = ents_[static_cast<std::size_t>(callee)];
-      if (r.kind != EntityKind::Routine || static_cast<std::uint32_t>(index) >= r.paramCount)
+      if (!isRoutine(r.kind) || static_cast<std::uint32_t>(index) >= r.paramCount)
         return false;
       return ents_[static_cast<std::size_t>(
                        paramStore_[r.firstParam + static_cast<std::uint32_t>(index)])]
@@ -1891,7 +1900,7 @@ class Parser {
       result = Unresolved;
     }
     const bool call =
-        result >= 0 && ents_[static_cast<std::size_t>(result)].kind == EntityKind::Routine;
+        result >= 0 && isRoutine(ents_[static_cast<std::size_t>(result)].kind);
     lastOcc_ = occur(at, call ? Role::Call : role, result);
     return result;
   }
@@ -1899,7 +1908,7 @@ class Parser {
   Role roleOf(int entity, Role base) const {
     if (entity >= 0 && base != Role::Reference) {
       const EntityKind k = ents_[static_cast<std::size_t>(entity)].kind;
-      if (k == EntityKind::Routine) return Role::Call;
+      if (isRoutine(k)) return Role::Call;
       if (k == EntityKind::Type || k == EntityKind::Unit || k == EntityKind::Program) {
         return Role::Reference;
       }
@@ -1955,8 +1964,8 @@ class Parser {
       Role role = roleOf(entity, base);
       // Overloads the arguments do not tell apart: still a call.
       if (entity == Unresolved && h >= 0 &&
-          ents_[static_cast<std::size_t>(binds_[static_cast<std::size_t>(h)].entity)].kind ==
-              EntityKind::Routine &&
+          isRoutine(
+              ents_[static_cast<std::size_t>(binds_[static_cast<std::size_t>(h)].entity)].kind) &&
           base != Role::Reference) {
         role = Role::Call;
       }
@@ -1985,7 +1994,7 @@ class Parser {
     while (!atEnd()) {
       if (isSym("(")) {
         const int callee =
-            entity >= 0 && ents_[static_cast<std::size_t>(entity)].kind == EntityKind::Routine
+            entity >= 0 && isRoutine(ents_[static_cast<std::size_t>(entity)].kind)
                 ? entity
                 : -1;
         ++pos_;

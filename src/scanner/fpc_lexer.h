@@ -251,8 +251,40 @@ class Lexer {
     const std::size_t begin = reader_.currentColumn();
     c = reader_.nextChar();
     if (state_.placingMode() && state_.active()) state_.token(std::string_view(&text, 1));
+    if constexpr (hearsSymbols<Consumer>()) {
+      if (joins(text, c)) {
+        const char pair[2] = {text, static_cast<char>(c)};
+        if (state_.placingMode() && state_.active()) state_.token(std::string_view(&pair[1], 1));
+        c = reader_.nextChar();
+        return whole(TokenKind::Symbol, std::string_view(pair, 2), begin);
+      }
+      return whole(TokenKind::Symbol, std::string_view(&text, 1), begin);
+    }
     if (!afterName_) return true;
     return whole(TokenKind::Symbol, std::string_view(&text, 1), begin);
+  }
+
+  // Whether the two characters make one operator.
+  static bool joins(char first, int second) {
+    switch (first) {
+      case ':':
+      case '+':
+      case '-':
+      case '/':
+        return second == '=';
+      case '.':
+        return second == '.';
+      case '<':
+        return second == '=' || second == '>';
+      case '>':
+        return second == '=' || second == '<';
+      case '*':
+        return second == '*' || second == '=';
+      case '@':
+        return second == '@';
+      default:
+        return false;
+    }
   }
 
   void keep(std::string_view piece) {

@@ -30,6 +30,20 @@ constexpr bool hearsLineEnds() {
   }
 }
 
+// One with a static constexpr bool hearsSymbols that is true is told every
+// operator and punctuation, the two-character ones (":=", "..", "<>", "<=",
+// ">=", "+=", "-=", "*=", "/=", "**", "><", "@@") whole; otherwise the FPC
+// lexer tells only a symbol right after a name, where it ends the routine
+// mark's reach.
+template <typename Consumer>
+constexpr bool hearsSymbols() {
+  if constexpr (requires { Consumer::hearsSymbols; }) {
+    return Consumer::hearsSymbols;
+  } else {
+    return false;
+  }
+}
+
 // Who hears the tokens besides the handler: nobody, and then at no cost.
 struct NoTokenTap {
   static constexpr bool wanted = false;
@@ -44,6 +58,7 @@ template <typename Tap = NoTokenTap>
 class ScanConsumer {
  public:
   static constexpr bool hearsLineEnds = Tap::wanted;
+  static constexpr bool hearsSymbols = kelda::hearsSymbols<Tap>();
 
   ScanConsumer(TokenHandler& handler, ScanControl& control, const SourceReader& reader, Tap& tap)
       : handler_(handler), control_(control), reader_(reader), tap_(tap) {}
@@ -70,6 +85,20 @@ class ScanConsumer {
   ScanControl& control_;
   const SourceReader& reader_;
   Tap& tap_;
+};
+
+// Two taps in one: each hears what it wants.
+template <typename First, typename Second>
+struct TapPair {
+  static constexpr bool wanted = First::wanted || Second::wanted;
+  static constexpr bool hearsSymbols =
+      kelda::hearsSymbols<First>() || kelda::hearsSymbols<Second>();
+  First& first;
+  Second& second;
+  void token(const Token& token) {
+    if constexpr (First::wanted) first.token(token);
+    if constexpr (Second::wanted) second.token(token);
+  }
 };
 
 // Whether a character of the class, met between tokens, leaves the scan

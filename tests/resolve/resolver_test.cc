@@ -44,7 +44,7 @@ end.)",
       {4, "X", 1, "variable Q.X declaration"},
       {6, "X", 1, "variable Q.X write"},
       {9, "X", 1, "variable X write"},
-      {9, "Q", 1, "routine Q call"}}},
+      {9, "Q", 1, "procedure Q call"}}},
     {"a nested routine sees its parent's locals and parameters",
      R"(program P;
 procedure Outer(A: Integer);
@@ -60,8 +60,8 @@ begin
 end.)",
      {{6, "B", 1, "variable Outer.B write"},
       {6, "A", 1, "parameter Outer.A read"},
-      {4, "Inner", 1, "routine Outer.Inner declaration"},
-      {9, "Inner", 1, "routine Outer.Inner call"}}},
+      {4, "Inner", 1, "procedure Outer.Inner declaration"},
+      {9, "Inner", 1, "procedure Outer.Inner call"}}},
     {"a method body reaches its class's members, before the unit's names, and Self",
      R"(unit U;
 interface
@@ -83,7 +83,7 @@ end;
 end.)",
      {{9, "FCount", 1, "field TFoo.FCount reference"},
       {13, "TFoo", 1, "type TFoo reference"},
-      {13, "Bump", 1, "routine TFoo.Bump definition"},
+      {13, "Bump", 1, "method TFoo.Bump definition"},
       {15, "FCount", 1, "field TFoo.FCount write"},
       {15, "Count", 1, "property TFoo.Count read"},
       {16, "FCount", 1, "field TFoo.FCount write"}}},
@@ -105,9 +105,9 @@ begin
 end;
 begin
 end.)",
-     {{13, "Grow", 1, "routine TBase.Grow call"},
+     {{13, "Grow", 1, "method TBase.Grow call"},
       {14, "Size", 1, "field TBase.Size write"},
-      {11, "Grow", 1, "routine TChild.Grow definition"}}},
+      {11, "Grow", 1, "method TChild.Grow definition"}}},
     {"an ancestor from another unit may hold any name: inherited is external",
      R"(program P;
 type
@@ -144,7 +144,7 @@ begin
   Put(1, 2);
   Put(3);
 end.)",
-     {{6, "Put", 1, "routine Put call"}, {7, "Put", 1, "unresolved call"}}},
+     {{6, "Put", 1, "procedure Put call"}, {7, "Put", 1, "unresolved call"}}},
     {"forward and interface declarations are defined by their bodies",
      R"(unit U;
 interface
@@ -159,11 +159,11 @@ procedure Hidden;
 begin
 end;
 end.)",
-     {{3, "Shown", 1, "routine Shown declaration"},
-      {6, "Shown", 1, "routine Shown definition"},
+     {{3, "Shown", 1, "procedure Shown declaration"},
+      {6, "Shown", 1, "procedure Shown definition"},
       {6, "A", 1, "parameter Shown.A declaration"},
-      {8, "Hidden", 1, "routine Hidden call"},
-      {10, "Hidden", 1, "routine Hidden definition"}}},
+      {8, "Hidden", 1, "procedure Hidden call"},
+      {10, "Hidden", 1, "procedure Hidden definition"}}},
     {"overloaded methods are defined by the heading whose parameters read the same",
      R"(unit U;
 interface
@@ -176,7 +176,7 @@ constructor TIni.Create(const AName: string; ACount: Integer);
 begin
 end;
 end.)",
-     {{8, "Create", 1, "routine TIni.Create definition"},
+     {{8, "Create", 1, "constructor TIni.Create definition"},
       {8, "AName", 1, "parameter TIni.Create.AName declaration"}}},
     {"generics: type parameters belong to the generic; specialize names it",
      R"(program P;
@@ -210,9 +210,9 @@ var L: TList<Integer>;
 begin
   L.Add(1);
 end.)",
-     {{6, "Add", 1, "routine TList.Add definition"},
+     {{6, "Add", 1, "method TList.Add definition"},
       {6, "T", 2, "type parameter TList.T reference"},
-      {11, "Add", 1, "routine TList.Add call"}}},
+      {11, "Add", 1, "method TList.Add call"}}},
     {"a property's clauses name fields and methods, index and default included",
      R"(program P;
 type
@@ -231,10 +231,10 @@ var G: TGrid;
 begin
   G.Cell[1] := G[2];
 end.)",
-     {{8, "GetCell", 1, "routine TGrid.GetCell reference"},
-      {8, "SetCell", 1, "routine TGrid.SetCell reference"},
+     {{8, "GetCell", 1, "method TGrid.GetCell reference"},
+      {8, "SetCell", 1, "method TGrid.SetCell reference"},
       {8, "I", 1, "parameter TGrid.Cell.I declaration"},
-      {9, "Stored", 1, "routine TGrid.Stored reference"},
+      {9, "Stored", 1, "method TGrid.Stored reference"},
       {9, "index", 1, "no occurrence"},
       {9, "default", 1, "no occurrence"},
       {16, "Cell", 1, "property TGrid.Cell write"}}},
@@ -290,7 +290,7 @@ end.)",
       {5, "J", 1, "variable J write"},
       {5, "K", 1, "variable K read"},
       {5, "I", 2, "variable I write"},
-      {5, "Take", 1, "routine Take call"},
+      {5, "Take", 1, "procedure Take call"},
       {6, "K", 1, "variable K write"},
       {6, "S", 1, "variable S write"},
       {6, "S", 2, "variable S write"},

@@ -1,0 +1,69 @@
+#pragma once
+// Collects the resolver's tokens from the FPC lexer's stream while the scan
+// runs: names, numbers, strings and every symbol of the code that is
+// compiled, comments and directives left out.
+#include <cstddef>
+
+#include "resolve/lexeme.h"
+#include "scanner/token.h"
+
+namespace kelda::resolve {
+
+class LexemeTap {
+ public:
+  static constexpr bool wanted = true;
+  static constexpr bool hearsSymbols = true;
+
+  explicit LexemeTap(LexemeList& list) : list_(list) {}
+
+  void token(const Token& token) {
+    if (!token.compiled) return;
+    LexKind kind;
+    switch (token.kind) {
+      case TokenKind::Identifier:
+        kind = LexKind::Name;
+        break;
+      case TokenKind::Number:
+        kind = LexKind::Number;
+        break;
+      case TokenKind::String:
+        kind = LexKind::String;
+        break;
+      case TokenKind::Symbol:
+        // The "&" that lets a reserved word be a name is told after it.
+        if (token.text == "&" && lastWasName_ && lastLine_ == token.line &&
+            lastColumn_ == token.column + 1) {
+          list_.markLastEscaped();
+          lastWasName_ = false;
+          return;
+        }
+        list_.add(LexKind::Symbol, token.text, token.line, token.column);
+        lastWasName_ = false;
+        return;
+      default:
+        return;
+    }
+    // A token told in parts lies where its first part began.
+    if (token.part == TokenPart::Opens) {
+      openLine_ = token.line;
+      openColumn_ = token.column;
+      return;
+    }
+    const LineNumber line = token.part == TokenPart::Closes ? openLine_ : token.line;
+    const std::size_t column = token.part == TokenPart::Closes ? openColumn_ : token.column;
+    list_.add(kind, kind == LexKind::String ? std::string_view("'") : token.text, line, column);
+    lastWasName_ = kind == LexKind::Name;
+    lastLine_ = line;
+    lastColumn_ = column;
+  }
+
+ private:
+  LexemeList& list_;
+  LineNumber openLine_ = 0;
+  std::size_t openColumn_ = 0;
+  bool lastWasName_ = false;
+  LineNumber lastLine_ = 0;
+  std::size_t lastColumn_ = 0;
+};
+
+}  // namespace kelda::resolve
