@@ -32,6 +32,7 @@ enum class EntityKind : std::uint8_t {
   Parameter,
   Label,
   TypeParameter,
+  Result,  // a function's result, declared where its body's heading names it
 };
 
 enum class Role : std::uint8_t { Declaration, Definition, Write, Call, Read, Reference };
@@ -40,7 +41,7 @@ struct KindRow {
   EntityKind kind;
   std::string_view name;
 };
-inline constexpr std::array<KindRow, 19> kindRows{{
+inline constexpr std::array<KindRow, 20> kindRows{{
     {EntityKind::Program, "program"},
     {EntityKind::Unit, "unit"},
     {EntityKind::Type, "type"},
@@ -60,6 +61,7 @@ inline constexpr std::array<KindRow, 19> kindRows{{
     {EntityKind::Parameter, "parameter"},
     {EntityKind::Label, "label"},
     {EntityKind::TypeParameter, "type parameter"},
+    {EntityKind::Result, "result"},
 }};
 constexpr bool kindRowsInOrder() {
   for (std::size_t i = 0; i < kindRows.size(); ++i) {

@@ -51,6 +51,8 @@ struct Ent {
   std::uint32_t paramCount = 0;
   std::uint32_t required = 0;  // parameters without a default
   bool hasParams = false;
+  std::uint32_t at = 0;       // the token whose place the declaration is given (0: its name)
+  int occ = -1;               // the occurrence of its declaring name
   bool indexed = false;       // a property with parameters: "[...]" indexes it
   std::size_t signature = 0;  // a hash of its parameters' modes and types as written
 };
@@ -255,7 +257,7 @@ class Parser {
   int declare(EntityKind kind, int scope) {
     const std::size_t at = pos_++;
     const int id = newEntity(at, kind);
-    occur(at, Role::Declaration, id);
+    ents_.back().occ = occur(at, Role::Declaration, id);
     bind(scope, names_[at], id);
     return id;
   }
@@ -326,14 +328,39 @@ class Parser {
         if (h >= 0) return h;
         continue;
       }
-      if (f.kind == FrameKind::With && f.id < 0) return Unresolved;
-      bool open = false;
-      const int h = findMember(f.id, name, open);
+      bool open = f.id < 0;
+      const int h = f.id < 0 ? -1 : findMember(f.id, name, open);
       if (h >= 0) return h;
-      // A with over a type the file does not fully know may hide any name.
-      if (f.kind == FrameKind::With && open) return Unresolved;
+      // A with over a type the file does not fully know may hide any name
+      // but the variables, parameters and constants the file declares:
+      // members are rarely named like them.
+      if (f.kind == FrameKind::With && open) {
+        const int beyond = lookupFrom(i, name);
+        if (beyond < 0) return Unresolved;
+        const EntityKind kind =
+            ents_[static_cast<std::size_t>(binds_[static_cast<std::size_t>(beyond)].entity)].kind;
+        const bool value = kind == EntityKind::Variable || kind == EntityKind::Parameter ||
+                           kind == EntityKind::Constant || kind == EntityKind::TypedConstant;
+        return value ? beyond : Unresolved;
+      }
     }
     return External;
+  }
+  // The lookup beyond frame i, where a with of unknown type stands.
+  int lookupFrom(std::size_t i, int name) const {
+    for (std::size_t j = i; j-- > 0;) {
+      const Frame& f = chain_[j];
+      if (f.kind == FrameKind::Scope) {
+        const int h = head(f.id, name);
+        if (h >= 0) return h;
+        continue;
+      }
+      bool open = f.id < 0;
+      const int h = f.id < 0 ? -1 : findMember(f.id, name, open);
+      if (h >= 0) return h;
+      if (f.kind == FrameKind::With && open) return -1;
+    }
+    return -1;
   }
 
   bool fits(int routine, int argc) const {
@@ -347,8 +374,11 @@ class Parser {
   // routines the one whose parameters fit the count of arguments.
   int choose(int h, int argc) const {
     if (h < 0) return h;
-    if (binds_[static_cast<std::size_t>(h)].next < 0)
-      return binds_[static_cast<std::size_t>(h)].entity;
+    const int first = binds_[static_cast<std::size_t>(h)].entity;
+    if (binds_[static_cast<std::size_t>(h)].next < 0 ||
+        !isRoutine(ents_[static_cast<std::size_t>(first)].kind)) {
+      return first;
+    }
     int pick = Unresolved;
     int count = 0;
     for (int at = h; at >= 0; at = binds_[static_cast<std::size_t>(at)].next) {
@@ -713,6 +743,8 @@ class Parser {
         continue;
       }
       take(Word::Type);
+      // The compiler places a type where its definition begins.
+      if (!atEnd()) ents_[static_cast<std::size_t>(id)].at = static_cast<std::uint32_t>(pos_);
       typeExpr(id);
       hints();
       if (!sym(";")) {
@@ -1427,6 +1459,24 @@ class Parser {
     }
     if (e.type < 0) e.type = ents_[static_cast<std::size_t>(placeholder)].type;
     for (int p : params) ents_[static_cast<std::size_t>(p)].parent = entity;
+    // A body's heading names the parameters its declaration declared: the
+    // body refers to those.
+    if (e.paramCount == params.size() && !params.empty() &&
+        paramStore_[e.firstParam] != params.front()) {
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        const int declared = paramStore_[e.firstParam + i];
+        Ent& own = ents_[static_cast<std::size_t>(params[i])];
+        if (names_[own.lexeme] != names_[ents_[static_cast<std::size_t>(declared)].lexeme])
+          continue;
+        own.hidden = true;
+        if (own.occ >= 0) {
+          occs_[static_cast<std::size_t>(own.occ)].entity = declared;
+          occs_[static_cast<std::size_t>(own.occ)].role = Role::Definition;
+        }
+        binds_.push_back({declared, -1});
+        heads_[key(scope, names_[own.lexeme])] = static_cast<int>(binds_.size()) - 1;
+      }
+    }
     if (bodiless) return;
     // The body.
     parent_ = entity;
@@ -1434,6 +1484,14 @@ class Parser {
     declScope_ = scope;
     const int savedRoutine = routine_;
     const int savedOwner = owner_;
+    const int savedResult = result_;
+    result_ = -1;
+    if (function && kind != Word::Operator && nameAt < n_) {
+      // Result, as the compiler places it: at the name of the body's heading.
+      result_ = newEntity(nameAt, EntityKind::Result);
+      ents_[static_cast<std::size_t>(result_)].parent = entity;
+      ents_[static_cast<std::size_t>(result_)].type = ents_[static_cast<std::size_t>(entity)].type;
+    }
     routine_ = entity;
     owner_ = type >= 0 ? type : owner_;
     declarations(Context::Local);
@@ -1446,6 +1504,7 @@ class Parser {
     sym(";");
     routine_ = savedRoutine;
     owner_ = savedOwner;
+    result_ = savedResult;
   }
 
   // The routines of that name declared ahead in the enclosing scopes
@@ -1850,8 +1909,7 @@ class Parser {
   bool writesArgument(int callee, int builtin, int index) const {
     if (callee >= 0) {
       const Ent& r = ents_[static_cast<std::size_t>(callee)];
-      if (!isRoutine(r.kind) || static_cast<std::uint32_t>(index) >= r.paramCount)
-        return false;
+      if (!isRoutine(r.kind) || static_cast<std::uint32_t>(index) >= r.paramCount) return false;
       return ents_[static_cast<std::size_t>(
                        paramStore_[r.firstParam + static_cast<std::uint32_t>(index)])]
           .writes;
@@ -1899,8 +1957,7 @@ class Parser {
     } else if (from == Unresolved) {
       result = Unresolved;
     }
-    const bool call =
-        result >= 0 && isRoutine(ents_[static_cast<std::size_t>(result)].kind);
+    const bool call = result >= 0 && isRoutine(ents_[static_cast<std::size_t>(result)].kind);
     lastOcc_ = occur(at, call ? Role::Call : role, result);
     return result;
   }
@@ -1950,7 +2007,7 @@ class Parser {
         return steps(v, base, 0, type);
       }
       if (name == resultName_ && routine_ >= 0 && lookup(name) == External) {
-        v.occ = occur(at, base, External);
+        v.occ = occur(at, base, result_ >= 0 ? result_ : External);
         v.entity = External;
         return steps(v, base, 0, ents_[static_cast<std::size_t>(routine_)].type);
       }
@@ -1994,9 +2051,7 @@ class Parser {
     while (!atEnd()) {
       if (isSym("(")) {
         const int callee =
-            entity >= 0 && isRoutine(ents_[static_cast<std::size_t>(entity)].kind)
-                ? entity
-                : -1;
+            entity >= 0 && isRoutine(ents_[static_cast<std::size_t>(entity)].kind) ? entity : -1;
         ++pos_;
         ++parenDepth_;
         const int savedConst = constType_;
@@ -2083,10 +2138,12 @@ class Parser {
       shown[i] = static_cast<int>(r.entities.size());
       Entity e;
       const Lexeme& l = lx_[ents_[i].lexeme];
-      e.name = std::string(lx_.text(l));
+      e.name =
+          ents_[i].kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(l));
       e.kind = ents_[i].kind;
-      e.line = l.line;
-      e.column = l.column;
+      const Lexeme& place = lx_[ents_[i].at != 0 ? ents_[i].at : ents_[i].lexeme];
+      e.line = place.line;
+      e.column = place.column;
       r.entities.push_back(std::move(e));
     }
     for (std::size_t i = 0; i < ents_.size(); ++i) {
@@ -2126,6 +2183,7 @@ class Parser {
   int resultName_ = -1;
   int atName_ = -1;
   int lastOcc_ = -1;
+  int result_ = -1;  // the Result of the function whose body is being read
   int interfaceScope_ = -1;
   int implScope_ = -1;
   int typeSectionLevel_ = 0;

@@ -136,7 +136,10 @@ def compare(judge, entities, source_lines, out):
     for entity in entities:
         if not entity.get("line"):
             continue
-        decl = judge.declaration((entity["line"], entity["column"]))
+        # Only a routine's heading stands for its procsym: a function's
+        # Result is declared at the same place as its body's heading.
+        place = (entity["line"], entity["column"])
+        decl = judge.declaration(place) if "procsym" in KINDS.get(entity["kind"], ()) else place
         label = entity.get("qualified_name") or entity["name"]
         if decl in judge.decls:
             want = judge.kind_of(decl)

@@ -121,20 +121,22 @@ end;
 begin
 end.)",
      {{8, "Loaded", 1, "external call"}}},
-    {"with over a record the file declares; with over an unknown type decides nothing",
+    {"with over a record the file declares; with over an unknown type hides all but values",
      R"(program P;
 type TPoint = record X, Y: Integer; end;
 var Pt: TPoint; X: Integer; F: TForeign;
+procedure Paint; begin end;
 begin
   with Pt do X := Y;
-  with F do X := 1;
+  with F do begin X := 1; Paint; end;
   X := Pt.Y;
 end.)",
-     {{5, "X", 1, "field TPoint.X write"},
-      {5, "Y", 1, "field TPoint.Y read"},
-      {6, "X", 1, "unresolved write"},
+     {{6, "X", 1, "field TPoint.X write"},
+      {6, "Y", 1, "field TPoint.Y read"},
       {7, "X", 1, "variable X write"},
-      {7, "Y", 1, "field TPoint.Y read"}}},
+      {7, "Paint", 1, "unresolved call"},
+      {8, "X", 1, "variable X write"},
+      {8, "Y", 1, "field TPoint.Y read"}}},
     {"overloads: a call is tied only when the argument count picks one",
      R"(program P;
 procedure Put(A: Integer); overload; begin end;
@@ -161,7 +163,7 @@ end;
 end.)",
      {{3, "Shown", 1, "procedure Shown declaration"},
       {6, "Shown", 1, "procedure Shown definition"},
-      {6, "A", 1, "parameter Shown.A declaration"},
+      {6, "A", 1, "parameter Shown.A definition"},
       {8, "Hidden", 1, "procedure Hidden call"},
       {10, "Hidden", 1, "procedure Hidden definition"}}},
     {"overloaded methods are defined by the heading whose parameters read the same",
@@ -177,7 +179,7 @@ begin
 end;
 end.)",
      {{8, "Create", 1, "constructor TIni.Create definition"},
-      {8, "AName", 1, "parameter TIni.Create.AName declaration"}}},
+      {8, "AName", 1, "parameter TIni.Create.AName definition"}}},
     {"generics: type parameters belong to the generic; specialize names it",
      R"(program P;
 type
