@@ -1,0 +1,11 @@
+program P;
+type
+  TChild = class(TComponent)
+    procedure Loaded; override;
+  end;
+procedure TChild.Loaded;
+begin
+  inherited Loaded;
+end;
+begin
+end.
