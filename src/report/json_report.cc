@@ -61,7 +61,7 @@ std::string_view listName(int listNumber) {
 
 // The "entities" array of resolved names.
 static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
-                   const resolve::LexemeList& lexemes) {
+                          const resolve::LexemeList& lexemes) {
   using resolve::Occurrence;
   // The occurrences of each entity, and of each name tied to none, by name.
   std::vector<std::vector<const Occurrence*>> byEntity(r.entities.size());

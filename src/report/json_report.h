@@ -1,9 +1,9 @@
 #pragma once
 // The cross-reference as one JSON object, for scripts and editors.
 #include "report/cross_reference.h"
+#include "report/report_facts.h"
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
-#include "report/report_facts.h"
 #include "system/listing_sink.h"
 
 namespace kelda {
