@@ -13,6 +13,7 @@
 #include "driver/unix_face.h"
 #include "options/command_line.h"
 #include "report/page_layout.h"
+#include "server/language_server.h"
 #include "system/descriptor_io.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
   std::set_new_handler([] { kelda::stopProcessNow("Cannot allocate memory", 1); });
   // A file-size limit is a write that fails with its reason, in every face.
   signal(SIGXFSZ, SIG_IGN);
+  // The language server: the protocol on standard input and output.
+  if (argc == 2 && std::strcmp(argv[1], "--lsp") == 0) {
+    kelda::occupyClosedStandardDescriptors();
+    return kelda::server::runLanguageServer(STDIN_FILENO, STDOUT_FILENO);
+  }
 
   // A standard descriptor left closed by whoever started us would go to the
   // first file opened: the keyboard would then read the source as keys, and

@@ -2,6 +2,7 @@
 # Fails when a file under src/X includes a header of a folder above X in the
 # layer order, bottom to top:
 #   system < console < options < symbols < scanner < resolve < report < driver
+# with server beside driver at the top (the faces hand over to it).
 # Known exceptions stand in an allow-list, one include a line as
 #   src/FOLDER/FILE FOLDER/HEADER
 # (blank lines and lines from # on are ignored). An entry that no longer
@@ -15,6 +16,7 @@ allow=${2:?allow-list}
 layers=(system console options symbols scanner resolve report driver)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+rank[server]=${rank[driver]}
 
 declare -A allowed seen
 while IFS= read -r line || [[ -n $line ]]; do

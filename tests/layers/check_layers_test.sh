@@ -55,6 +55,15 @@ name="an allowed include does not cover another file"
 tree 'src/scanner/s.cc=#include "report/r.h"' 'src/scanner/t.cc=#include "report/r.h"'
 expect 1 "src/scanner/t.cc includes report/r.h" $'src/scanner/s.cc report/r.h\n'
 
+name="the server and the faces beside it include each other and every layer"
+tree 'src/driver/main.cc=#include "server/l.h"' 'src/server/l.cc=#include "driver/f.h"' \
+  'src/server/m.cc=#include "system/x.h"'
+expect 0 "" ""
+
+name="no layer below includes the server"
+tree 'src/report/r.cc=#include "server/l.h"'
+expect 1 "src/report/r.cc includes server/l.h: server is above report" ""
+
 name="a folder outside the order fails"
 tree 'src/parser/p.cc=#include "system/x.h"'
 expect 1 "src/parser: a folder that has no place in the layer order" ""

@@ -1,0 +1,1045 @@
+#include "server/language_server.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "server/file_index.h"
+#include "server/message_reader.h"
+#include "server/project_settings.h"
+#include "server/text_positions.h"
+#include "system/descriptor_io.h"
+#include "system/source_tree.h"
+
+namespace kelda::server {
+namespace {
+
+using nlohmann::json;
+
+// JSON-RPC's and the protocol's error codes.
+enum ErrorCode {
+  ParseError = -32700,
+  InvalidRequest = -32600,
+  MethodNotFound = -32601,
+  InvalidParams = -32602,
+  ServerNotInitialized = -32002,
+  RequestFailed = -32803,
+  RequestCancelled = -32800,
+};
+
+// A request's failure, thrown by a handler and answered as its error.
+struct Refusal {
+  int code;
+  std::string message;
+};
+
+std::string dumped(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Writes framed messages; several threads may write.
+class Output {
+ public:
+  explicit Output(int fd) : fd_(fd) {}
+  void send(const json& message) {
+    const std::string framed = frameMessage(dumped(message));
+    const std::lock_guard lock(mutex_);
+    writeAll(fd_, framed.data(), framed.size());
+  }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+};
+
+struct SourceFile {
+  std::string text;
+  LineMap lines{""};
+  FileIndex index;
+  bool open = false;
+};
+
+// A place in the workspace: a file and one of its entities.
+struct Target {
+  std::string path;
+  int entity = Unresolved;
+  bool operator==(const Target&) const = default;
+};
+
+const char* symbolKind(const FileIndex& index, const Entity& entity) {
+  (void)index;
+  switch (entity.kind) {
+    case EntityKind::Program:
+    case EntityKind::Unit:
+      return "module";
+    case EntityKind::Type:
+      return "type";
+    case EntityKind::Constant:
+      return "constant";
+    case EntityKind::EnumValue:
+      return "enumeration value";
+    case EntityKind::Variable:
+      return "variable";
+    case EntityKind::Field:
+      return "field";
+    case EntityKind::Property:
+      return "property";
+    case EntityKind::Routine:
+      return "routine";
+    case EntityKind::Parameter:
+      return "parameter";
+    case EntityKind::Label:
+      return "label";
+  }
+  return "name";
+}
+
+// The protocol's SymbolKind numbers.
+int protocolKind(const FileIndex& index, const Entity& entity) {
+  switch (entity.kind) {
+    case EntityKind::Program:
+    case EntityKind::Unit:
+      return 2;  // Module
+    case EntityKind::Type:
+      return 5;  // Class
+    case EntityKind::Constant:
+      return 14;
+    case EntityKind::EnumValue:
+      return 22;
+    case EntityKind::Variable:
+    case EntityKind::Parameter:
+      return 13;
+    case EntityKind::Field:
+      return 8;
+    case EntityKind::Property:
+      return 7;
+    case EntityKind::Routine:
+      if (entity.parent >= 0 &&
+          index.entities[static_cast<std::size_t>(entity.parent)].kind == EntityKind::Type) {
+        return 6;  // Method
+      }
+      return 12;  // Function
+    case EntityKind::Label:
+      return 20;  // Key
+  }
+  return 13;
+}
+
+bool isIdentifier(std::string_view name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return !isReservedWord(upper);
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+class Server {
+ public:
+  Server(int input, int output) : input_(input), output_(output) {}
+
+  int run() {
+    std::thread reader([this] { readMessages(); });
+    int status = 1;
+    for (;;) {
+      std::unique_lock lock(queueMutex_);
+      queueReady_.wait(lock, [this] { return !queue_.empty(); });
+      std::optional<json> message = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      if (!message) break;  // the input ended
+      if (handle(*message)) {
+        status = shutdown_ ? 0 : 1;
+        break;
+      }
+    }
+    stopIndexing();
+    if (inputEnded_) {
+      reader.join();
+    } else {
+      // The client said exit: the reader may wait on an input that stays
+      // open, so it is left to end with the process, and the server with it.
+      reader.detach();
+      readerLeft_ = true;
+    }
+    return status;
+  }
+  bool readerLeft() const { return readerLeft_; }
+
+ private:
+  // Reads frames into the queue; cancellations are taken at once.
+  void readMessages() {
+    DescriptorSource source(input_);
+    MessageReader reader(source);
+    for (;;) {
+      Frame frame = reader.next();
+      if (frame.kind == Frame::Kind::End) break;
+      if (frame.kind == Frame::Kind::Fault) {
+        log("a message that cannot be read: " + frame.fault);
+        output_.send({{"jsonrpc", "2.0"},
+                      {"id", nullptr},
+                      {"error", {{"code", ParseError}, {"message", frame.fault}}}});
+        continue;
+      }
+      json message = json::parse(frame.body, nullptr, false);
+      if (message.is_discarded()) {
+        output_.send({{"jsonrpc", "2.0"},
+                      {"id", nullptr},
+                      {"error", {{"code", ParseError}, {"message", "not JSON"}}}});
+        continue;
+      }
+      if (message.is_object() && message.value("method", json()) == "$/cancelRequest") {
+        const json params = message.value("params", json::object());
+        if (params.is_object() && params.contains("id")) {
+          const std::lock_guard lock(queueMutex_);
+          cancelled_.insert(dumped(params["id"]));
+        }
+        continue;
+      }
+      push(std::move(message));
+    }
+    inputEnded_ = true;
+    push(std::nullopt);
+  }
+
+  void push(std::optional<json> message) {
+    {
+      const std::lock_guard lock(queueMutex_);
+      queue_.push_back(std::move(message));
+    }
+    queueReady_.notify_one();
+  }
+
+  bool takeCancelled(const json& id) {
+    const std::lock_guard lock(queueMutex_);
+    return cancelled_.erase(dumped(id)) > 0;
+  }
+
+  void log(const std::string& text, int type = 3) {
+    std::fprintf(stderr, "kelda: %s\n", text.c_str());
+    if (initialized_) {
+      output_.send({{"jsonrpc", "2.0"},
+                    {"method", "window/logMessage"},
+                    {"params", {{"type", type}, {"message", text}}}});
+    }
+  }
+
+  void reply(const json& id, json result) {
+    output_.send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+  }
+  void fail(const json& id, int code, const std::string& message) {
+    output_.send(
+        {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+  }
+
+  // Handles one message; true when the server is to end.
+  bool handle(const json& message) {
+    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+      // A response to one of our requests (progress creation) needs nothing.
+      if (message.is_object() && message.contains("id") &&
+          (message.contains("result") || message.contains("error"))) {
+        return false;
+      }
+      fail(message.is_object() && message.contains("id") ? message["id"] : json(), InvalidRequest,
+           "not a request or notification");
+      return false;
+    }
+    const std::string method = message["method"];
+    const bool request = message.contains("id");
+    const json id = request ? message["id"] : json();
+    if (request && !id.is_string() && !id.is_number_integer()) {
+      fail(json(), InvalidRequest, "an id that is neither a number nor a string");
+      return false;
+    }
+    const json params = message.value("params", json::object());
+    if (method == "exit") return true;
+    if (request && takeCancelled(id)) {
+      fail(id, RequestCancelled, "cancelled");
+      return false;
+    }
+    if (!initialized_ && method != "initialize") {
+      if (request) fail(id, ServerNotInitialized, "initialize comes first");
+      return false;
+    }
+    if (shutdown_ && request) {
+      fail(id, InvalidRequest, "the server is shut down");
+      return false;
+    }
+    try {
+      if (request) {
+        reply(id, answer(method, params));
+      } else {
+        notification(method, params);
+      }
+    } catch (const Refusal& refusal) {
+      if (request) fail(id, refusal.code, refusal.message);
+    } catch (const json::exception& error) {
+      if (request)
+        fail(id, InvalidParams, std::string("parameters not as expected: ") + error.what());
+    }
+    return false;
+  }
+
+  json answer(const std::string& method, const json& params) {
+    if (method == "initialize") return initialize(params);
+    if (method == "shutdown") {
+      shutdown_ = true;
+      stopIndexing();
+      return nullptr;
+    }
+    if (method == "textDocument/definition" || method == "textDocument/declaration") {
+      return definition(params);
+    }
+    if (method == "textDocument/references") return references(params);
+    if (method == "textDocument/documentHighlight") return highlights(params);
+    if (method == "textDocument/documentSymbol") return documentSymbols(params);
+    if (method == "workspace/symbol") return workspaceSymbols(params);
+    if (method == "textDocument/hover") return hover(params);
+    if (method == "textDocument/prepareRename") return prepareRename(params);
+    if (method == "textDocument/rename") return rename(params);
+    throw Refusal{MethodNotFound, "no method " + method};
+  }
+
+  void notification(const std::string& method, const json& params) {
+    if (method == "initialized") return;
+    if (method == "textDocument/didOpen") return didOpen(params);
+    if (method == "textDocument/didChange") return didChange(params);
+    if (method == "textDocument/didSave") return didSave(params);
+    if (method == "textDocument/didClose") return didClose(params);
+    if (method == "workspace/didChangeWatchedFiles") return didChangeWatchedFiles(params);
+    if (method == "workspace/didChangeConfiguration") return didChangeConfiguration(params);
+    // Other notifications, $/ ones included, may be ignored.
+  }
+
+  // ---- settings and the index ----
+
+  json initialize(const json& params) {
+    if (initialized_) throw Refusal{InvalidRequest, "initialize was sent before"};
+    std::string root;
+    if (params.contains("rootUri") && params["rootUri"].is_string()) {
+      if (auto path = pathOfUri(params["rootUri"].get<std::string>())) root = *path;
+    } else if (params.contains("rootPath") && params["rootPath"].is_string()) {
+      root = params["rootPath"].get<std::string>();
+    }
+    if (!root.empty()) {
+      std::error_code failure;
+      const auto absolute = std::filesystem::weakly_canonical(root, failure);
+      if (!failure) root = absolute.string();
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+    }
+    root_ = root;
+    initializationOptions_ = params.value("initializationOptions", json::object());
+    const json capabilities = params.value("capabilities", json::object());
+    progress_ = capabilities.is_object() &&
+                capabilities.value("/window/workDoneProgress"_json_pointer, false);
+    initialized_ = true;
+    loadSettings();
+    startIndexing();
+    return {{"capabilities",
+             {{"positionEncoding", "utf-16"},
+              {"textDocumentSync",
+               {{"openClose", true}, {"change", 2}, {"save", {{"includeText", true}}}}},
+              {"definitionProvider", true},
+              {"declarationProvider", true},
+              {"referencesProvider", true},
+              {"documentHighlightProvider", true},
+              {"documentSymbolProvider", true},
+              {"workspaceSymbolProvider", true},
+              {"hoverProvider", true},
+              {"renameProvider", {{"prepareProvider", true}}}}},
+            {"serverInfo", {{"name", "kelda"}, {"version", KELDA_VERSION}}}};
+  }
+
+  void loadSettings() {
+    Settings settings;
+    std::vector<std::string> problems;
+    if (!root_.empty()) {
+      if (auto text = readFile(root_ + "/" + std::string(ProjectFileName))) {
+        applyProjectFile(*text, settings, problems);
+      }
+    }
+    applySettings(initializationOptions_, settings, problems);
+    applySettings(clientSettings_, settings, problems);
+    for (const std::string& problem : problems) log(problem, 2);
+    const std::lock_guard lock(filesMutex_);
+    settings_ = settings;
+  }
+
+  void startIndexing() {
+    if (root_.empty()) return;
+    SourceWalk walk = walkSourceTree(root_, settings_.excludes);
+    for (const std::string& problem : walk.problems) log(problem, 2);
+    const auto paths = std::make_shared<std::vector<std::string>>();
+    for (FoundSource& source : walk.sources) paths->push_back(std::move(source.path));
+    total_ = paths->size();
+    done_ = 0;
+    stopping_ = false;
+    std::size_t workers = settings_.jobs > 0 ? static_cast<std::size_t>(settings_.jobs)
+                                             : std::max(1u, std::thread::hardware_concurrency());
+    workers = std::clamp<std::size_t>(std::min(workers, paths->size()), 1, 32);
+    const std::string token = "kelda-index-" + std::to_string(++generation_);
+    if (progress_) {
+      output_.send({{"jsonrpc", "2.0"},
+                    {"id", token},
+                    {"method", "window/workDoneProgress/create"},
+                    {"params", {{"token", token}}}});
+      sendProgress(token, {{"kind", "begin"},
+                           {"title", "Indexing"},
+                           {"percentage", 0},
+                           {"message", "0/" + std::to_string(total_)}});
+    }
+    const auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    const auto running = std::make_shared<std::atomic<std::size_t>>(workers);
+    const Dialect dialect = settings_.dialect;
+    for (std::size_t i = 0; i < workers; ++i) {
+      indexers_.emplace_back([this, paths, next, running, dialect, token] {
+        for (;;) {
+          const std::size_t at = next->fetch_add(1);
+          if (at >= paths->size() || stopping_) break;
+          const std::string& path = (*paths)[at];
+          std::optional<std::string> text = readFile(path);
+          if (text) {
+            FileIndex index = indexSource(*text, dialect);
+            const std::lock_guard lock(filesMutex_);
+            SourceFile& file = files_[path];
+            if (!file.open) {
+              file.text = std::move(*text);
+              file.lines = LineMap(file.text);
+              file.index = std::move(index);
+              linksStale_ = true;
+            }
+          }
+          const std::size_t finished = ++done_;
+          if (progress_ && (finished % 16 == 0 || finished == paths->size())) {
+            sendProgress(token,
+                         {{"kind", "report"},
+                          {"percentage", finished * 100 / std::max<std::size_t>(1, total_)},
+                          {"message", std::to_string(finished) + "/" + std::to_string(total_)}});
+          }
+        }
+        if (--*running == 0) {
+          if (progress_) {
+            sendProgress(token, {{"kind", "end"},
+                                 {"message", std::to_string(done_.load()) + " files indexed"}});
+          }
+          log("index ready: " + std::to_string(done_.load()) + " files", 4);
+        }
+      });
+    }
+  }
+
+  void sendProgress(const std::string& token, json value) {
+    output_.send({{"jsonrpc", "2.0"},
+                  {"method", "$/progress"},
+                  {"params", {{"token", token}, {"value", std::move(value)}}}});
+  }
+
+  void stopIndexing() {
+    stopping_ = true;
+    for (std::thread& thread : indexers_) thread.join();
+    indexers_.clear();
+  }
+
+  bool indexComplete() const { return done_.load() >= total_; }
+
+  // ---- documents ----
+
+  // The path of a document the client names, which must be open or in the
+  // workspace.
+  std::string documentPath(const json& params) {
+    const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    const std::optional<std::string> path = pathOfUri(uri);
+    if (!path) throw Refusal{InvalidParams, "not a file URI: " + uri};
+    {
+      const std::lock_guard lock(filesMutex_);
+      const auto found = files_.find(*path);
+      if (found != files_.end() && found->second.open) return *path;
+    }
+    if (root_.empty() || !isWithin(*path, root_)) {
+      throw Refusal{InvalidParams, *path + " is outside the workspace"};
+    }
+    return *path;
+  }
+
+  void storeText(const std::string& path, std::string text, bool open) {
+    FileIndex index = indexSource(text, settings_.dialect);
+    {
+      const std::lock_guard lock(filesMutex_);
+      SourceFile& file = files_[path];
+      file.text = std::move(text);
+      file.lines = LineMap(file.text);
+      file.index = std::move(index);
+      file.open = open;
+      linksStale_ = true;
+    }
+    publishDiagnostics(path);
+  }
+
+  void publishDiagnostics(const std::string& path) {
+    json diagnostics = json::array();
+    {
+      const std::lock_guard lock(filesMutex_);
+      const SourceFile& file = files_[path];
+      for (const Diagnostic& diagnostic : file.index.diagnostics) {
+        diagnostics.push_back(
+            {{"range", range(file, diagnostic.line, diagnostic.column, diagnostic.length)},
+             {"severity", 2},
+             {"source", "kelda"},
+             {"message", diagnostic.message}});
+      }
+    }
+    output_.send({{"jsonrpc", "2.0"},
+                  {"method", "textDocument/publishDiagnostics"},
+                  {"params", {{"uri", uriOfPath(path)}, {"diagnostics", diagnostics}}}});
+  }
+
+  void didOpen(const json& params) {
+    const json& document = params.at("textDocument");
+    const std::optional<std::string> path = pathOfUri(document.at("uri").get<std::string>());
+    if (!path) return;
+    storeText(*path, document.at("text").get<std::string>(), true);
+  }
+
+  void didChange(const json& params) {
+    const std::optional<std::string> path =
+        pathOfUri(params.at("textDocument").at("uri").get<std::string>());
+    if (!path) return;
+    std::string text;
+    {
+      const std::lock_guard lock(filesMutex_);
+      const auto found = files_.find(*path);
+      if (found == files_.end() || !found->second.open) return;
+      text = found->second.text;
+    }
+    for (const json& change : params.at("contentChanges")) {
+      if (!change.contains("range")) {
+        text = change.at("text").get<std::string>();
+        continue;
+      }
+      const LineMap lines(text);
+      const json& range = change["range"];
+      const auto at = [&](const json& position) {
+        return lines.offset(text, position.at("line").get<std::size_t>(),
+                            position.at("character").get<std::size_t>());
+      };
+      const std::size_t start = at(range.at("start"));
+      const std::size_t end = std::max(start, at(range.at("end")));
+      text.replace(start, end - start, change.at("text").get<std::string>());
+    }
+    storeText(*path, std::move(text), true);
+  }
+
+  void didSave(const json& params) {
+    if (!params.contains("text")) return;
+    const std::optional<std::string> path =
+        pathOfUri(params.at("textDocument").at("uri").get<std::string>());
+    if (path) storeText(*path, params["text"].get<std::string>(), true);
+  }
+
+  void didClose(const json& params) {
+    const std::optional<std::string> path =
+        pathOfUri(params.at("textDocument").at("uri").get<std::string>());
+    if (!path) return;
+    // The file on the disk stands again, if it is one of the workspace.
+    std::optional<std::string> text;
+    if (!root_.empty() && isWithin(*path, root_)) text = readFile(*path);
+    if (text) {
+      storeText(*path, std::move(*text), false);
+    } else {
+      const std::lock_guard lock(filesMutex_);
+      files_.erase(*path);
+      linksStale_ = true;
+    }
+    output_.send({{"jsonrpc", "2.0"},
+                  {"method", "textDocument/publishDiagnostics"},
+                  {"params", {{"uri", uriOfPath(*path)}, {"diagnostics", json::array()}}}});
+  }
+
+  void didChangeWatchedFiles(const json& params) {
+    for (const json& change : params.at("changes")) {
+      const std::optional<std::string> path = pathOfUri(change.at("uri").get<std::string>());
+      if (!path || root_.empty() || !isWithin(*path, root_)) continue;
+      {
+        const std::lock_guard lock(filesMutex_);
+        const auto found = files_.find(*path);
+        if (found != files_.end() && found->second.open) continue;
+      }
+      std::optional<std::string> text;
+      if (change.value("type", 0) != 3) text = readFile(*path);
+      if (text) {
+        FileIndex index = indexSource(*text, settings_.dialect);
+        const std::lock_guard lock(filesMutex_);
+        SourceFile& file = files_[*path];
+        file.text = std::move(*text);
+        file.lines = LineMap(file.text);
+        file.index = std::move(index);
+      } else {
+        const std::lock_guard lock(filesMutex_);
+        files_.erase(*path);
+      }
+      const std::lock_guard lock(filesMutex_);
+      linksStale_ = true;
+    }
+  }
+
+  void didChangeConfiguration(const json& params) {
+    json settings = params.value("settings", json::object());
+    if (settings.is_object() && settings.contains("kelda")) settings = settings["kelda"];
+    clientSettings_ = settings;
+    const Settings before = settings_;
+    loadSettings();
+    if (settings_ == before) return;
+    // Everything is read again under the new settings; open documents too.
+    stopIndexing();
+    std::vector<std::pair<std::string, std::string>> open;
+    {
+      const std::lock_guard lock(filesMutex_);
+      for (auto& [path, file] : files_) {
+        if (file.open) open.emplace_back(path, file.text);
+      }
+      files_.clear();
+      linksStale_ = true;
+    }
+    for (auto& [path, text] : open) storeText(path, std::move(text), true);
+    startIndexing();
+  }
+
+  // ---- lookups; the caller holds filesMutex_ ----
+
+  json position(const SourceFile& file, LineNumber line, std::uint32_t column) const {
+    const std::size_t lineIndex = line == 0 ? 0 : static_cast<std::size_t>(line - 1);
+    const std::string_view text = file.lines.line(file.text, lineIndex);
+    return {{"line", lineIndex}, {"character", utf16Units(text, column == 0 ? 0 : column - 1)}};
+  }
+  json range(const SourceFile& file, LineNumber line, std::uint32_t column,
+             std::uint32_t length) const {
+    return {{"start", position(file, line, column)},
+            {"end", position(file, line, column + length)}};
+  }
+  json location(const std::string& path, const SourceFile& file, LineNumber line,
+                std::uint32_t column, std::uint32_t length) const {
+    return {{"uri", uriOfPath(path)}, {"range", range(file, line, column, length)}};
+  }
+
+  const SourceFile& fileAt(const std::string& path) {
+    const auto found = files_.find(path);
+    if (found != files_.end()) return found->second;
+    // A workspace file the index has not read yet is read now.
+    std::optional<std::string> text = readFile(path);
+    if (!text) throw Refusal{RequestFailed, path + ": cannot be read"};
+    SourceFile& file = files_[path];
+    file.index = indexSource(*text, settings_.dialect);
+    file.text = std::move(*text);
+    file.lines = LineMap(file.text);
+    linksStale_ = true;
+    return file;
+  }
+
+  // The occurrence under a protocol position, or -1.
+  int occurrenceAt(const SourceFile& file, const json& params) const {
+    const json& where = params.at("position");
+    const std::size_t lineIndex = where.at("line").get<std::size_t>();
+    const std::size_t character = where.at("character").get<std::size_t>();
+    const std::string_view text = file.lines.line(file.text, lineIndex);
+    const std::size_t column = bytesOfUnits(text, character) + 1;
+    const auto& occurrences = file.index.occurrences;
+    const LineNumber line = static_cast<LineNumber>(lineIndex + 1);
+    const auto first = std::lower_bound(
+        occurrences.begin(), occurrences.end(), line,
+        [](const Occurrence& occurrence, LineNumber value) { return occurrence.line < value; });
+    for (auto it = first; it != occurrences.end() && it->line == line; ++it) {
+      // The position may stand just after the name, as a cursor does.
+      if (column >= it->column && column <= it->column + it->length) {
+        return static_cast<int>(it - occurrences.begin());
+      }
+    }
+    return -1;
+  }
+
+  // Exported entities of every file by name, for names the file does not
+  // declare.
+  void refreshLinks() {
+    if (!linksStale_) return;
+    exported_.clear();
+    units_.clear();
+    for (const auto& [path, file] : files_) {
+      for (std::size_t i = 0; i < file.index.entities.size(); ++i) {
+        const Entity& entity = file.index.entities[i];
+        if (entity.exported) {
+          exported_[file.index.keys[entity.name]].push_back({path, static_cast<int>(i)});
+        }
+      }
+      if (!file.index.unitName.empty()) units_[file.index.unitName].push_back(path);
+    }
+    linksStale_ = false;
+  }
+
+  // What the occurrence denotes: an entity of its own file, or one exported
+  // by a unit the file uses when the file declares no such name; nothing
+  // when that is not one entity.
+  std::optional<Target> targetOf(const std::string& path, const SourceFile& file,
+                                 const Occurrence& occurrence) {
+    if (occurrence.entity != Unresolved) return Target{path, occurrence.entity};
+    const std::string& key = file.index.keys[occurrence.name];
+    for (const Entity& entity : file.index.entities) {
+      if (entity.name == occurrence.name) return std::nullopt;
+    }
+    refreshLinks();
+    const auto found = exported_.find(key);
+    if (found == exported_.end()) return std::nullopt;
+    std::optional<Target> only;
+    for (const Target& candidate : found->second) {
+      const FileIndex& other = files_.at(candidate.path).index;
+      const bool used = std::find(file.index.uses.begin(), file.index.uses.end(), other.unitName) !=
+                        file.index.uses.end();
+      if (!used || occurrence.member) continue;
+      if (only) return std::nullopt;
+      only = candidate;
+    }
+    return only;
+  }
+
+  struct Found {
+    std::string path;
+    const SourceFile* file;
+    const Occurrence* occurrence;
+  };
+
+  // Every occurrence in the workspace of the name, in path and source order.
+  template <typename Visit>
+  void eachOccurrenceNamed(const std::string& key, Visit visit) {
+    for (auto& [path, file] : files_) {
+      const int name = file.index.findKey(key);
+      if (name < 0) continue;
+      for (const Occurrence& occurrence : file.index.occurrences) {
+        if (occurrence.name == static_cast<std::uint32_t>(name)) visit(path, file, occurrence);
+      }
+    }
+  }
+
+  std::string note() const {
+    if (indexComplete()) return {};
+    return " (the index is not complete: " + std::to_string(done_.load()) + " of " +
+           std::to_string(total_) + " files read)";
+  }
+
+  // ---- requests ----
+
+  json definition(const json& params) {
+    const std::string path = documentPath(params);
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const int at = occurrenceAt(file, params);
+    if (at < 0) return nullptr;
+    const std::optional<Target> target =
+        targetOf(path, file, file.index.occurrences[static_cast<std::size_t>(at)]);
+    if (!target) return nullptr;
+    const SourceFile& home = files_.at(target->path);
+    const Entity& entity = home.index.entities[static_cast<std::size_t>(target->entity)];
+    return location(target->path, home, entity.line, entity.column, entity.length);
+  }
+
+  json references(const json& params) {
+    const std::string path = documentPath(params);
+    const bool includeDeclaration = params.value("/context/includeDeclaration"_json_pointer, true);
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const int at = occurrenceAt(file, params);
+    if (at < 0) return json::array();
+    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
+    const std::optional<Target> target = targetOf(path, file, occurrence);
+    const std::string key = file.index.keys[occurrence.name];
+    json result = json::array();
+    // A name the index cannot tie to one declaration is found by its spelling.
+    eachOccurrenceNamed(key, [&](const std::string& where, const SourceFile& other,
+                                 const Occurrence& candidate) {
+      if (target) {
+        const std::optional<Target> denoted = targetOf(where, other, candidate);
+        if (!denoted || !(*denoted == *target)) return;
+      }
+      const bool declaring = candidate.role == Role::Declaration;
+      if (declaring && !includeDeclaration) return;
+      result.push_back(location(where, other, candidate.line, candidate.column, candidate.length));
+    });
+    return result;
+  }
+
+  json highlights(const json& params) {
+    const std::string path = documentPath(params);
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const int at = occurrenceAt(file, params);
+    if (at < 0) return json::array();
+    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
+    const std::optional<Target> target = targetOf(path, file, occurrence);
+    json result = json::array();
+    for (const Occurrence& candidate : file.index.occurrences) {
+      if (candidate.name != occurrence.name) continue;
+      if (target) {
+        const std::optional<Target> denoted = targetOf(path, file, candidate);
+        if (!denoted || !(*denoted == *target)) continue;
+      }
+      // Text for a declaration, Read 2, Write 3.
+      const int kind = candidate.role == Role::Write ? 3 : candidate.role == Role::Read ? 2 : 1;
+      result.push_back({{"range", range(file, candidate.line, candidate.column, candidate.length)},
+                        {"kind", kind}});
+    }
+    return result;
+  }
+
+  json documentSymbols(const json& params) {
+    const std::string path = documentPath(params);
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const auto& entities = file.index.entities;
+    std::vector<json> symbols(entities.size());
+    std::vector<std::vector<std::size_t>> children(entities.size());
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      if (entities[i].kind == EntityKind::Parameter) continue;
+      if (entities[i].parent >= 0) {
+        children[static_cast<std::size_t>(entities[i].parent)].push_back(i);
+      } else {
+        roots.push_back(i);
+      }
+    }
+    // Children come after their parents, so the tree is built from the end.
+    for (std::size_t i = entities.size(); i-- > 0;) {
+      const Entity& entity = entities[i];
+      if (entity.kind == EntityKind::Parameter) continue;
+      const json where = range(file, entity.line, entity.column, entity.length);
+      json symbol = {{"name", entity.spelling},
+                     {"detail", symbolKind(file.index, entity)},
+                     {"kind", protocolKind(file.index, entity)},
+                     {"range", where},
+                     {"selectionRange", where}};
+      json nested = json::array();
+      for (std::size_t child : children[i]) nested.push_back(std::move(symbols[child]));
+      if (!nested.empty()) symbol["children"] = std::move(nested);
+      symbols[i] = std::move(symbol);
+    }
+    json result = json::array();
+    for (std::size_t i : roots) result.push_back(std::move(symbols[i]));
+    return result;
+  }
+
+  json workspaceSymbols(const json& params) {
+    std::string query = params.at("query").get<std::string>();
+    for (char& c : query) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const auto fuzzy = [&](std::string_view key) {
+      std::size_t at = 0;
+      for (const char c : key) {
+        if (at < query.size() && c == query[at]) ++at;
+      }
+      return at == query.size();
+    };
+    const std::lock_guard lock(filesMutex_);
+    json prefixed = json::array();
+    json others = json::array();
+    constexpr std::size_t Limit = 500;
+    for (const auto& [path, file] : files_) {
+      for (const Entity& entity : file.index.entities) {
+        if (entity.kind == EntityKind::Parameter) continue;
+        const std::string& key = file.index.keys[entity.name];
+        const bool prefix = key.starts_with(query);
+        if (!prefix && !fuzzy(key)) continue;
+        json& into = prefix ? prefixed : others;
+        if (prefixed.size() + others.size() >= Limit) break;
+        json symbol = {
+            {"name", entity.spelling},
+            {"kind", protocolKind(file.index, entity)},
+            {"location", location(path, file, entity.line, entity.column, entity.length)}};
+        if (entity.parent >= 0) {
+          symbol["containerName"] =
+              file.index.entities[static_cast<std::size_t>(entity.parent)].spelling;
+        }
+        into.push_back(std::move(symbol));
+      }
+    }
+    for (json& symbol : others) prefixed.push_back(std::move(symbol));
+    return prefixed;
+  }
+
+  std::string qualifiedName(const FileIndex& index, int entity) const {
+    std::string name = index.entities[static_cast<std::size_t>(entity)].spelling;
+    int parent = index.entities[static_cast<std::size_t>(entity)].parent;
+    while (parent >= 0) {
+      const Entity& outer = index.entities[static_cast<std::size_t>(parent)];
+      if (outer.kind == EntityKind::Program || outer.kind == EntityKind::Unit) break;
+      name = outer.spelling + "." + name;
+      parent = outer.parent;
+    }
+    return name;
+  }
+
+  json hover(const json& params) {
+    const std::string path = documentPath(params);
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const int at = occurrenceAt(file, params);
+    if (at < 0) return nullptr;
+    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
+    const std::optional<Target> target = targetOf(path, file, occurrence);
+    std::string text;
+    if (!target) {
+      text =
+          "`" + file.index.keys[occurrence.name] + "`: no declaration KELDA can tie it to" + note();
+    } else {
+      const SourceFile& home = files_.at(target->path);
+      const Entity& entity = home.index.entities[static_cast<std::size_t>(target->entity)];
+      text = "(" + std::string(symbolKind(home.index, entity)) + ") **" +
+             qualifiedName(home.index, target->entity) + "**, declared on line " +
+             std::to_string(entity.line);
+      if (target->path != path) {
+        text += " of " + std::filesystem::path(target->path).filename().string();
+      }
+      text += note();
+      const std::string_view line =
+          home.lines.line(home.text, static_cast<std::size_t>(entity.line - 1));
+      text += "\n\n```pascal\n" + std::string(line.substr(0, 200)) + "\n```";
+    }
+    return {{"contents", {{"kind", "markdown"}, {"value", text}}},
+            {"range", range(file, occurrence.line, occurrence.column, occurrence.length)}};
+  }
+
+  // The target of a rename, or a refusal saying why there is none.
+  Target renameTarget(const std::string& path, const SourceFile& file, int at) {
+    if (at < 0) throw Refusal{RequestFailed, "no name at this position"};
+    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
+    const std::string key = file.index.keys[occurrence.name];
+    const std::optional<Target> target = targetOf(path, file, occurrence);
+    if (!target) {
+      throw Refusal{RequestFailed, key +
+                                       " cannot be renamed: KELDA cannot tell which declaration "
+                                       "it names"};
+    }
+    if (!indexComplete()) {
+      throw Refusal{RequestFailed, key + " cannot be renamed yet: the index is not complete"};
+    }
+    // A rename never leaves code half renamed: every occurrence of the
+    // spelling must be tied to a declaration.
+    std::string unresolved;
+    eachOccurrenceNamed(
+        key, [&](const std::string& where, const SourceFile& other, const Occurrence& candidate) {
+          if (unresolved.empty() && !targetOf(where, other, candidate)) {
+            unresolved = std::filesystem::path(where).filename().string() + ":" +
+                         std::to_string(candidate.line) + ":" + std::to_string(candidate.column);
+          }
+        });
+    if (!unresolved.empty()) {
+      throw Refusal{RequestFailed, key + " cannot be renamed: KELDA cannot tell what " + key +
+                                       " at " + unresolved + " names"};
+    }
+    return *target;
+  }
+
+  json prepareRename(const json& params) {
+    const std::string path = documentPath(params);
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const int at = occurrenceAt(file, params);
+    renameTarget(path, file, at);
+    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
+    return {
+        {"range", range(file, occurrence.line, occurrence.column, occurrence.length)},
+        {"placeholder", file.lines.line(file.text, static_cast<std::size_t>(occurrence.line - 1))
+                            .substr(occurrence.column - 1, occurrence.length)}};
+  }
+
+  json rename(const json& params) {
+    const std::string path = documentPath(params);
+    const std::string newName = params.at("newName").get<std::string>();
+    if (!isIdentifier(newName)) throw Refusal{InvalidParams, newName + " is not a Pascal name"};
+    const std::lock_guard lock(filesMutex_);
+    const SourceFile& file = fileAt(path);
+    const int at = occurrenceAt(file, params);
+    const Target target = renameTarget(path, file, at);
+    const std::string key =
+        file.index.keys[file.index.occurrences[static_cast<std::size_t>(at)].name];
+    json changes = json::object();
+    eachOccurrenceNamed(
+        key, [&](const std::string& where, const SourceFile& other, const Occurrence& candidate) {
+          const std::optional<Target> denoted = targetOf(where, other, candidate);
+          if (!denoted || !(*denoted == target)) return;
+          changes[uriOfPath(where)].push_back(
+              {{"range", range(other, candidate.line, candidate.column, candidate.length)},
+               {"newText", newName}});
+        });
+    return {{"changes", changes}};
+  }
+
+  int input_;
+  Output output_;
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_;
+  std::deque<std::optional<json>> queue_;
+  std::set<std::string> cancelled_;
+  std::atomic<bool> inputEnded_ = false;
+  bool readerLeft_ = false;
+
+  std::atomic<bool> initialized_ = false;
+  bool shutdown_ = false;
+  bool progress_ = false;
+  std::string root_;
+  json initializationOptions_ = json::object();
+  json clientSettings_ = json::object();
+  Settings settings_;
+
+  std::mutex filesMutex_;
+  std::map<std::string, SourceFile> files_;
+  bool linksStale_ = true;
+  std::unordered_map<std::string, std::vector<Target>> exported_;
+  std::unordered_map<std::string, std::vector<std::string>> units_;
+
+  std::vector<std::thread> indexers_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<std::size_t> done_ = 0;
+  std::size_t total_ = 0;
+  int generation_ = 0;
+};
+
+}  // namespace
+
+int runLanguageServer(int input, int output) {
+  // A server whose reader still waits on the input must outlive this call.
+  auto server = std::make_unique<Server>(input, output);
+  const int status = server->run();
+  // Its detached reader still holds it, and the process ends with both.
+  if (server->readerLeft()) static_cast<void>(server.release());
+  return status;
+}
+
+}  // namespace kelda::server

@@ -1,0 +1,42 @@
+#pragma once
+// The settings of a workspace: from a project file at its root, the client's
+// initializationOptions and workspace/didChangeConfiguration, in that order,
+// each over the one before.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "options/run_options.h"
+
+namespace kelda::server {
+
+// The project file looked for at the workspace's root.
+inline constexpr std::string_view ProjectFileName = "kelda.toml";
+
+struct Settings {
+  Dialect dialect = Dialect::MS;  // the Unix face's default
+  std::string mode;               // fpc, objfpc, delphi, tp, macpas; empty: the dialect's
+  std::vector<std::string> defines;
+  std::vector<std::string> includePaths;  // relative to the root unless absolute
+  std::vector<std::string> unitPaths;
+  std::vector<std::string> excludes;  // globs, as --exclude takes them
+  int jobs = 0;                       // indexing threads; 0: one per processor
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Applies the keys of a JSON object (dialect, mode, defines, includePaths,
+// unitPaths, exclude, jobs); the keys it cannot use are said in `problems`
+// and leave the setting as it was. A value that is not an object is ignored.
+void applySettings(const nlohmann::json& object, Settings& settings,
+                   std::vector<std::string>& problems);
+
+// Applies a project file: lines of `key = value` where a value is a quoted
+// string, a whole number, or a list of strings in brackets on its line; `#`
+// starts a comment; keys as above, also in snake case (include_paths).
+void applyProjectFile(std::string_view text, Settings& settings,
+                      std::vector<std::string>& problems);
+
+}  // namespace kelda::server
