@@ -107,6 +107,10 @@ void MessageReader::resynchronise() {
 
 Frame MessageReader::next() {
   Frame frame;
+  if (resynchronise_) {
+    resynchronise_ = false;
+    resynchronise();
+  }
   // Line ends between frames are tolerated.
   while (want(1) && (buffer_[pos_] == '\r' || buffer_[pos_] == '\n')) ++pos_;
   if (!want(1)) return frame;
@@ -142,7 +146,9 @@ Frame MessageReader::next() {
   }
   if (frame.fault.empty() && !haveLength) frame.fault = "no Content-Length header";
   if (!frame.fault.empty()) {
-    resynchronise();
+    // The fault is told at once; the search for the next header waits for
+    // the next call, which may have to wait for the client.
+    resynchronise_ = true;
     return frame;
   }
   pos_ = headerEnd + 4;

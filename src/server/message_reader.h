@@ -70,6 +70,7 @@ class MessageReader {
   std::string buffer_;
   std::size_t pos_ = 0;
   bool ended_ = false;
+  bool resynchronise_ = false;  // after a fault, before the next frame
 };
 
 // The frame of one body: its header and the body.

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""kelda --lsp driven as a child through a scripted session: the requests an
+editor sends on the shapes fixture, an edit, and a table of protocol faults,
+each answered with the right error or a clean exit, never a hang."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+kelda, fixtures = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append(f"{what}: {detail}")
+
+
+class Session:
+    def __init__(self, root):
+        self.child = subprocess.Popen([kelda, "--lsp"], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.root = root
+        self.messages = []
+        self.ready = threading.Condition()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        out = self.child.stdout
+        while True:
+            length = None
+            while True:
+                line = out.readline()
+                if not line:
+                    with self.ready:
+                        self.messages.append(None)
+                        self.ready.notify_all()
+                    return
+                if line == b"\r\n":
+                    break
+                name, _, value = line.decode().partition(":")
+                if name.lower() == "content-length":
+                    length = int(value)
+            body = json.loads(out.read(length))
+            with self.ready:
+                self.messages.append(body)
+                self.ready.notify_all()
+
+    def raw(self, data):
+        self.child.stdin.write(data)
+        self.child.stdin.flush()
+
+    def send(self, message):
+        body = json.dumps(message).encode()
+        self.raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+    def wait_for(self, match, timeout=10):
+        with self.ready:
+            found = self.ready.wait_for(
+                lambda: any(m is None or match(m) for m in self.messages), timeout)
+            if not found:
+                raise SystemExit("no answer in time: a hang; unclaimed: %s" % self.messages[-3:])
+            for m in self.messages:
+                if m is not None and match(m):
+                    self.messages.remove(m)
+                    return m
+            return None
+
+    def request(self, id, method, params):
+        self.send({"jsonrpc": "2.0", "id": id, "method": method, "params": params})
+        return self.wait_for(lambda m: m.get("id") == id and "method" not in m)
+
+    def notify(self, method, params):
+        self.send({"jsonrpc": "2.0", "method": method, "params": params})
+
+    def uri(self, name):
+        return "file://" + os.path.join(self.root, name)
+
+    def start(self):
+        answer = self.request(1, "initialize", {
+            "rootUri": "file://" + self.root,
+            "capabilities": {"window": {"workDoneProgress": True}},
+            "initializationOptions": {"dialect": "fpc"}})
+        self.notify("initialized", {})
+        return answer
+
+    def finish(self):
+        self.child.stdin.close()
+        return self.child.wait(timeout=60)
+
+
+def at(session, name, line, character):
+    return {"textDocument": {"uri": session.uri(name)},
+            "position": {"line": line, "character": character}}
+
+
+def spans(locations):
+    return sorted((os.path.basename(l["uri"]), l["range"]["start"]["line"],
+                   l["range"]["start"]["character"]) for l in locations)
+
+
+work = tempfile.mkdtemp()
+try:
+    root = os.path.join(work, "shapes")
+    shutil.copytree(os.path.join(fixtures, "shapes"), root)
+
+    # The editor's session.
+    s = Session(root)
+    init = s.start()
+    caps = init["result"]["capabilities"]
+    check("capabilities", caps.get("renameProvider", {}).get("prepareProvider") and
+          caps["textDocumentSync"]["change"] == 2, caps)
+    end = s.wait_for(lambda m: m.get("method") == "$/progress" and
+                     m["params"]["value"]["kind"] == "end")
+    check("progress ends with the index", "2 files" in end["params"]["value"]["message"], end)
+    text = open(os.path.join(root, "drawing.pas")).read()
+    s.notify("textDocument/didOpen", {"textDocument": {
+        "uri": s.uri("drawing.pas"), "languageId": "pascal", "version": 1, "text": text}})
+    # Twice, called in drawing.pas, is declared in geometry.pas's interface.
+    d = s.request(2, "textDocument/definition", at(s, "drawing.pas", 13, 22))["result"]
+    check("definition across units", spans([d]) == [("geometry.pas", 16, 9)], d)
+    r = s.request(3, "textDocument/references", {
+        **at(s, "drawing.pas", 6, 3), "context": {"includeDeclaration": False}})["result"]
+    check("references without the declaration",
+          spans(r) == [("drawing.pas", 13, 4), ("drawing.pas", 13, 13), ("drawing.pas", 17, 2),
+                       ("drawing.pas", 20, 10)], r)
+    h = s.request(4, "textDocument/documentHighlight", at(s, "drawing.pas", 6, 3))["result"]
+    check("highlights tell writes from reads",
+          [x["kind"] for x in h] == [1, 3, 2, 3, 2], h)
+    o = s.request(5, "textDocument/documentSymbol",
+                  {"textDocument": {"uri": s.uri("geometry.pas")}})["result"]
+    tree = {c["name"]: [g["name"] for g in c.get("children", [])] for c in o[0]["children"]}
+    check("outline nests members and values", tree.get("TShape") ==
+          ["FWidth", "FColour", "Create", "Area", "Width"] and
+          tree.get("TColour") == ["Red", "Green", "Blue"] and tree.get("Twice") == ["Doubled"],
+          tree)
+    w = s.request(6, "workspace/symbol", {"query": "tw"})["result"]
+    check("workspace symbol by prefix", [x["name"] for x in w][:1] == ["Twice"], w)
+    w = s.request(7, "workspace/symbol", {"query": "tcr"})["result"]
+    check("workspace symbol fuzzy", "TColour" in [x["name"] for x in w], w)
+    v = s.request(8, "textDocument/hover", at(s, "drawing.pas", 10, 3))["result"]
+    check("hover says kind and qualified name",
+          "(variable) **Report.Line**, declared on line 11" in v["contents"]["value"], v)
+    p = s.request(9, "textDocument/prepareRename", at(s, "drawing.pas", 20, 3))
+    check("rename refused for a builtin", "error" in p and "cannot" in p["error"]["message"], p)
+    e = s.request(10, "textDocument/rename",
+                  {**at(s, "drawing.pas", 13, 22), "newName": "Double"})["result"]
+    edited = {os.path.basename(u): len(x) for u, x in e["changes"].items()}
+    check("rename across units", edited == {"drawing.pas": 1, "geometry.pas": 3}, edited)
+    bad = s.request(11, "textDocument/rename", {**at(s, "drawing.pas", 13, 22), "newName": "begin"})
+    check("a reserved word is no new name", bad.get("error", {}).get("code") == -32602, bad)
+
+    # An incremental edit is seen by the next request: Total renamed on line 7.
+    s.notify("textDocument/didChange", {
+        "textDocument": {"uri": s.uri("drawing.pas"), "version": 2},
+        "contentChanges": [{"range": {"start": {"line": 6, "character": 2},
+                                      "end": {"line": 6, "character": 7}}, "text": "Sum"}]})
+    r = s.request(12, "textDocument/references", {
+        **at(s, "drawing.pas", 6, 3), "context": {"includeDeclaration": True}})["result"]
+    check("an edit is reflected", spans(r) == [("drawing.pas", 6, 2)], r)
+    # The faults, each in the running session.
+    faults = [
+        ("malformed JSON", b"Content-Length: 5\r\n\r\n{nope", -32700),
+        ("a wrong header", b"Content-Lenght: 2\r\n\r\n{}", -32700),
+        ("not a request", json.dumps({"jsonrpc": "2.0", "id": 20}).encode(), -32600),
+    ]
+    for what, data, code in faults:
+        if not data.startswith(b"Content"):
+            data = b"Content-Length: %d\r\n\r\n" % len(data) + data
+        s.raw(data)
+        m = s.wait_for(lambda m: "error" in m and m["error"]["code"] == code)
+        check(what, m is not None, "no error")
+    m = s.request(21, "no/such/method", {})
+    check("an unknown method", m.get("error", {}).get("code") == -32601, m)
+    m = s.request(22, "textDocument/definition", {
+        "textDocument": {"uri": "file:///etc/passwd"}, "position": {"line": 0, "character": 0}})
+    check("a file outside the workspace", m.get("error", {}).get("code") == -32602 and
+          "outside the workspace" in m["error"]["message"], m)
+    m = s.request(23, "textDocument/hover", {"textDocument": {"uri": s.uri("drawing.pas")}})
+    check("parameters missing", m.get("error", {}).get("code") == -32602, m)
+    # A request cancelled before it is handled: the cancellation comes first.
+    cancel = json.dumps({"jsonrpc": "2.0", "method": "$/cancelRequest",
+                         "params": {"id": 24}}).encode()
+    s.raw(b"Content-Length: %d\r\n\r\n" % len(cancel) + cancel)
+    m = s.request(24, "textDocument/hover", at(s, "drawing.pas", 11, 3))
+    check("a cancelled request", m.get("error", {}).get("code") == -32800, m)
+    m = s.request(25, "shutdown", None)
+    check("shutdown", m.get("result", 1) is None, m)
+    m = s.request(26, "textDocument/hover", at(s, "drawing.pas", 11, 3))
+    check("a request after shutdown", m.get("error", {}).get("code") == -32600, m)
+    s.notify("exit", None)
+    check("exit after shutdown is status 0", s.child.wait(timeout=60) == 0)
+    err = s.child.stderr.read().decode()
+    check("logs on standard error", "index ready" in err, err)
+
+    # A client that leaves without shutdown, and one that never initializes.
+    s = Session(root)
+    s.start()
+    check("an input that ends is status 1", s.finish() == 1)
+    s = Session(root)
+    m = s.request(1, "textDocument/hover", at(s, "drawing.pas", 0, 0))
+    check("initialize comes first", m.get("error", {}).get("code") == -32002, m)
+    s.notify("exit", None)
+    check("exit without shutdown is status 1", s.child.wait(timeout=60) == 1)
+finally:
+    shutil.rmtree(work)
+
+for failure in failures:
+    print("FAIL", failure)
+sys.exit(1 if failures else 0)
