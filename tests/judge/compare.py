@@ -143,7 +143,10 @@ def compare(judge, entities, source_lines, out):
         label = entity.get("qualified_name") or entity["name"]
         if decl in judge.decls:
             want = judge.kind_of(decl)
-            if want not in KINDS.get(entity["kind"], set()):
+            # A function's Result lies at its heading, where the compiler
+            # also declares the function.
+            if want not in KINDS.get(entity["kind"], set()) and not (
+                    entity["kind"] == "result" and want == "procsym"):
                 kind_faults += 1
                 differences.append(f"{decl[0]}:{decl[1]}: {label} is a {entity['kind']},"
                                    f" the compiler's {want}")
