@@ -57,6 +57,12 @@ int openPath(const std::string& path, std::string& error) {
   return -1;
 }
 
+int duplicateStandardInput(std::string& error) {
+  const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) error = std::strerror(errno);
+  return fd;
+}
+
 RunResult failure(RunOutcome outcome, FileError error) {
   RunResult result;
   result.outcome = outcome;
@@ -88,8 +94,12 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   // The input and the listing stay open to the end of the run.
   std::string error;
   const bool pc = files.form == NameForm::Pc;
-  const int inputFd =
-      pc ? openForReading(files.inputName, error) : openPath(files.inputName, error);
+  // "-" is standard input, read through a descriptor of its own, which the
+  // run closes.
+  const bool standardInput = !pc && files.inputName == "-";
+  const int inputFd = pc              ? openForReading(files.inputName, error)
+                      : standardInput ? duplicateStandardInput(error)
+                                      : openPath(files.inputName, error);
   if (inputFd < 0) {
     return failure(RunOutcome::OpenFailed, inputError(files, FileOperation::Open, error));
   }

@@ -1,5 +1,6 @@
 #include "driver/unix_face.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -184,6 +185,23 @@ long long sizeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
 }
 
+// Whether the first 64 KiB of a file hold a NUL byte, as no Pascal source
+// does. Standard input, and what cannot be opened, is left to the run.
+bool holdsNulByte(const std::string& path) {
+  if (path == "-") return false;
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool found = false;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::array<char, 64 * 1024> head;
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    found = got > 0 && std::memchr(head.data(), '\0', static_cast<std::size_t>(got)) != nullptr;
+  }
+  ::close(fd);
+  return found;
+}
+
 // A progress line is worth drawing only for runs that take a while.
 constexpr long long ProgressThreshold = 4 * 1000 * 1000;
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
@@ -274,6 +292,10 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
       listings.push_back(listingPathFor(source, "", options.format));
     }
   }
+  // Standard input's listing goes to standard output unless -o names one.
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (sources[k] == "-" && !line.output) listings[k] = "-";
+  }
   std::vector<Job> jobs(planned.size());
   for (std::size_t i = 0; i < planned.size(); ++i) jobs[i].refusal = planned[i].fault;
   for (std::size_t k = 0; k < sourceJobs.size(); ++k) {
@@ -347,8 +369,12 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   // name, on the exit-cleanup record, and takes its name only once complete:
   // one that fails or is interrupted leaves nothing behind, and an existing
   // listing as it was.
-  auto runJob = [&run](Job& job, Console& console, SymbolTable& table) {
+  auto runJob = [&run, &line](Job& job, Console& console, SymbolTable& table) {
     if (!job.refusal.empty()) return;
+    if (!line.binary && holdsNulByte(job.files.inputName)) {
+      job.refusal = quotedName(job.files.inputName) + ": not a text file";
+      return;
+    }
     RunObserver observer;
     job.result = run.run(job.files, console, observer, table);
   };

@@ -167,12 +167,6 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
             " were given";
     return false;
   }
-  for (const std::string& file : line.files) {
-    if (file == "-") {
-      error = "standard input is not read: name the source file";
-      return false;
-    }
-  }
   return true;
 }
 

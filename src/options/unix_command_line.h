@@ -32,7 +32,7 @@ struct UnixCommandLine {
   std::optional<Dialect> dialect;
   std::optional<OutputFormat> format;
 
-  std::vector<std::string> files;     // in the order given
+  std::vector<std::string> files;     // in the order given; "-" is standard input
   std::optional<std::string> output;  // the listing of the one file; "-" is standard output
   std::optional<std::string> outputDirectory;
   std::vector<std::string> excludes;  // globs of what a directory's walk leaves out
@@ -40,6 +40,7 @@ struct UnixCommandLine {
   bool quiet = false;
   bool crlf = false;
   bool noConfig = false;
+  bool binary = false;  // read a file that holds a NUL byte as any other
 
   // Puts the named settings into the record.
   void applyTo(RunOptions& options) const;

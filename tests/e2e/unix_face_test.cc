@@ -320,6 +320,48 @@ TEST(UnixFace, AnOptionAnywhereOrAnExistingPathWithASlashFirstChoosesTheUnixFace
   }
 }
 
+TEST(UnixFace, StandardInputIsReadAsDashAndItsListingGoesToStandardOutput) {
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  ProcessRequest request;
+  request.directory = dir.path();
+  request.environment = {Epoch};
+  request.input = SmallProgram;
+  request.arguments = {"-q", "-"};
+  const ProcessResult piped = runProcess(request);
+  ASSERT_EQ(piped.exitStatus, 0) << piped.describe();
+  request.input = "";
+  request.arguments = {"-q", "-o", "-", "prog.pas"};
+  const ProcessResult named = runProcess(request);
+  ASSERT_EQ(named.exitStatus, 0) << named.describe();
+  // The same cross-reference; only the headings' source name differs.
+  EXPECT_NE(piped.output.find("Source file: -"), std::string::npos);
+  EXPECT_NE(piped.output.find("Count --------    2    4\n"), std::string::npos);
+  EXPECT_EQ(piped.output.size(), named.output.size());  // the name's field is padded alike
+
+  request.input = SmallProgram;
+  request.arguments = {"-q", "-o", "in.lst", "-"};
+  ASSERT_EQ(runProcess(request).exitStatus, 0);
+  EXPECT_NE(dir.read("in.lst").find("Source file: -"), std::string::npos);
+}
+
+TEST(UnixFace, AFileWithANulByteIsSkippedAsNoTextUnlessBinaryIsAsked) {
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  // The NUL lies just inside the first 64 KiB; one just past it is text.
+  dir.write("bin.pas", std::string(65535, 'a') + '\0');
+  dir.write("late.pas", std::string(65536, ' ') + '\0');
+  const ProcessResult run = runUnix(dir, {"-q", "prog.pas", "bin.pas", "late.pas"});
+  EXPECT_EQ(run.exitStatus, 1) << run.describe();
+  EXPECT_EQ(run.errors, "kelda: bin.pas: not a text file\n");
+  EXPECT_TRUE(dir.exists("prog.lst") && dir.exists("late.lst"));
+  EXPECT_FALSE(dir.exists("bin.lst"));
+
+  const ProcessResult binary = runUnix(dir, {"-q", "--binary", "bin.pas"});
+  EXPECT_EQ(binary.exitStatus, 0) << binary.describe();
+  EXPECT_TRUE(dir.exists("bin.lst"));
+}
+
 TEST(UnixFace, TheConfigurationFileIsReadUnlessRefusedAndTheCommandLineWins) {
   ScratchDir dir;
   dir.write("prog.pas", SmallProgram);

@@ -119,10 +119,8 @@ TEST(UnixCommandLine, FilesOutputsJobsAndTheUnixOnlySettings) {
 
   // "--" ends the options: what follows is a file, leading "-" and all.
   p = parse({"-l", "--", "-w", "--list", "-"});
-  ASSERT_FALSE(p.accepted);  // "-" is standard input, which is not read
-  p = parse({"-l", "--", "-w", "--list"});
   ASSERT_TRUE(p.accepted) << p.error;
-  EXPECT_EQ(p.line.files, (std::vector<std::string>{"-w", "--list"}));
+  EXPECT_EQ(p.line.files, (std::vector<std::string>{"-w", "--list", "-"}));
   EXPECT_EQ(p.options.lineWidth, 80);
 }
 
@@ -167,7 +165,6 @@ TEST(UnixCommandLine, RefusalsSayWhy) {
       {{"-l"}, "no FILE to cross-reference"},
       {{"-o", "x.lst", "a", "b"}, "--output names the listing of one FILE, and 2 were given"},
       {{"-o", "x.lst", "-O", "d", "a"}, "--output and --output-dir cannot be given together"},
-      {{"-l", "-"}, "standard input is not read: name the source file"},
       {{"-o", "", "a"}, "option '--output' needs a file name ('-' for standard output)"},
       {{"--output=", "a"}, "option '--output' needs a file name ('-' for standard output)"},
       {{"-O", "", "a"}, "option '--output-dir' needs a directory name"},
