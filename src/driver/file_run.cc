@@ -26,36 +26,11 @@
 #include "system/line_reader.h"
 #include "system/listing_output.h"
 #include "system/listing_sink.h"
+#include "system/source_open.h"
 
 namespace kelda {
 
 namespace {
-
-// Opens a source by its path as given. Only a regular file is read: a FIFO
-// without a writer would wait forever in the open, and a device such as
-// /dev/zero would never end; a directory would fail only later. The open does
-// not wait, and the descriptor blocks again once it is known to be a file.
-int openPath(const std::string& path, std::string& error) {
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return -1;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    error = std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    error = std::strerror(EISDIR);
-  } else if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = std::strerror(errno);
-  } else {
-    return fd;
-  }
-  ::close(fd);
-  return -1;
-}
 
 int duplicateStandardInput(std::string& error) {
   const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -99,7 +74,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   const bool standardInput = !pc && files.inputName == "-";
   const int inputFd = pc              ? openForReading(files.inputName, error)
                       : standardInput ? duplicateStandardInput(error)
-                                      : openPath(files.inputName, error);
+                                      : openSourcePath(files.inputName, error);
   if (inputFd < 0) {
     return failure(RunOutcome::OpenFailed, inputError(files, FileOperation::Open, error));
   }

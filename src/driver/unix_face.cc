@@ -29,6 +29,7 @@
 #include "driver/program.h"
 #include "driver/silent_console.h"
 #include "driver/usage.h"
+#include "driver/whole_run.h"
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
 #include "report/report_facts.h"
@@ -202,6 +203,22 @@ bool holdsNulByte(const std::string& path) {
   return found;
 }
 
+// Reads the dialect's word lists; a missing one is a warning, as its names are
+// then listed as ordinary ones. Null when one could not be read.
+std::unique_ptr<WordLists> loadWords(Dialect dialect) {
+  auto words = std::make_unique<WordLists>(dialect);
+  const WordListLoad load = loadWordLists(*words, dialect);
+  for (const MissingWordList& missing : load.missing) {
+    writeError("kelda: warning: " + std::string(missing.fileName) +
+               " not found; its words are listed as ordinary names\n");
+  }
+  if (load.error) {
+    writeError("kelda: " + unixMessage(*load.error) + "\n");
+    return nullptr;
+  }
+  return words;
+}
+
 // A progress line is worth drawing only for runs that take a while.
 constexpr long long ProgressThreshold = 4 * 1000 * 1000;
 constexpr auto ProgressInterval = std::chrono::milliseconds(100);
@@ -268,6 +285,14 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   // The sizes serve only the progress line, which only a terminal shows.
   const bool errorsOnTerminal = isatty(STDERR_FILENO) == 1;
   const std::vector<PlannedSource> planned = planSources(line.files, line.excludes);
+  if (line.wholeRun()) {
+    // One output for all the files: --find, the stream forms and the index.
+    std::unique_ptr<WordLists> words = loadWords(options.dialect);
+    if (!words) return line.finds.empty() ? ExitFailed : ExitRefused;
+    Interrupts::install();
+    return runWholeRun(line, planned, options, *words,
+                       [](const std::string& message) { writeError("kelda: " + message + "\n"); });
+  }
   std::vector<std::size_t> sourceJobs;  // the jobs that have a source
   for (std::size_t i = 0; i < planned.size(); ++i) {
     if (planned[i].fault.empty()) sourceJobs.push_back(i);
@@ -340,18 +365,9 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     return ExitFailed;
   }
 
-  // The word lists are read once and shared by every job; a missing one is
-  // a warning, as its names are then listed as ordinary ones.
-  auto words = std::make_unique<WordLists>(options.dialect);
-  const WordListLoad load = loadWordLists(*words, options.dialect);
-  for (const MissingWordList& missing : load.missing) {
-    writeError("kelda: warning: " + std::string(missing.fileName) +
-               " not found; its words are listed as ordinary names\n");
-  }
-  if (load.error) {
-    writeError("kelda: " + unixMessage(*load.error) + "\n");
-    return ExitFailed;
-  }
+  // The word lists are read once and shared by every job.
+  std::unique_ptr<WordLists> words = loadWords(options.dialect);
+  if (!words) return ExitFailed;
   const FileRun run(options, *words, stamp);
   // Every file takes its buffers and gives them back: the allocator keeps
   // them for the next file, instead of returning them to the system and

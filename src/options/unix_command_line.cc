@@ -162,7 +162,16 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
     error = "--output and --output-dir cannot be given together";
     return false;
   }
-  if (line.output && line.files.size() > 1) {
+  if (!line.finds.empty() &&
+      (line.index || line.streamForm || line.format || line.output || line.outputDirectory)) {
+    error = "--find writes its lines on standard output, without --index, --format or an output";
+    return false;
+  }
+  if (line.index && (line.streamForm || line.format == OutputFormat::Html)) {
+    error = "--index is written as text or json";
+    return false;
+  }
+  if (line.output && line.files.size() > 1 && !line.wholeRun()) {
     error = "--output names the listing of one FILE, and " + std::to_string(line.files.size()) +
             " were given";
     return false;

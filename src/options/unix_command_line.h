@@ -18,6 +18,11 @@ inline constexpr int MaxJobsAtOnce = 32;
 // the dialect of its design.
 inline constexpr Dialect UnixDefaultDialect = Dialect::FPC;
 
+// The forms that make one output for the whole run instead of a listing per
+// file: a stream of JSON documents, one a line, and the tags files of vi and
+// of Emacs.
+enum class StreamForm { JsonLines, Ctags, Etags };
+
 // What a Unix command line asks for. The settings of RunOptions are kept
 // apart from the record, because they go over those of the configuration
 // file, which is read only once the command line has said whether to.
@@ -31,6 +36,9 @@ struct UnixCommandLine {
   std::optional<std::int16_t> lineWidth, pageLength;
   std::optional<Dialect> dialect;
   std::optional<OutputFormat> format;
+  std::optional<StreamForm> streamForm;  // --format=jsonl, ctags or etags
+  std::vector<std::string> finds;        // --find NAME, in the order given
+  bool index = false;                    // one cross-reference of all the run's files
 
   std::vector<std::string> files;     // in the order given; "-" is standard input
   std::optional<std::string> output;  // the listing of the one file; "-" is standard output
@@ -41,6 +49,9 @@ struct UnixCommandLine {
   bool crlf = false;
   bool noConfig = false;
   bool binary = false;  // read a file that holds a NUL byte as any other
+
+  // Whether the run makes one output for all its files.
+  bool wholeRun() const { return index || streamForm.has_value() || !finds.empty(); }
 
   // Puts the named settings into the record.
   void applyTo(RunOptions& options) const;

@@ -40,14 +40,22 @@ bool takeDialect(Line& line, Value value, Error& error) {
 }
 
 bool takeFormat(Line& line, Value value, Error& error) {
-  if (value.text == "text") {
+  line.streamForm.reset();
+  if (value.text == "jsonl") {
+    line.streamForm = StreamForm::JsonLines;
+  } else if (value.text == "ctags") {
+    line.streamForm = StreamForm::Ctags;
+  } else if (value.text == "etags") {
+    line.streamForm = StreamForm::Etags;
+  } else if (value.text == "text") {
     line.format = OutputFormat::Text;
   } else if (value.text == "html") {
     line.format = OutputFormat::Html;
   } else if (value.text == "json") {
     line.format = OutputFormat::Json;
   } else {
-    error = "invalid format '" + std::string(value.text) + "': give text, html or json";
+    error = "invalid format '" + std::string(value.text) +
+            "': give text, html, json, jsonl, ctags or etags";
     return false;
   }
   return true;
@@ -85,11 +93,26 @@ constexpr std::array Options = std::to_array<UnixOption>({
      "word lists of {dialects}",
      takeDialect},
     {"format", 0, Text, "FORM", "", 0, 0,
-     "text (default, .lst), html (.html) or json (.json)",
+     "text (default, .lst), html (.html) or json (.json);\n"
+     "for the whole run: jsonl (a JSON document a line,\n"
+     "to standard output), ctags (tags) or etags (TAGS)",
      takeFormat},
     {"resolve", 0, None, "", "", 0, 0,
      "tie each name to what it declares (with -d fpc)",
      [](Line& l, Value, Error&) { l.resolveNames = true; return true; }},
+    {"index", 0, None, "", "", 0, 0,
+     "one cross-reference of all the FILEs (index.lst,\n"
+     "or index.json with --format=json)",
+     [](Line& l, Value, Error&) { l.index = true; return true; }},
+    {"find", 0, Text, "NAME", "", 0, 0,
+     "print each occurrence of NAME (any letter case) as\n"
+     "PATH:LINE:COLUMN: LINE; status 0 found, 1 not\n"
+     "found, 2 error (may be repeated)",
+     [](Line& l, Value v, Error& e) {
+       if (v.text.empty()) e = "option '--find' needs a name";
+       l.finds.emplace_back(v.text);
+       return e.empty();
+     }},
     {"output", 'o', Text, "FILE", "", 0, 0,
      "the listing of the one FILE; \"-\" is standard output",
      [](Line& l, Value v, Error& e) {

@@ -22,10 +22,14 @@ std::string_view fieldText(const SymbolKey& field) {
 
 class JsonEntries : public EntryRenderer {
  public:
-  JsonEntries(ListingSink& sink, const SymbolTable& table) : sink_(sink), table_(table) {}
+  JsonEntries(ListingSink& sink, const SymbolTable& table, JsonLayout layout)
+      : sink_(sink), table_(table), layout_(layout) {}
 
   void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
-    text_.assign(first_ ? "\n    {\"name\": \"" : ",\n    {\"name\": \"");
+    text_.clear();
+    if (!first_) text_ += ',';
+    if (layout_ == JsonLayout::Indented) text_ += "\n    ";
+    text_ += "{\"name\": \"";
     first_ = false;
     appendJsonText(text_, fieldText(entry.displayName));
     text_ += "\", \"key\": \"";
@@ -48,9 +52,23 @@ class JsonEntries : public EntryRenderer {
  private:
   ListingSink& sink_;
   const SymbolTable& table_;
+  JsonLayout layout_;
   std::string text_;
   bool first_ = true;
 };
+
+// The text without its line ends and the indentation after them.
+std::string oneLine(std::string_view text) {
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+  }
+  return line;
+}
 
 }  // namespace
 
@@ -129,7 +147,7 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
 }
 
 void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts,
-                     const ResolvedNames& resolved) {
+                     const ResolvedNames& resolved, JsonLayout layout) {
   std::string head = "{\n  \"version\": ";
   head += std::to_string(JsonDocumentVersion);
   head += ",\n  \"file\": \"";
@@ -141,19 +159,21 @@ void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts&
   head += "\",\n  \"lines\": ";
   head += std::to_string(facts.lineCount);
   head += ",\n  \"symbols\": [";
+  if (layout == JsonLayout::OneLine) head = oneLine(head);
   sink.writeText(head);
 
-  JsonEntries entries(sink, walk.table());
+  JsonEntries entries(sink, walk.table(), layout);
   for (int list = VariableClass; list <= ReservedClass; ++list) {
     walk.walkList(list, false, entries);
   }
-  sink.writeText(entries.wroteAny() ? "\n  ]" : "]");
+  sink.writeText(entries.wroteAny() && layout == JsonLayout::Indented ? "\n  ]" : "]");
   if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
     writeEntities(sink, *resolved.resolution, *resolved.lexemes);
   }
   std::string tail = ",\n  \"unrecorded\": ";
   tail += std::to_string(facts.unrecorded);
   tail += "\n}\n";
+  if (layout == JsonLayout::OneLine) tail = oneLine(tail) + "\n";
   sink.writeText(tail);
 }
 

@@ -23,12 +23,16 @@ struct ResolvedNames {
 // Names of the four lists in the document and on the page, by list number.
 std::string_view listName(int listNumber);
 
+// How the document is laid out: indented over many lines, or on one line
+// (for a stream of documents, one line a file).
+enum class JsonLayout { Indented, OneLine };
+
 // Writes the document: the run's facts and every symbol of the four lists, in
 // the report's order (list by list, each in key order), whatever the options
 // say about which lists a listing shows. With names resolved, also the
 // "entities" array: every declared entity with its occurrences, then each
 // name left unresolved or external with its own.
 void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts,
-                     const ResolvedNames& resolved = {});
+                     const ResolvedNames& resolved = {}, JsonLayout layout = JsonLayout::Indented);
 
 }  // namespace kelda

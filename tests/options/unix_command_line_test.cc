@@ -161,7 +161,7 @@ TEST(UnixCommandLine, RefusalsSayWhy) {
       {{"-j", "-1", "a"}, "invalid number of jobs '-1': give a number from 0 to 1024"},
       {{"-jx", "a"}, "invalid number of jobs 'x': give a number from 0 to 1024"},
       {{"-d", "MS", "a"}, "invalid dialect 'MS': give ms, tp or fpc"},
-      {{"--format=pdf", "a"}, "invalid format 'pdf': give text, html or json"},
+      {{"--format=pdf", "a"}, "invalid format 'pdf': give text, html, json, jsonl, ctags or etags"},
       {{"-l"}, "no FILE to cross-reference"},
       {{"-o", "x.lst", "a", "b"}, "--output names the listing of one FILE, and 2 were given"},
       {{"-o", "x.lst", "-O", "d", "a"}, "--output and --output-dir cannot be given together"},

@@ -1,0 +1,79 @@
+#pragma once
+// What the forms of a whole run keep of each file once its scan has ended:
+// every name with its list, its lines and, when asked for, the line and
+// column of each occurrence. A file's digest outlives its symbol table, so
+// the run's one output can be written once all files are done.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/token.h"
+#include "symbols/line_number.h"
+#include "symbols/symbol_table.h"
+
+namespace kelda {
+
+// Where an occurrence of a name begins: its line and 1-based byte column.
+struct NameSite {
+  LineNumber line = 0;
+  std::uint32_t column = 0;
+  bool operator==(const NameSite&) const = default;
+  auto operator<=>(const NameSite&) const = default;
+};
+
+// How a routine's name was introduced, for the tags' kinds.
+enum class RoutineWord : std::uint8_t { None, Procedure, Function, Constructor, Destructor };
+
+struct DigestName {
+  std::string key;   // the capitalised key
+  std::string name;  // as first written
+  SymbolClass list = VariableClass;
+  RoutineWord routine = RoutineWord::None;
+  NameSite first;                 // its first occurrence
+  std::vector<LineNumber> lines;  // ascending, each once
+  std::vector<NameSite> sites;    // every occurrence in file order (only when kept)
+};
+
+struct FileDigest {
+  std::string path;
+  LineNumber lineCount = 0;
+  std::int64_t unrecorded = 0;
+  std::vector<DigestName> names;  // in key order
+};
+
+// Hears the tokens after the handler has recorded them (a ScanConsumer's tap)
+// and keeps the first site of every name, and every site when asked.
+class SiteTap {
+ public:
+  static constexpr bool wanted = true;
+  explicit SiteTap(bool everySite) : everySite_(everySite) {}
+  // Keeps every site of these names only (capitalised keys), not of all.
+  void keepSitesOf(std::vector<std::string> keys) { keys_ = std::move(keys); }
+
+  void token(const Token& token);
+  // Empties the tap for another file.
+  void clear();
+
+  // Builds the digest from the arranged table the tap heard being filled.
+  FileDigest digest(const SymbolTable& table, std::string path, LineNumber lineCount,
+                    std::int64_t unrecorded) const;
+
+ private:
+  bool isKept(std::string_view text) const;
+
+  struct Recorded {
+    Slot slot;
+    NameSite site;
+  };
+  bool everySite_;
+  std::vector<std::string> keys_;     // when not empty: the names whose sites are kept
+  std::vector<bool> keep_;            // by slot: whether its sites are kept
+  std::vector<Recorded> recorded_;    // every site, when kept
+  std::vector<NameSite> first_;       // by slot: its first site (line 0: none yet)
+  std::vector<RoutineWord> routine_;  // by slot: the word before its first site
+  RoutineWord lastWord_ = RoutineWord::None;
+  NameSite opened_;  // of an identifier told in parts
+};
+
+}  // namespace kelda

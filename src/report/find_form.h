@@ -1,0 +1,21 @@
+#pragma once
+// The occurrences of names as grep -n and compilers write their hits, for
+// editors' quickfix lists: "path:line:column: source line".
+#include <string_view>
+#include <vector>
+
+#include "report/file_digest.h"
+#include "system/listing_sink.h"
+#include "system/source_text.h"
+
+namespace kelda {
+
+// The sites of the digest's names whose keys are among `keys` (capitalised,
+// cut to a key's width), in file order.
+std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<std::string>& keys);
+
+// One line a site, in the order given, each quoting its source line.
+void writeFindLines(ListingSink& sink, std::string_view path, const std::vector<NameSite>& sites,
+                    const SourceText& text);
+
+}  // namespace kelda

@@ -1,0 +1,29 @@
+#pragma once
+// One cross-reference of every file of a run: each name once, and under it
+// each file that holds it with its lines (the text) or every occurrence with
+// its file, line and column (the JSON document).
+#include <string>
+#include <vector>
+
+#include "options/run_options.h"
+#include "report/file_digest.h"
+#include "report/report_facts.h"
+#include "system/listing_sink.h"
+
+namespace kelda {
+
+// The text index: the lists' layout with a file's path where a listing has a
+// name. Variables and routines always, builtins and reserved words when the
+// options ask for them, and with unreferencedOnly only the names that occur
+// on at most one line of the whole run. A name's list is the one it has in
+// the first file that holds it. `paths[i]` is how files[i] is shown.
+void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
+                    const std::vector<std::string>& paths, const RunOptions& options);
+
+// The JSON index: the run's facts, its files with their lines, and every name
+// of the four lists with its occurrences in file order. The digests must keep
+// every site.
+void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
+                    const std::vector<std::string>& paths, const ReportFacts& facts);
+
+}  // namespace kelda

@@ -1,0 +1,222 @@
+// The forms that make one output of a whole run, through the real program:
+// --find against grep, the tags files read back by readtags and vim, the
+// stream of documents and the index against the per-file documents.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/process_run.h"
+
+namespace kelda::e2e {
+namespace {
+
+// Two units and a program without comments or strings, so that a name's
+// every occurrence is a word grep finds too.
+const char* const UnitA =
+    "unit Alpha;\n"
+    "interface\n"
+    "var Counter: integer;\n"
+    "procedure Bump(By: integer);\n"
+    "implementation\n"
+    "procedure Bump(By: integer);\n"
+    "begin counter := COUNTER + by end;\n"
+    "end.\n";
+const char* const UnitB =
+    "unit Beta;\r\n"
+    "interface\r\n"
+    "uses Alpha;\r\n"
+    "function Twice(X: integer): integer;\r\n"
+    "implementation\r\n"
+    "function Twice(X: integer): integer;\r\n"
+    "begin Bump(x); Twice := Counter * 2; counter := x end;\r\n"
+    "end.\r\n";
+const char* const Program =
+    "program Main;\n"
+    "uses Alpha, Beta;\n"
+    "var Path: integer;\n"
+    "begin\n"
+    "  Path := Twice(Counter); Bump(Path)\n"
+    "end.\n";
+
+struct Tree {
+  ScratchDir dir;
+  Tree() {
+    std::filesystem::create_directory(dir / "src");
+    dir.write("src/alpha.pas", UnitA);
+    dir.write("src/beta.pas", UnitB);
+    dir.write("src/main.pas", Program);
+  }
+  ProcessResult run(std::vector<std::string> arguments) const {
+    ProcessRequest request;
+    request.arguments = std::move(arguments);
+    request.directory = dir.path();
+    return runProcess(request);
+  }
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(Find, EveryOccurrenceAsGrepFindsEachWord) {
+  const Tree tree;
+  for (const char* name : {"counter", "BUMP", "x", "Path"}) {
+    const ProcessResult kelda = tree.run({"-d", "fpc", "-j", "2", "--find", name, "src"});
+    ASSERT_EQ(kelda.exitStatus, 0) << name << kelda.describe();
+    // grep -o tells each match with its line; kelda adds the column and the
+    // line's text.
+    ProcessRequest grep;
+    grep.binary = "/bin/sh";
+    grep.arguments = {"-c", std::string("grep -rnowi ") + name + " src | sort -s -t: -k1,1 -k2,2n"};
+    grep.directory = tree.dir.path();
+    const ProcessResult expected = runProcess(grep);
+    std::vector<std::string> ours;
+    for (const std::string& line : linesOf(kelda.output)) {
+      const std::size_t second = line.find(':', line.find(':') + 1);
+      const std::size_t third = line.find(':', second + 1);
+      const std::size_t column = std::stoul(line.substr(second + 1, third - second - 1));
+      const std::string text = line.substr(third + 2);
+      ours.push_back(line.substr(0, second + 1) +
+                     text.substr(column - 1, std::string(name).size()));
+      EXPECT_EQ(text, linesOf(tree.dir.read(line.substr(
+                          0, line.find(':'))))[std::stoul(line.substr(line.find(':') + 1)) - 1]);
+    }
+    EXPECT_EQ(ours, linesOf(expected.output)) << name;
+  }
+}
+
+TEST(Find, StatusAsGrepTellsIt) {
+  const Tree tree;
+  const ProcessResult several = tree.run({"--find", "twice", "--find=Path", "src"});
+  EXPECT_EQ(several.exitStatus, 0) << several.describe();
+  EXPECT_EQ(linesOf(several.output).size(), 7u);
+  const ProcessResult none = tree.run({"--find", "Nowhere", "src"});
+  EXPECT_EQ(none.exitStatus, 1) << none.describe();
+  EXPECT_EQ(none.output, "");
+  const ProcessResult missing = tree.run({"--find", "Counter", "src", "absent.pas"});
+  EXPECT_EQ(missing.exitStatus, 2) << missing.describe();
+  EXPECT_NE(missing.output.find("src/alpha.pas:3:5: var Counter: integer;"), std::string::npos);
+  EXPECT_NE(missing.errors.find("kelda: absent.pas: cannot open"), std::string::npos);
+  const ProcessResult refused = tree.run({"--find", "x", "--index", "src"});
+  EXPECT_EQ(refused.exitStatus, 2) << refused.describe();
+}
+
+TEST(Tags, ReadBackByReadtagsAndVim) {
+  const Tree tree;
+  const ProcessResult made = tree.run({"-q", "-d", "fpc", "--format=ctags", "src"});
+  ASSERT_EQ(made.exitStatus, 0) << made.describe();
+  ASSERT_TRUE(tree.dir.exists("tags"));
+
+  ProcessRequest readtags;
+  readtags.binary = "/usr/bin/readtags";
+  readtags.directory = tree.dir.path();
+  readtags.arguments = {"-t", "tags", "-e", "-n", "-i", "twice"};
+  const ProcessResult found = runProcess(readtags);
+  ASSERT_EQ(found.exitStatus, 0) << found.describe();
+  EXPECT_EQ(found.output,
+            "Twice\tsrc/beta.pas\t/^function Twice(X: integer): integer;$/;\"\tkind:f\tline:4\t"
+            "signature:(X: integer)\n"
+            "Twice\tsrc/main.pas\t/^  Path := Twice(Counter); Bump(Path)$/;\"\tkind:n\tline:5\n");
+  readtags.arguments = {"-t", "tags", "-e", "-n", "Bump"};
+  EXPECT_NE(runProcess(readtags).output.find("kind:p\tline:4\tsignature:(By: integer)"),
+            std::string::npos);
+  // A name of each file that holds it, found by binary search.
+  readtags.arguments = {"-t", "tags", "Counter"};
+  EXPECT_EQ(linesOf(runProcess(readtags).output).size(), 3u);
+
+  // vim jumps to the tag's line by its pattern.
+  ProcessRequest vim;
+  vim.binary = "/usr/bin/vim";
+  vim.directory = tree.dir.path();
+  vim.arguments = {"-es",          "-u",
+                   "NONE",         "-N",
+                   "+tag Counter", "+call writefile([expand('%') . ':' . line('.')], 'jump')",
+                   "+qa!"};
+  const ProcessResult jumped = runProcess(vim);
+  EXPECT_EQ(tree.dir.read("jump"), "src/alpha.pas:3\n") << jumped.describe();
+}
+
+TEST(Tags, PathsAreRelativeToTheTagsFile) {
+  const Tree tree;
+  const ProcessResult made = tree.run({"-q", "--format=ctags", "-O", "src", "src/main.pas"});
+  ASSERT_EQ(made.exitStatus, 0) << made.describe();
+  EXPECT_NE(
+      tree.dir.read("src/tags").find("Main\tmain.pas\t/^program Main;$/;\"\tkind:n\tline:1\n"),
+      std::string::npos);
+
+  const ProcessResult emacs = tree.run({"-q", "--format=etags", "src/beta.pas"});
+  ASSERT_EQ(emacs.exitStatus, 0) << emacs.describe();
+  const std::string etags = tree.dir.read("TAGS");
+  ASSERT_TRUE(etags.starts_with("\f\nsrc/beta.pas,")) << etags;
+  // The offset is that of the line's first byte, counting the CR LF ends.
+  EXPECT_NE(etags.find("function Twice\x7fTwice\x01"
+                       "4,36\n"),
+            std::string::npos)
+      << etags;
+}
+
+TEST(Stream, OneDocumentALineAsEachFileAlone) {
+  const Tree tree;
+  const ProcessResult stream = tree.run({"-q", "--format=jsonl", "src"});
+  ASSERT_EQ(stream.exitStatus, 0) << stream.describe();
+  const std::vector<std::string> lines = linesOf(stream.output);
+  ASSERT_EQ(lines.size(), 3u);
+  const char* const files[] = {"src/alpha.pas", "src/beta.pas", "src/main.pas"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const ProcessResult alone = tree.run({"-q", "--format=json", "-o", "-", files[i]});
+    nlohmann::json ours = nlohmann::json::parse(lines[i]);
+    nlohmann::json theirs = nlohmann::json::parse(alone.output);
+    ours.erase("generated");
+    theirs.erase("generated");
+    EXPECT_EQ(ours, theirs) << files[i];
+  }
+}
+
+TEST(Index, TextAndJsonAgreeWithTheFilesLists) {
+  const Tree tree;
+  const ProcessResult json = tree.run({"-q", "--index", "--format=json", "-j", "3", "src"});
+  ASSERT_EQ(json.exitStatus, 0) << json.describe();
+  const nlohmann::json index = nlohmann::json::parse(tree.dir.read("index.json"));
+  ASSERT_EQ(index["files"].size(), 3u);
+  // Each file's own document, name by name: the index holds the same lines.
+  for (const auto& file : index["files"]) {
+    const std::string path = file["path"];
+    const nlohmann::json alone =
+        nlohmann::json::parse(tree.run({"-q", "--format=json", "-o", "-", path}).output);
+    for (const auto& symbol : alone["symbols"]) {
+      std::set<long> lines;
+      for (const auto& name : index["names"]) {
+        if (name["key"] != symbol["key"]) continue;
+        for (const auto& site : name["occurrences"]) {
+          if (site["file"] == path) lines.insert(site["line"].get<long>());
+        }
+      }
+      const std::set<long> expected(symbol["lines"].begin(), symbol["lines"].end());
+      EXPECT_EQ(lines, expected) << path << " " << symbol["key"];
+    }
+  }
+
+  const ProcessResult text = tree.run({"--index", "-o", "-", "src"});
+  ASSERT_EQ(text.exitStatus, 0) << text.describe();
+  EXPECT_NE(text.output.find("Counter\n"
+                             "  src/alpha.pas ---    3    7\n"
+                             "  src/beta.pas ----    7\n"
+                             "  src/main.pas ----    5\n"),
+            std::string::npos)
+      << text.output;
+  EXPECT_NE(text.errors.find("kelda: 3 files, "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelda::e2e

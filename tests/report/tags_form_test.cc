@@ -1,0 +1,78 @@
+// The tags files' lines: patterns escaped as vi reads them, the fold-case
+// order readers search by, signatures, and Emacs's offsets from the source.
+#include "report/tags_form.h"
+
+#include <gtest/gtest.h>
+
+#include "report/report_fixture.h"
+#include "system/source_text.h"
+
+namespace kelda {
+namespace {
+
+TEST(SourceText, LinesWithoutTheirEnds) {
+  const SourceText text(std::string("a\r\nbc\n\nlast"));
+  ASSERT_EQ(text.lineCount(), 4);
+  EXPECT_EQ(text.line(1), "a");
+  EXPECT_EQ(text.line(2), "bc");
+  EXPECT_EQ(text.line(3), "");
+  EXPECT_EQ(text.line(4), "last");
+  EXPECT_EQ(text.line(5), "");
+  EXPECT_EQ(text.offset(4), 7u);
+  EXPECT_EQ(SourceText(std::string("x\n")).lineCount(), 1);
+}
+
+TEST(Ctags, SortedWithCaseFoldedAndPatternsEscaped) {
+  std::vector<TagRow> rows = {
+      {"b_x", "p.pas", "b_x := 1", 3, 1, 'n', ""},
+      {"Bz", "p.pas", "Bz := 2", 4, 1, 'n', ""},
+      {"a", "q/r.pas", "a := '/\\'", 2, 1, 'n', ""},
+      {"B", "p.pas", "procedure B(x:\tinteger);", 1, 11, 'p', "(x:\tinteger)"},
+  };
+  test::MemoryOutput out;
+  ListingSink sink(out, LineEnds::Lf);
+  writeCtags(sink, rows, "9.9");
+  ASSERT_TRUE(sink.finish());
+  const std::string& bytes = out.bytes;
+  EXPECT_NE(bytes.find("!_TAG_PROGRAM_VERSION\t9.9\t//\n"), std::string::npos);
+  const std::string tags = bytes.substr(bytes.find("\na\t") + 1);
+  // Folded to capitals, "_" sorts after the letters.
+  EXPECT_EQ(tags,
+            "a\tq/r.pas\t/^a := '\\/\\\\'$/;\"\tkind:n\tline:2\n"
+            "B\tp.pas\t/^procedure B(x:\tinteger);$/;\"\tkind:p\tline:1\tsignature:(x:\\tinteger)\n"
+            "Bz\tp.pas\t/^Bz := 2$/;\"\tkind:n\tline:4\n"
+            "b_x\tp.pas\t/^b_x := 1$/;\"\tkind:n\tline:3\n");
+}
+
+TEST(Ctags, RoutinesKindAndSignatureFromTheirLine) {
+  FileDigest digest;
+  digest.path = "u.pas";
+  DigestName function{"F", "F", RoutineClass, RoutineWord::Function, {2, 10}, {2}, {}};
+  DigestName forward{"G", "G", RoutineClass, RoutineWord::Procedure, {3, 11}, {3}, {}};
+  DigestName builtin{"WRITELN", "writeln", BuiltinClass, RoutineWord::None, {4, 1}, {4}, {}};
+  digest.names = {function, forward, builtin};
+  const SourceText text(
+      std::string("unit u;\nfunction F (a: t; b: (x, y)): t;\nprocedure G;\nwriteln\n"));
+  const std::vector<TagRow> rows = tagRowsOf(digest, text, "shown/u.pas");
+  ASSERT_EQ(rows.size(), 2u);  // a builtin is no name of the program's
+  EXPECT_EQ(rows[0].kind, 'f');
+  EXPECT_EQ(rows[0].signature, "(a: t; b: (x, y))");
+  EXPECT_EQ(rows[0].path, "shown/u.pas");
+  EXPECT_EQ(rows[1].kind, 'p');
+  EXPECT_EQ(rows[1].signature, "");
+
+  test::MemoryOutput out;
+  ListingSink sink(out, LineEnds::Lf);
+  writeEtagsSection(sink, rows, text);
+  ASSERT_TRUE(sink.finish());
+  const std::string body =
+      "function F\x7f"
+      "F\x01"
+      "2,8\n"
+      "procedure G\x7fG\x01"
+      "3,41\n";
+  EXPECT_EQ(out.bytes, "\f\nshown/u.pas," + std::to_string(body.size()) + "\n" + body);
+}
+
+}  // namespace
+}  // namespace kelda
