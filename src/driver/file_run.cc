@@ -1,6 +1,4 @@
 #include "driver/file_run.h"
-#include "resolve/lexeme_tap.h"
-#include "resolve/resolver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +11,10 @@
 
 #include "driver/console_scan.h"
 #include "report/cross_reference.h"
-#include "report/html_page.h"
-#include "report/json_report.h"
-#include "report/program_listing.h"
 #include "report/report_facts.h"
-#include "scanner/scan_source.h"
+#include "report/report_form.h"
+#include "resolve/lexeme_tap.h"
+#include "resolve/resolver.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
 #include "symbols/symbol_table.h"
@@ -94,47 +91,23 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
 
   observer.scanStarting(files);
 
-  // The scan, with the program listing written as the lines are read: on
-  // the page always, in the text when asked for.
-  const OutputFormat format = options_.format;
-  PageState pages(sink, options_, files.inputName, stamp_);
-  ProgramListing listing(sink, pages, options_);
+  // The form hears the source and, if it wants them, the tokens as the scan
+  // goes; the entries and the facts once it has ended.
   ReportFacts facts;
   facts.inputFileName = files.inputName;
   facts.dialect = options_.dialect;
   facts.generated = generated_;
-  std::optional<HtmlPage> page;
-  if (format == OutputFormat::Html) {
-    page.emplace(sink, table, options_, facts);
-    page->writeOpening();
-    listing.listOnPage(&*page);
-  } else if (format == OutputFormat::Text && options_.listSource) {
-    pages.writeListHeader();
-  }
+  const std::unique_ptr<ReportForm> form = makeReportForm({sink, table, options_, facts, stamp_});
+  form->begin();
   ConsoleScanControl control(console);
-  SourceReader reader(input, listing, control);
+  SourceReader reader(input, *form, control);
   TokenHandler tokens(table, options_.dialect);
-  ScanOutcome scanned;
   // With names resolved the scan also keeps the tokens for the resolver.
   resolve::LexemeList lexemes;
   resolve::LexemeTap lexemeTap(lexemes);
   const bool resolving = options_.resolveNames && options_.dialect == Dialect::FPC;
-  if (resolving && format == OutputFormat::Html) {
-    TapPair<HtmlPage, resolve::LexemeTap> both{*page, lexemeTap};
-    ScanConsumer consumer(tokens, control, reader, both);
-    scanned = scanSource(reader, consumer, options_.dialect);
-  } else if (resolving) {
-    ScanConsumer consumer(tokens, control, reader, lexemeTap);
-    scanned = scanSource(reader, consumer, options_.dialect);
-  } else if (format == OutputFormat::Html) {
-    ScanConsumer consumer(tokens, control, reader, *page);
-    scanned = scanSource(reader, consumer, options_.dialect);
-  } else {
-    NoTokenTap nobody;
-    ScanConsumer consumer(tokens, control, reader, nobody);
-    scanned = scanSource(reader, consumer, options_.dialect);
-  }
-  switch (scanned) {
+  switch (
+      form->scan({reader, tokens, control, options_.dialect}, resolving ? &lexemeTap : nullptr)) {
     case ScanOutcome::Finished:
       break;
     case ScanOutcome::Escaped:
@@ -148,29 +121,14 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
       return failure(RunOutcome::Failed, sink.error());
   }
 
-  // The report: lists 1 and 2 always, 3 and 4 on request.
   observer.reportStarting();
   facts.lineCount = reader.lineNumber();
   facts.unrecorded = tokens.unrecordedOccurrences();
   std::optional<resolve::Resolution> resolution;
   if (resolving) resolution = resolve::resolveNames(lexemes);
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
-  if (format == OutputFormat::Text) {
-    CrossReferenceWriter report(table, sink, pages, options_);
-    report.setLastLineNumber(reader.lineNumber());
-    report.writeList(VariableClass);
-    report.writeList(RoutineClass);
-    if (options_.includeBuiltins) report.writeList(BuiltinClass);
-    if (options_.includeReserved) report.writeList(ReservedClass);
-    if (facts.unrecorded > 0) report.writeTablesFull(facts.unrecorded);
-  } else {
-    CrossReference walk(table);
-    if (format == OutputFormat::Html) {
-      page->writeClosing(walk, facts);
-    } else {
-      writeJsonReport(sink, walk, facts, resolved);
-    }
-  }
+  const CrossReference entries(table);
+  form->finish({entries, facts, resolved});
   if (!sink.finish()) return failure(RunOutcome::Failed, sink.error());
 
   RunResult result;

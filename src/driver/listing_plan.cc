@@ -1,5 +1,6 @@
 #include "driver/listing_plan.h"
 
+#include "options/output_formats.h"
 #include "system/message_quoting.h"
 #include "system/source_tree.h"
 
@@ -53,15 +54,7 @@ std::pair<std::string, std::string> placeOf(const std::string& path,
 }  // namespace
 
 std::string listingExtension(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Html:
-      return ".html";
-    case OutputFormat::Json:
-      return ".json";
-    case OutputFormat::Text:
-      break;
-  }
-  return ".lst";
+  return std::string(formatRow(format).unixExtension);
 }
 
 std::string listingPathFor(const std::string& source, const std::string& directory,

@@ -9,6 +9,7 @@
 #include "driver/file_run.h"
 #include "options/command_line.h"
 #include "options/configuration_file.h"
+#include "options/output_formats.h"
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/page_layout.h"
@@ -196,9 +197,10 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     return ExitFinished;
   }
   if (isDeviceName(listingFileName)) {
-    // A printer or a serial line gets the paged text, whatever was asked.
+    // A printer or a serial line gets pages, and the text unless the form
+    // may go to a device.
     options.printerMode = true;
-    options.format = OutputFormat::Text;
+    options.format = deviceFormat(options.format);
   }
 
   ScreenObserver observer(console, banner, colors);

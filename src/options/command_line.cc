@@ -1,6 +1,7 @@
 #include "options/command_line.h"
 
 #include "options/option_words.h"
+#include "options/output_formats.h"
 #include "system/ascii_text.h"
 #include "system/file_names.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 // The settings of a run.
 #include <cstdint>
-#include <string_view>
 
 namespace kelda {
 
 enum class Dialect { MS, TP, FPC };
 
-// The form of the listing: the paged text, a linked web page, or JSON.
+// The form of the listing: the paged text, a linked web page, or JSON
+// (options/output_formats.h holds a row for each).
 enum class OutputFormat { Text, Html, Json };
 
 struct RunOptions {
@@ -25,12 +25,6 @@ struct RunOptions {
 
   bool operator==(const RunOptions&) const = default;
 };
-
-// The extension of a listing name derived or offered on the PC command line
-// and at its prompt: the page under /HTML, otherwise the text.
-constexpr std::string_view pcListingExtension(OutputFormat format) {
-  return format == OutputFormat::Html ? "HTM" : "LST";
-}
 
 // The narrowest listing width that is accepted: the headings need room for
 // their page, time and date fields.

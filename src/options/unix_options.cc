@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "options/dialects.h"
+#include "options/output_formats.h"
 
 namespace kelda {
 
@@ -47,15 +48,11 @@ bool takeFormat(Line& line, Value value, Error& error) {
     line.streamForm = StreamForm::Ctags;
   } else if (value.text == "etags") {
     line.streamForm = StreamForm::Etags;
-  } else if (value.text == "text") {
-    line.format = OutputFormat::Text;
-  } else if (value.text == "html") {
-    line.format = OutputFormat::Html;
-  } else if (value.text == "json") {
-    line.format = OutputFormat::Json;
+  } else if (const std::optional<OutputFormat> format = formatNamed(value.text)) {
+    line.format = *format;
   } else {
-    error = "invalid format '" + std::string(value.text) +
-            "': give text, html, json, jsonl, ctags or etags";
+    error = "invalid format '" + std::string(value.text) + "': give " + formatNames(false) +
+            ", jsonl, ctags or etags";
     return false;
   }
   return true;

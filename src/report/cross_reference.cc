@@ -21,6 +21,19 @@ std::string tablesFullMessage(long unrecorded) {
   return message;
 }
 
+bool listShown(const RunOptions& options, int listNumber) {
+  switch (listNumber) {
+    case VariableClass:
+    case RoutineClass:
+      return true;
+    case BuiltinClass:
+      return options.includeBuiltins;
+    case ReservedClass:
+      return options.includeReserved;
+  }
+  return false;
+}
+
 CrossReference::CrossReference(SymbolTable& table) : table_(table) {
   table.arrange();
 }

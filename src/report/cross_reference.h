@@ -14,6 +14,11 @@ namespace kelda {
 // "Tables full: N identifier occurrences could not be recorded."
 std::string tablesFullMessage(long unrecorded);
 
+// Whether a listing shows the list: variables and routines always, the
+// builtins and reserved words when asked for. Every form that shows lists
+// asks this.
+bool listShown(const RunOptions& options, int listNumber);
+
 // Receives the entries of one list, in key order, from the walk; each form of
 // the report (text, page, JSON) is one of these.
 class EntryRenderer {

@@ -144,23 +144,16 @@ class HtmlPage::Entries : public EntryRenderer {
   int count_ = 0;
 };
 
-HtmlPage::HtmlPage(ListingSink& sink, const SymbolTable& table, const RunOptions& options,
-                   const ReportFacts& facts)
-    : sink_(sink), table_(table), options_(options), facts_(facts) {
+HtmlPage::HtmlPage(const FormSetting& setting)
+    : ReportForm(setting.sink),
+      table_(setting.table),
+      options_(setting.options),
+      facts_(setting.facts) {
   out_.reserve(FlushSize * 2);
 }
 
-bool HtmlPage::listShown(int listNumber) const {
-  switch (listNumber) {
-    case VariableClass:
-    case RoutineClass:
-      return true;
-    case BuiltinClass:
-      return options_.includeBuiltins;
-    case ReservedClass:
-      return options_.includeReserved;
-  }
-  return false;
+ScanOutcome HtmlPage::scan(const ScanParts& parts, resolve::LexemeTap* lexemes) {
+  return scanWithForm(parts, *this, lexemes);
 }
 
 void HtmlPage::flush() {
@@ -170,7 +163,7 @@ void HtmlPage::flush() {
   }
 }
 
-void HtmlPage::writeOpening() {
+void HtmlPage::begin() {
   out_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out_ += "<meta name=\"color-scheme\" content=\"light dark\">\n";
@@ -191,7 +184,7 @@ void HtmlPage::writeOpening() {
   appendPageText(out_, shown);
   out_ += "</time></p>\n</header>\n<nav>";
   for (int list = 0; list <= ReservedClass; ++list) {
-    if (list != 0 && !listShown(list)) continue;
+    if (list != 0 && !listShown(options_, list)) continue;
     if (list != 0) out_ += ' ';
     out_ += "<a href=\"#";
     out_ += list == 0 ? std::string_view("program") : listName(list);
@@ -291,7 +284,7 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
   }
   const SymbolClass symbolClass = table_.symbol(slot).symbolClass;
   const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
-  if (listShown(symbolClass)) {
+  if (listShown(options_, symbolClass)) {
     out_ += "<a class=\"";
     out_ += colour;
     out_ += "\" href=\"#";
@@ -360,20 +353,21 @@ void HtmlPage::tokenEnds(std::size_t column, int slot) {
   openKind_ = NoToken;
 }
 
-void HtmlPage::writeClosing(CrossReference& walk, const ReportFacts& facts) {
+void HtmlPage::finish(const RunReport& report) {
+  const ReportFacts& facts = report.facts;
   endPiece();
   closeTokenTag();
   openKind_ = NoToken;
   out_ += "</pre>\n</section>\n";
   for (int list = VariableClass; list <= ReservedClass; ++list) {
-    if (!listShown(list)) continue;
+    if (!listShown(options_, list)) continue;
     out_ += "<section id=\"";
     out_ += listName(list);
     out_ += "\">\n<h2>";
     out_ += listTitles[static_cast<std::size_t>(list)];
     out_ += "</h2>\n";
     Entries listEntries(*this);
-    walk.walkList(list, options_.unreferencedOnly, listEntries);
+    report.entries.walkList(list, options_.unreferencedOnly, listEntries);
     out_ += listEntries.count() == 0 ? "<p class=\"none\">No entries.</p>\n" : "</ul>\n";
     out_ += "</section>\n";
   }
@@ -394,6 +388,10 @@ void HtmlPage::writeClosing(CrossReference& walk, const ReportFacts& facts) {
   out_ += "</body>\n</html>\n";
   sink_.writeText(out_);
   out_.clear();
+}
+
+std::unique_ptr<ReportForm> makePageForm(const FormSetting& setting) {
+  return std::make_unique<HtmlPage>(setting);
 }
 
 }  // namespace kelda

@@ -13,6 +13,7 @@
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/report_facts.h"
+#include "report/report_form.h"
 #include "scanner/token.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
@@ -25,23 +26,24 @@ namespace kelda {
 std::string entryAnchor(const SymbolKey& key);
 void appendEntryAnchor(std::string& out, const SymbolKey& key);
 
-class HtmlPage {
+class HtmlPage final : public ReportForm {
  public:
   // The facts' file name, dialect and stamp go into the heading.
-  HtmlPage(ListingSink& sink, const SymbolTable& table, const RunOptions& options,
-           const ReportFacts& facts);
+  explicit HtmlPage(const FormSetting& setting);
 
   // Everything before the first line of the program.
-  void writeOpening();
+  void begin() override;
 
   // A piece of a source line as the reader hands it over (a line comes in
   // several pieces only when it is longer than the reader's buffer); it must
   // stay readable until endPiece().
-  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine, bool endsLine);
+  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+                   bool endsLine) override;
   // The piece is about to be replaced: what is left of it is written.
-  void endPiece();
+  void endPiece() override;
 
   // The page hears the scan's tokens (scanner/scanner.h) and colours them.
+  ScanOutcome scan(const ScanParts& parts, resolve::LexemeTap* lexemes) override;
   static constexpr bool wanted = true;
   void token(const Token& token);
 
@@ -56,9 +58,9 @@ class HtmlPage {
     tokenEnds(end, slot);
   }
 
-  // The rest of the page after the scan: the lists the options ask for, in
-  // the walk's order and classification, then the counts.
-  void writeClosing(CrossReference& walk, const ReportFacts& facts);
+  // The rest of the page after the scan: the lists the options show, in the
+  // walk's order and classification, then the counts.
+  void finish(const RunReport& report) override;
 
  private:
   class Entries;
@@ -69,10 +71,8 @@ class HtmlPage {
   void openTokenTag();
   void closeTokenTag();
   void writeIdentifier(std::string_view text, int slot);
-  bool listShown(int listNumber) const;
   void flush();
 
-  ListingSink& sink_;
   const SymbolTable& table_;
   const RunOptions& options_;
   const ReportFacts& facts_;
@@ -91,5 +91,7 @@ class HtmlPage {
   bool identifierTagged_ = false;  // an identifier's tag was written before its end
   std::string heldIdentifier_;     // its start, from earlier pieces of its line
 };
+
+std::unique_ptr<ReportForm> makePageForm(const FormSetting& setting);
 
 }  // namespace kelda

@@ -146,7 +146,7 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
   sink.writeText(text);
 }
 
-void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts,
+void writeJsonReport(ListingSink& sink, const CrossReference& walk, const ReportFacts& facts,
                      const ResolvedNames& resolved, JsonLayout layout) {
   std::string head = "{\n  \"version\": ";
   head += std::to_string(JsonDocumentVersion);
@@ -175,6 +175,24 @@ void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts&
   tail += "\n}\n";
   if (layout == JsonLayout::OneLine) tail = oneLine(tail) + "\n";
   sink.writeText(tail);
+}
+
+namespace {
+
+// The document knows nothing of the program's text: it ignores the source
+// pieces, whatever the options say about listing them.
+class JsonForm final : public ReportForm {
+ public:
+  explicit JsonForm(ListingSink& sink) : ReportForm(sink) {}
+  void finish(const RunReport& report) override {
+    writeJsonReport(sink_, report.entries, report.facts, report.resolved);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportForm> makeJsonForm(const FormSetting& setting) {
+  return std::make_unique<JsonForm>(setting.sink);
 }
 
 }  // namespace kelda

@@ -1,7 +1,11 @@
 #pragma once
 // The cross-reference as one JSON object, for scripts and editors.
+#include <memory>
+#include <string_view>
+
 #include "report/cross_reference.h"
 #include "report/report_facts.h"
+#include "report/report_form.h"
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
 #include "system/listing_sink.h"
@@ -12,13 +16,6 @@ namespace kelda {
 // a new version, and a reader is to ignore those it does not know; a new
 // version changes or removes one.
 inline constexpr int JsonDocumentVersion = 1;
-
-// The names of a source tied to their declarations, when they were resolved
-// (resolution null otherwise), and the tokens they were resolved from.
-struct ResolvedNames {
-  const resolve::Resolution* resolution = nullptr;
-  const resolve::LexemeList* lexemes = nullptr;
-};
 
 // Names of the four lists in the document and on the page, by list number.
 std::string_view listName(int listNumber);
@@ -32,7 +29,10 @@ enum class JsonLayout { Indented, OneLine };
 // say about which lists a listing shows. With names resolved, also the
 // "entities" array: every declared entity with its occurrences, then each
 // name left unresolved or external with its own.
-void writeJsonReport(ListingSink& sink, CrossReference& walk, const ReportFacts& facts,
+void writeJsonReport(ListingSink& sink, const CrossReference& walk, const ReportFacts& facts,
                      const ResolvedNames& resolved = {}, JsonLayout layout = JsonLayout::Indented);
+
+// The document as a form of the report.
+std::unique_ptr<ReportForm> makeJsonForm(const FormSetting& setting);
 
 }  // namespace kelda

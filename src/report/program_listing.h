@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "options/run_options.h"
-#include "report/html_page.h"
 #include "report/page_layout.h"
 #include "scanner/source_listener.h"
 #include "symbols/line_number.h"
@@ -25,25 +24,15 @@ class ProgramListing final : public SourceListener {
   // the last ends it, and the cut into listing lines runs on across pieces.
   void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
                    bool endsLine) override {
-    if (page_ != nullptr) {
-      page_->sourcePiece(piece, lineNumber, startsLine, endsLine);
-      return;
-    }
     listText(piece, lineNumber, startsLine, endsLine);
   }
-  // Called before the piece last listed is replaced by the next.
-  void endPiece() override {
-    if (page_ != nullptr) page_->endPiece();
-  }
+  void endPiece() override {}
   bool failed() const override { return sink_.failed(); }
-  // Every line goes to the page instead (whatever listSource says).
-  void listOnPage(HtmlPage* page) { page_ = page; }
 
  private:
   ListingSink& sink_;
   PageState& pages_;
   const RunOptions& options_;
-  HtmlPage* page_ = nullptr;
   std::size_t filled_ = 0;  // source characters on the open listing line
   // The start of a UTF-8 character at the end of the last piece, which the
   // next piece completes.

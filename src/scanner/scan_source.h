@@ -2,7 +2,10 @@
 // The whole scan of a source by its dialect's lexer.
 #include "options/dialects.h"
 #include "scanner/fpc_lexer.h"
+#include "scanner/scan_control.h"
 #include "scanner/scanner.h"
+#include "scanner/source_reader.h"
+#include "scanner/token_handler.h"
 
 namespace kelda {
 
@@ -12,6 +15,23 @@ template <typename Consumer>
 ScanOutcome scanSource(SourceReader& reader, Consumer& consumer, Dialect dialect) {
   if (dialectRow(dialect).lexer == Lexer::Modern) return scanFpcTokens(reader, consumer);
   return scanTokens(reader, consumer);
+}
+
+// What one run's scan is made of: the reader (which hands the source to its
+// listener), the handler that records the names, and the face's control.
+struct ScanParts {
+  SourceReader& reader;
+  TokenHandler& tokens;
+  ScanControl& control;
+  Dialect dialect;
+};
+
+// The scan of a run, with the tap hearing every token record after the
+// handler (NoTokenTap: nobody, at no cost).
+template <typename Tap>
+ScanOutcome scanHearing(const ScanParts& parts, Tap& tap) {
+  ScanConsumer consumer(parts.tokens, parts.control, parts.reader, tap);
+  return scanSource(parts.reader, consumer, parts.dialect);
 }
 
 }  // namespace kelda

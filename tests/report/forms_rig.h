@@ -1,14 +1,14 @@
 #pragma once
 // One scan of a source with the page attached, as a run in the page's form
 // wires it, and the three forms of the report made from its tables.
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/memory_console.h"
 #include "report/cross_reference.h"
-#include "report/html_page.h"
-#include "report/json_report.h"
 #include "report/report_facts.h"
+#include "report/report_form.h"
 #include "scanner/scan_rig.h"
 #include "symbols/word_lists.h"
 
@@ -31,44 +31,40 @@ struct FormsRig {
     facts.generated = "1989-07-04T13:05:00Z";
   }
 
-  // Scans with the page attached; the page, then the text lists and the JSON
-  // document from the same tables.
+  // Scans with the page's form, as a run of that form does; then the text
+  // and the JSON forms from the same tables.
   void run() {
-    HtmlPage page(scan.sink, scan.table, scan.options, facts);
-    page.writeOpening();
-    scan.listing.listOnPage(&page);
-    ScanConsumer consumer(scan.tokens, scan.control, scan.reader, page);
-    EXPECT_EQ(scanSource(scan.reader, consumer, scan.options.dialect), ScanOutcome::Finished);
-    facts.lineCount = scan.reader.lineNumber();
+    const std::unique_ptr<ReportForm> page =
+        makeReportForm({scan.sink, scan.table, scan.options, facts, stamp});
+    page->begin();
+    SourceReader reader(scan.input, *page, scan.control);
+    EXPECT_EQ(page->scan({reader, scan.tokens, scan.control, scan.options.dialect}, nullptr),
+              ScanOutcome::Finished);
+    facts.lineCount = reader.lineNumber();
     facts.unrecorded = scan.tokens.unrecordedOccurrences();
-    CrossReference walk(scan.table);
-    page.writeClosing(walk, facts);
+    const CrossReference entries(scan.table);
+    page->finish({entries, facts, resolved});
     html = scan.listed();
-
-    RunOptions textOptions = scan.options;
-    textOptions.format = OutputFormat::Text;
-    StringOutput textOut;
-    {
-      ListingSink sink(textOut);
-      PageState pages(sink, textOptions, facts.inputFileName, StartStamp{"07-04-1989", "13:05"});
-      CrossReferenceWriter writer(scan.table, sink, pages, textOptions);
-      writer.writeList(VariableClass);
-      writer.writeList(RoutineClass);
-      if (textOptions.includeBuiltins) writer.writeList(BuiltinClass);
-      if (textOptions.includeReserved) writer.writeList(ReservedClass);
-      sink.finish();
-    }
-    text = textOut.bytes;
-
-    StringOutput jsonOut;
-    {
-      ListingSink sink(jsonOut);
-      writeJsonReport(sink, walk, facts);
-      sink.finish();
-    }
-    json = jsonOut.bytes;
+    text = formFromTables(OutputFormat::Text, entries);
+    json = formFromTables(OutputFormat::Json, entries);
   }
 
+  // The form of the format from the scanned tables alone.
+  std::string formFromTables(OutputFormat format, const CrossReference& entries) {
+    RunOptions options = scan.options;
+    options.format = format;
+    StringOutput out;
+    ListingSink sink(out);
+    const std::unique_ptr<ReportForm> form =
+        makeReportForm({sink, scan.table, options, facts, stamp});
+    form->begin();
+    form->finish({entries, facts, resolved});
+    sink.finish();
+    return out.bytes;
+  }
+
+  const StartStamp stamp{"07-04-1989", "13:05"};
+  const ResolvedNames resolved;
   WordLists words;
   ScanRig scan;
   ReportFacts facts;

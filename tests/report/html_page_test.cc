@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/forms_rig.h"
+#include "report/json_report.h"
 #include "report/report_fixture.h"
 
 namespace kelda {

@@ -1,0 +1,29 @@
+#include "report/text_form.h"
+
+namespace kelda {
+
+TextForm::TextForm(const FormSetting& setting)
+    : ReportForm(setting.sink),
+      table_(setting.table),
+      options_(setting.options),
+      pages_(setting.sink, setting.options, setting.facts.inputFileName, setting.stamp),
+      listing_(setting.sink, pages_, setting.options) {}
+
+void TextForm::begin() {
+  if (options_.listSource) pages_.writeListHeader();
+}
+
+void TextForm::finish(const RunReport& report) {
+  CrossReferenceWriter writer(table_, sink_, pages_, options_);
+  writer.setLastLineNumber(report.facts.lineCount);
+  for (const int list : {VariableClass, RoutineClass, BuiltinClass, ReservedClass}) {
+    if (listShown(options_, list)) writer.writeList(list);
+  }
+  if (report.facts.unrecorded > 0) writer.writeTablesFull(report.facts.unrecorded);
+}
+
+std::unique_ptr<ReportForm> makeTextForm(const FormSetting& setting) {
+  return std::make_unique<TextForm>(setting);
+}
+
+}  // namespace kelda

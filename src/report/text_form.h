@@ -1,0 +1,33 @@
+#pragma once
+// The paged text listing as a form of the report: the numbered program
+// listing while the source is read (when asked for), then the lists the
+// options show and the tables-full line.
+#include <memory>
+
+#include "report/program_listing.h"
+#include "report/report_form.h"
+
+namespace kelda {
+
+class TextForm final : public ReportForm {
+ public:
+  explicit TextForm(const FormSetting& setting);
+
+  // The program listing's heading when the program is listed.
+  void begin() override;
+  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+                   bool endsLine) override {
+    listing_.sourcePiece(piece, lineNumber, startsLine, endsLine);
+  }
+  void finish(const RunReport& report) override;
+
+ private:
+  SymbolTable& table_;
+  const RunOptions& options_;
+  PageState pages_;
+  ProgramListing listing_;
+};
+
+std::unique_ptr<ReportForm> makeTextForm(const FormSetting& setting);
+
+}  // namespace kelda
