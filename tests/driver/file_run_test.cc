@@ -110,7 +110,7 @@ TEST(FileRun, WordsThatShapeTheTextLeaveTheOtherFormsWhole) {
 
       const nlohmann::json document = documentOf(listingOf(dir, OutputFormat::Json, c.words, from));
       EXPECT_FALSE(document.is_discarded()) << "not JSON";
-      EXPECT_EQ(document, plainDocument);
+      EXPECT_TRUE(document == plainDocument) << "the document changed";
     }
   }
 }
