@@ -10,13 +10,33 @@
 
 namespace kelda {
 
-inline constexpr std::array<std::string_view, 5> listTitles = {
+// The headings by list number: the program listing, the four lexical lists,
+// then the lists that only resolved names have.
+inline constexpr std::array<std::string_view, 12> listTitles = {
     "KELDA Program Listing",
     "KELDA Variables List",
     "KELDA Procedures and Functions List",
     "KELDA Builtin Procedures List",
     "KELDA Reserved Words List",
+    "KELDA Units List",
+    "KELDA Types List",
+    "KELDA Constants List",
+    "KELDA Fields and Properties List",
+    "KELDA Parameters List",
+    "KELDA Labels List",
+    "KELDA Unresolved and External Names List",
 };
+// The numbers of the lists only resolved names have.
+enum ResolvedListNumber : int {
+  UnitsList = 5,
+  TypesList,
+  ConstantsList,
+  FieldsList,
+  ParametersList,
+  LabelsList,
+  UnresolvedList,
+};
+static_assert(UnresolvedList + 1 == static_cast<int>(listTitles.size()));
 
 // The start of the run as the headings show it.
 struct StartStamp {

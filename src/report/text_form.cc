@@ -1,5 +1,7 @@
 #include "report/text_form.h"
 
+#include "report/resolved_lists.h"
+
 namespace kelda {
 
 TextForm::TextForm(const FormSetting& setting)
@@ -14,6 +16,20 @@ void TextForm::begin() {
 }
 
 void TextForm::finish(const RunReport& report) {
+  const ResolvedNames& resolved = report.resolved;
+  if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
+    ResolvedListWriter writer(sink_, pages_, options_);
+    writer.setLastLineNumber(report.facts.lineCount);
+    for (const ResolvedList& list :
+         resolvedLists(*resolved.resolution, *resolved.lexemes, table_, options_)) {
+      writer.writeList(list);
+    }
+    if (report.facts.unrecorded > 0) {
+      CrossReferenceWriter(table_, sink_, pages_, options_)
+          .writeTablesFull(report.facts.unrecorded);
+    }
+    return;
+  }
   CrossReferenceWriter writer(table_, sink_, pages_, options_);
   writer.setLastLineNumber(report.facts.lineCount);
   for (const int list : {VariableClass, RoutineClass, BuiltinClass, ReservedClass}) {

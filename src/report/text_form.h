@@ -1,7 +1,7 @@
 #pragma once
 // The paged text listing as a form of the report: the numbered program
 // listing while the source is read (when asked for), then the lists the
-// options show and the tables-full line.
+// options show (by kind when names were resolved) and the tables-full line.
 #include <memory>
 
 #include "report/program_listing.h"

@@ -1,0 +1,243 @@
+#include "report/resolved_lists.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+
+#include "symbols/symbol_key.h"
+#include "system/ascii_text.h"
+
+namespace kelda {
+
+namespace {
+
+using resolve::EntityKind;
+
+constexpr int ContinuationColumn = 15;
+constexpr int NumberFieldWidth = 5;  // while the last line number has at most four digits
+
+// The list of each kind of entity, in the order of the kinds.
+constexpr std::array<int, resolve::kindRows.size()> listOfKind = {
+    UnitsList,       // program
+    UnitsList,       // unit
+    TypesList,       // type
+    ConstantsList,   // constant
+    ConstantsList,   // typed constant
+    ConstantsList,   // enumeration value
+    ConstantsList,   // resource string
+    VariableClass,   // variable
+    FieldsList,      // field
+    FieldsList,      // property
+    RoutineClass,    // procedure
+    RoutineClass,    // function
+    RoutineClass,    // method
+    RoutineClass,    // constructor
+    RoutineClass,    // destructor
+    RoutineClass,    // operator
+    ParametersList,  // parameter
+    LabelsList,      // label
+    TypesList,       // type parameter
+    VariableClass,   // result
+};
+static_assert(static_cast<std::size_t>(EntityKind::Result) + 1 == listOfKind.size());
+
+// The lists in the order they are written; the builtins and reserved words
+// only on request.
+constexpr std::array<int, 11> listOrder = {
+    UnitsList,      TypesList,  ConstantsList,  VariableClass, FieldsList,    RoutineClass,
+    ParametersList, LabelsList, UnresolvedList, BuiltinClass,  ReservedClass,
+};
+
+// A declaration outranks a write on the same line, which outranks a plain use.
+char markOf(resolve::Role role) {
+  switch (role) {
+    case resolve::Role::Declaration:
+    case resolve::Role::Definition:
+      return '*';
+    case resolve::Role::Write:
+      return '=';
+    default:
+      return ' ';
+  }
+}
+int rank(char mark) {
+  return mark == '*' ? 2 : mark == '=' ? 1 : 0;
+}
+
+void addLine(std::vector<MarkedLine>& lines, LineNumber line, char mark) {
+  if (!lines.empty() && lines.back().line == line) {
+    if (rank(mark) > rank(lines.back().mark)) lines.back().mark = mark;
+    return;
+  }
+  lines.push_back({line, mark});
+}
+
+std::string capitals(std::string_view text) {
+  std::string key(text);
+  capitalise(key);
+  return key;
+}
+
+// The lexical list of a spelling, as the table filed it; a name the full
+// tables did not take counts as a variable.
+SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
+  const int slot = table.find(makeField(capitals(text)));
+  return slot == 0 ? VariableClass : table.symbol(slot).symbolClass;
+}
+
+// Names grouped by their capitals, shown as first written.
+struct NameGroup {
+  std::map<std::string, ResolvedEntry> byKey;
+  void add(std::string_view text, LineNumber line) {
+    ResolvedEntry& entry = byKey[capitals(text)];
+    if (entry.name.empty()) entry.name = std::string(text);
+    addLine(entry.lines, line, ' ');
+  }
+};
+
+}  // namespace
+
+std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
+                                        const resolve::LexemeList& lexemes,
+                                        const SymbolTable& table, const RunOptions& options) {
+  const std::size_t entityCount = resolution.entities.size();
+  std::vector<std::vector<MarkedLine>> entityLines(entityCount);
+  std::vector<bool> named(lexemes.size(), false);
+  NameGroup loose;
+  NameGroup builtins;
+  NameGroup reserved;
+  for (const resolve::Occurrence& o : resolution.occurrences) {
+    if (o.lexeme < named.size()) named[o.lexeme] = true;
+    if (o.entity >= 0 && static_cast<std::size_t>(o.entity) < entityCount) {
+      addLine(entityLines[static_cast<std::size_t>(o.entity)], o.line, markOf(o.role));
+      continue;
+    }
+    const std::string_view text = lexemes.text(o.lexeme);
+    // A builtin the file does not declare is the builtin itself.
+    if (o.entity == resolve::External && lexicalClass(table, text) == BuiltinClass) {
+      builtins.add(text, o.line);
+    } else {
+      loose.add(text, o.line);
+    }
+  }
+  // A reserved word that is no name in its place is used as one.
+  for (std::size_t i = 0; i < lexemes.size(); ++i) {
+    if (named[i] || lexemes[i].kind != resolve::LexKind::Name) continue;
+    const std::string_view text = lexemes.text(i);
+    if (lexicalClass(table, text) == ReservedClass) reserved.add(text, lexemes[i].line);
+  }
+
+  struct Keyed {
+    std::string key;
+    LineNumber first;
+    ResolvedEntry entry;
+    EntityKind kind;
+  };
+  std::map<int, std::vector<Keyed>> byList;
+  for (std::size_t i = 0; i < entityCount; ++i) {
+    const resolve::Entity& e = resolution.entities[i];
+    if (entityLines[i].empty() || e.name.empty()) continue;
+    std::string name = resolution.qualifiedName(static_cast<int>(i));
+    std::string key = capitals(name);
+    const LineNumber first = entityLines[i].front().line;
+    byList[listOfKind[static_cast<std::size_t>(e.kind)]].push_back(
+        {std::move(key), first, {std::move(name), std::move(entityLines[i])}, e.kind});
+  }
+  const auto fromGroup = [&](int list, NameGroup& group) {
+    for (auto& [key, entry] : group.byKey) {
+      byList[list].push_back(
+          {key, entry.lines.front().line, std::move(entry), EntityKind::Variable});
+    }
+  };
+  fromGroup(UnresolvedList, loose);
+  fromGroup(BuiltinClass, builtins);
+  fromGroup(ReservedClass, reserved);
+
+  std::vector<ResolvedList> lists;
+  for (const int number : listOrder) {
+    if (number == BuiltinClass && !options.includeBuiltins) continue;
+    if (number == ReservedClass && !options.includeReserved) continue;
+    std::vector<Keyed>& keyed = byList[number];
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      return a.key != b.key ? a.key < b.key : a.first < b.first;
+    });
+    const bool declared =
+        number != UnresolvedList && number != BuiltinClass && number != ReservedClass;
+    const bool severalKinds =
+        declared && std::any_of(keyed.begin(), keyed.end(),
+                                [&](const Keyed& k) { return k.kind != keyed.front().kind; });
+    ResolvedList list;
+    list.number = number;
+    for (Keyed& k : keyed) {
+      if (options.unreferencedOnly && k.entry.lines.size() > 1) continue;
+      if (severalKinds) {
+        k.entry.name += " (";
+        k.entry.name += resolve::kindName(k.kind);
+        k.entry.name += ')';
+      }
+      list.entries.push_back(std::move(k.entry));
+    }
+    // The two lists every listing has stay even when empty, as without
+    // resolved names; the others only when they hold something.
+    const bool always = number == VariableClass || number == RoutineClass || !declared;
+    if (always || !list.entries.empty()) lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+ResolvedListWriter::ResolvedListWriter(ListingSink& sink, PageState& pages,
+                                       const RunOptions& options)
+    : sink_(sink), pages_(pages), options_(options) {}
+
+void ResolvedListWriter::setLastLineNumber(LineNumber last) {
+  int digits = 1;
+  for (; last >= 10; last /= 10) ++digits;
+  numberWidth_ = digits < NumberFieldWidth ? NumberFieldWidth : digits + 1;
+}
+
+void ResolvedListWriter::writeList(const ResolvedList& list) {
+  pages_.setListNumber(list.number);
+  pages_.writeListHeader();
+  for (const ResolvedEntry& entry : list.entries) writeEntry(entry);
+}
+
+void ResolvedListWriter::writeEntry(const ResolvedEntry& entry) {
+  const int nameLength = static_cast<int>(entry.name.size());
+  int numberColumn = (nameLength + 6) / 5 * 5;
+  if (numberColumn < ContinuationColumn) numberColumn = ContinuationColumn;
+  constexpr std::string_view Dashes = "--------------------------------";
+  const int fill = numberColumn - nameLength - 2;
+
+  pages_.countLine();
+  sink_.writeText(entry.name);
+  // A name that leaves no room for half the line's numbers stands alone.
+  if (numberColumn + numberWidth_ > options_.lineWidth / 2 + ContinuationColumn ||
+      fill > static_cast<int>(Dashes.size())) {
+    sink_.endLine();
+    pages_.countLine();
+    numberColumn = ContinuationColumn;
+  } else if (fill > 0) {
+    sink_.writeText(" ");
+    sink_.writeText(Dashes.substr(0, static_cast<std::size_t>(fill)));
+  }
+  sink_.advanceToColumn(numberColumn);
+  // Each number is followed by its mark, so a field is one column wider than
+  // in the lexical lists.
+  const int fieldWidth = numberWidth_ + 1;
+  int position = numberColumn;
+  for (const MarkedLine& line : entry.lines) {
+    if (position >= options_.lineWidth - fieldWidth) {
+      pages_.countLine();
+      sink_.advanceToColumn(ContinuationColumn);
+      position = ContinuationColumn;
+    }
+    sink_.advanceToColumn(position);
+    sink_.writeNumberField(line.line, numberWidth_);
+    if (line.mark != ' ') sink_.writeText(std::string_view(&line.mark, 1));
+    position += fieldWidth;
+  }
+  sink_.endLine();
+}
+
+}  // namespace kelda

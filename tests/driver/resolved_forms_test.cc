@@ -1,0 +1,78 @@
+// The forms of a run whose names are resolved, on a class-heavy unit of our
+// own: the text lists by kind, the page and the JSON document.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "console/memory_console.h"
+#include "driver/file_run.h"
+#include "report/forms_rig.h"
+#include "report/report_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kelda {
+namespace {
+
+const StartStamp Stamp{"12-24-2026", "12:00"};
+
+// One run of the fixture with names resolved; the listing's bytes.
+std::string resolvedRun(OutputFormat format, void (*adjust)(RunOptions&) = nullptr,
+                        const std::string& source = "") {
+  test::TempDir dir;
+  dir.write("stores.pp", source.empty() ? test::readFile(std::string(KELDA_SOURCE_DIR) +
+                                                         "/tests/driver/fixtures/stores.pp")
+                                        : source);
+  RunOptions options;
+  options.dialect = Dialect::FPC;
+  options.resolveNames = true;
+  options.format = format;
+  options.includeBuiltins = true;
+  options.includeReserved = true;
+  if (adjust != nullptr) adjust(options);
+  const WordLists words = test::shippedWordLists(Dialect::FPC);
+  ::setenv("SOURCE_DATE_EPOCH", "0", 1);
+  const FileRun run(options, words, Stamp);
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  MemoryConsole console;
+  RunObserver observer;
+  const RunFiles files{"stores.pp", "stores.out", NameForm::Path, LineEnds::Lf};
+  EXPECT_EQ(run.run(files, console, observer).outcome, RunOutcome::Finished);
+  return dir.read("stores.out");
+}
+
+TEST(ResolvedForms, TheFormsOfAClassHeavyUnit) {
+  test::expectGolden("resolved_unit.lst", resolvedRun(OutputFormat::Text));
+  test::expectGolden("resolved_unit.html", resolvedRun(OutputFormat::Html));
+  test::expectGolden("resolved_unit.json", resolvedRun(OutputFormat::Json));
+}
+
+// A declaring line is marked "*", a writing line "="; a name that leaves no
+// room for its numbers stands on a line of its own; with /U only names on at
+// most one line.
+TEST(ResolvedForms, MarksNarrowListsAndLongNames) {
+  const std::string source =
+      "program P;\n"
+      "procedure AVeryLongRoutineNameIndeed(AnEquallyLongParameterName: Integer);\n"
+      "var Once: Integer = 1; Twice: Integer;\n"
+      "begin Twice := AnEquallyLongParameterName;\n"
+      "Twice := Once end;\n"
+      "begin end.\n";
+  const std::string narrow = resolvedRun(
+      OutputFormat::Text, [](RunOptions& o) { o.lineWidth = 40; }, source);
+  EXPECT_NE(narrow.find("\nAVeryLongRoutineNameIndeed.AnEquallyLongParameterName\n"
+                        "                  2*    4\n"),
+            std::string::npos)
+      << narrow;
+  EXPECT_NE(narrow.find("\nAVeryLongRoutineNameIndeed.Twice\n                  3*    4=    5=\n"),
+            std::string::npos)
+      << narrow;
+
+  const std::string once = resolvedRun(
+      OutputFormat::Text, [](RunOptions& o) { o.unreferencedOnly = true; }, source);
+  EXPECT_EQ(once.find("Twice"), std::string::npos) << once;
+  EXPECT_NE(once.find("P ------------    1*"), std::string::npos) << once;
+}
+
+}  // namespace
+}  // namespace kelda
