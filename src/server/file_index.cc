@@ -7,6 +7,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "resolve/lexeme_tap.h"
+#include "resolve/resolver.h"
 #include "scanner/scan_source.h"
 #include "scanner/source_listener.h"
 #include "scanner/source_reader.h"
@@ -709,6 +711,165 @@ int textDescriptor(std::string_view text) {
   return fd;
 }
 
+// The declaration reader's collector and the resolver's tap on one scan.
+struct ResolvingCollector {
+  static constexpr bool hearsSymbols = true;
+  WordCollector& words;
+  resolve::LexemeTap& lexemes;
+  bool token(Token& token) {
+    lexemes.token(token);
+    return words.token(token);
+  }
+  bool end() { return words.end(); }
+};
+
+EntityKind serverKind(resolve::EntityKind kind) {
+  using K = resolve::EntityKind;
+  switch (kind) {
+    case K::Program:
+      return EntityKind::Program;
+    case K::Unit:
+      return EntityKind::Unit;
+    case K::Type:
+    case K::TypeParameter:
+      return EntityKind::Type;
+    case K::Constant:
+    case K::TypedConstant:
+    case K::ResourceString:
+      return EntityKind::Constant;
+    case K::EnumValue:
+      return EntityKind::EnumValue;
+    case K::Variable:
+      return EntityKind::Variable;
+    case K::Field:
+      return EntityKind::Field;
+    case K::Property:
+      return EntityKind::Property;
+    case K::Procedure:
+    case K::Function:
+    case K::Method:
+    case K::Constructor:
+    case K::Destructor:
+    case K::Operator:
+      return EntityKind::Routine;
+    // A function's result stays out of the outline, as parameters do.
+    case K::Parameter:
+    case K::Result:
+      return EntityKind::Parameter;
+    case K::Label:
+      return EntityKind::Label;
+  }
+  return EntityKind::Variable;
+}
+
+Role serverRole(resolve::Role role) {
+  switch (role) {
+    case resolve::Role::Declaration:
+      return Role::Declaration;
+    case resolve::Role::Definition:
+      return Role::Definition;
+    case resolve::Role::Write:
+      return Role::Write;
+    case resolve::Role::Call:
+    case resolve::Role::Read:
+    case resolve::Role::Reference:
+      return Role::Read;
+  }
+  return Role::Read;
+}
+
+using Place = std::pair<LineNumber, std::uint32_t>;
+
+// Puts the resolver's entities and occurrences in place of the reader's; an
+// entity the reader found in a unit's interface stays exported, and an
+// enumeration value stands under its type in the outline, as the reader put
+// it, though its scope is the type's.
+void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
+                    const resolve::Resolution& resolution) {
+  std::vector<Place> exported;
+  std::unordered_map<std::uint64_t, Place> enumTypes;
+  const auto placeKey = [](LineNumber line, std::uint32_t column) {
+    return (static_cast<std::uint64_t>(line) << 20) ^ column;
+  };
+  for (const Entity& entity : index.entities) {
+    if (entity.exported) exported.emplace_back(entity.line, entity.column);
+    if (entity.kind == EntityKind::EnumValue && entity.parent >= 0) {
+      const Entity& type = index.entities[static_cast<std::size_t>(entity.parent)];
+      if (type.kind == EntityKind::Type) {
+        enumTypes[placeKey(entity.line, entity.column)] = {type.line, type.column};
+      }
+    }
+  }
+  std::sort(exported.begin(), exported.end());
+  std::unordered_map<std::uint64_t, int> typeAt;
+  // An entity stands where its name is declared; the resolver places some
+  // where the compiler does (a type where its definition begins).
+  std::vector<Place> named(resolution.entities.size());
+  for (const resolve::Occurrence& occurrence : resolution.occurrences) {
+    if (occurrence.entity < 0 || occurrence.role != resolve::Role::Declaration) continue;
+    Place& place = named[static_cast<std::size_t>(occurrence.entity)];
+    if (place.first == 0) place = {occurrence.line, occurrence.column};
+  }
+  index.keys.clear();
+  index.entities.clear();
+  index.occurrences.clear();
+  std::unordered_map<std::string, std::uint32_t> ids;
+  const auto keyOf = [&](std::string_view spelling) {
+    std::string key = capitals(spelling);
+    const auto [found, added] = ids.try_emplace(key, static_cast<std::uint32_t>(index.keys.size()));
+    if (added) index.keys.push_back(std::move(key));
+    return found->second;
+  };
+  index.entities.reserve(resolution.entities.size());
+  for (std::size_t i = 0; i < resolution.entities.size(); ++i) {
+    const resolve::Entity& from = resolution.entities[i];
+    Entity entity;
+    entity.name = keyOf(from.name);
+    entity.spelling = from.name;
+    entity.kind = serverKind(from.kind);
+    entity.detail = resolve::kindName(from.kind);
+    entity.parent = from.parent;
+    const Place place = named[i].first != 0 ? named[i] : Place{from.line, from.column};
+    entity.line = place.first;
+    entity.column = place.second;
+    entity.length = static_cast<std::uint32_t>(from.name.size());
+    entity.exported = std::binary_search(exported.begin(), exported.end(), place);
+    if (entity.kind == EntityKind::Type)
+      typeAt[placeKey(place.first, place.second)] = static_cast<int>(i);
+    index.entities.push_back(std::move(entity));
+  }
+  for (Entity& entity : index.entities) {
+    if (entity.kind != EntityKind::EnumValue) continue;
+    const auto type = enumTypes.find(placeKey(entity.line, entity.column));
+    if (type == enumTypes.end()) continue;
+    const auto resolved = typeAt.find(placeKey(type->second.first, type->second.second));
+    if (resolved != typeAt.end()) entity.parent = resolved->second;
+  }
+  index.occurrences.reserve(resolution.occurrences.size());
+  for (const resolve::Occurrence& from : resolution.occurrences) {
+    const resolve::Lexeme& lexeme = lexemes[from.lexeme];
+    Occurrence occurrence;
+    occurrence.name = keyOf(lexemes.text(lexeme));
+    occurrence.line = from.line;
+    occurrence.column = from.column;
+    occurrence.length = lexeme.length;
+    occurrence.role = serverRole(from.role);
+    occurrence.entity = from.entity == resolve::External ? External
+                        : from.entity < 0                ? Unresolved
+                                                         : from.entity;
+    occurrence.member = from.lexeme > 0 &&
+                        lexemes[from.lexeme - 1].kind == resolve::LexKind::Symbol &&
+                        lexemes.text(from.lexeme - 1) == ".";
+    index.occurrences.push_back(occurrence);
+  }
+  // The resolver tells them in source order; a stable sort keeps it so.
+  std::stable_sort(index.occurrences.begin(), index.occurrences.end(),
+                   [](const Occurrence& a, const Occurrence& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+  index.resolved = true;
+}
+
 }  // namespace
 
 bool isReservedWord(std::string_view capitals) {
@@ -730,8 +891,17 @@ FileIndex indexSource(std::string_view text, Dialect dialect) {
   NoSourceListener listener;
   UnwatchedScan control;
   SourceReader reader(input, listener, control);
-  scanSource(reader, collector, dialect);
+  if (dialect != Dialect::FPC) {
+    scanSource(reader, collector, dialect);
+    Analyzer(index, words, collector.trailing()).run();
+    return index;
+  }
+  resolve::LexemeList lexemes;
+  resolve::LexemeTap tap(lexemes);
+  ResolvingCollector both{collector, tap};
+  scanSource(reader, both, dialect);
   Analyzer(index, words, collector.trailing()).run();
+  takeResolution(index, lexemes, resolve::resolveNames(lexemes));
   return index;
 }
 

@@ -83,8 +83,9 @@ struct Target {
   bool operator==(const Target&) const = default;
 };
 
-const char* symbolKind(const FileIndex& index, const Entity& entity) {
+std::string_view symbolKind(const FileIndex& index, const Entity& entity) {
   (void)index;
+  if (!entity.detail.empty()) return entity.detail;
   switch (entity.kind) {
     case EntityKind::Program:
     case EntityKind::Unit:
@@ -392,6 +393,14 @@ class Server {
     applySettings(initializationOptions_, settings, problems);
     applySettings(clientSettings_, settings, problems);
     for (const std::string& problem : problems) log(problem, 2);
+    // A run takes no mode, defines or search paths yet: each source is read
+    // with the mode and conditionals its own directives set.
+    for (const auto& [name, empty] :
+         {std::pair{"mode", settings.mode.empty()}, std::pair{"defines", settings.defines.empty()},
+          std::pair{"includePaths", settings.includePaths.empty()},
+          std::pair{"unitPaths", settings.unitPaths.empty()}}) {
+      if (!empty) log(std::string(name) + " is accepted and not yet used", 3);
+    }
     const std::lock_guard lock(filesMutex_);
     settings_ = settings;
   }
@@ -706,14 +715,19 @@ class Server {
   }
 
   // What the occurrence denotes: an entity of its own file, or one exported
-  // by a unit the file uses when the file declares no such name; nothing
-  // when that is not one entity.
+  // by a unit the file uses when the name is not the file's own (placed
+  // outside it by the resolver, or not declared in it at all); nothing when
+  // that is not one entity.
   std::optional<Target> targetOf(const std::string& path, const SourceFile& file,
                                  const Occurrence& occurrence) {
-    if (occurrence.entity != Unresolved) return Target{path, occurrence.entity};
+    if (occurrence.entity >= 0) return Target{path, occurrence.entity};
     const std::string& key = file.index.keys[occurrence.name];
-    for (const Entity& entity : file.index.entities) {
-      if (entity.name == occurrence.name) return std::nullopt;
+    if (file.index.resolved) {
+      if (occurrence.entity != External) return std::nullopt;
+    } else {
+      for (const Entity& entity : file.index.entities) {
+        if (entity.name == occurrence.name) return std::nullopt;
+      }
     }
     refreshLinks();
     const auto found = exported_.find(key);
@@ -823,7 +837,6 @@ class Server {
     const std::lock_guard lock(filesMutex_);
     const SourceFile& file = fileAt(path);
     const auto& entities = file.index.entities;
-    std::vector<json> symbols(entities.size());
     std::vector<std::vector<std::size_t>> children(entities.size());
     std::vector<std::size_t> roots;
     for (std::size_t i = 0; i < entities.size(); ++i) {
@@ -834,10 +847,10 @@ class Server {
         roots.push_back(i);
       }
     }
-    // Children come after their parents, so the tree is built from the end.
-    for (std::size_t i = entities.size(); i-- > 0;) {
+    // A parent may come after its child (a type is declared where its
+    // definition ends), so the tree is built from the roots down.
+    const auto symbolOf = [&](auto& self, std::size_t i) -> json {
       const Entity& entity = entities[i];
-      if (entity.kind == EntityKind::Parameter) continue;
       const json where = range(file, entity.line, entity.column, entity.length);
       json symbol = {{"name", entity.spelling},
                      {"detail", symbolKind(file.index, entity)},
@@ -845,12 +858,12 @@ class Server {
                      {"range", where},
                      {"selectionRange", where}};
       json nested = json::array();
-      for (std::size_t child : children[i]) nested.push_back(std::move(symbols[child]));
+      for (std::size_t child : children[i]) nested.push_back(self(self, child));
       if (!nested.empty()) symbol["children"] = std::move(nested);
-      symbols[i] = std::move(symbol);
-    }
+      return symbol;
+    };
     json result = json::array();
-    for (std::size_t i : roots) result.push_back(std::move(symbols[i]));
+    for (std::size_t i : roots) result.push_back(symbolOf(symbolOf, i));
     return result;
   }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "options/run_options.h"
+#include "options/unix_command_line.h"
 
 namespace kelda::server {
 
@@ -16,8 +17,8 @@ namespace kelda::server {
 inline constexpr std::string_view ProjectFileName = "kelda.toml";
 
 struct Settings {
-  Dialect dialect = Dialect::MS;  // the Unix face's default
-  std::string mode;               // fpc, objfpc, delphi, tp, macpas; empty: the dialect's
+  Dialect dialect = UnixDefaultDialect;
+  std::string mode;  // fpc, objfpc, delphi, tp, macpas; empty: the dialect's
   std::vector<std::string> defines;
   std::vector<std::string> includePaths;  // relative to the root unless absolute
   std::vector<std::string> unitPaths;

@@ -14,6 +14,7 @@ std::string declarationOf(const FileIndex& index, LineNumber line, std::uint32_t
   for (const Occurrence& occurrence : index.occurrences) {
     if (occurrence.line != line || occurrence.column != column) continue;
     if (occurrence.entity == Unresolved) return "unresolved";
+    if (occurrence.entity == External) return "external";
     const Entity& entity = index.entities[static_cast<std::size_t>(occurrence.entity)];
     return std::to_string(entity.line) + ":" + std::to_string(entity.column);
   }
@@ -67,6 +68,35 @@ TEST(FileIndex, TiesEachNameToTheDeclarationItsScopeDecides) {
     const FileIndex index = indexSource(c.source, Dialect::FPC);
     EXPECT_EQ(declarationOf(index, c.line, c.column), c.expected) << c.what;
   }
+}
+
+// In FPC the resolver decides: a used unit's name is external, not unresolved,
+// a type stands at its name, and an interface entity stays exported.
+TEST(FileIndex, FpcNamesAreTheResolversWithTheReadersInterface) {
+  const FileIndex index = indexSource(
+      "unit U;\ninterface\nuses Other;\ntype\n  TColour = (Red, Blue);\n"
+      "procedure P;\nimplementation\nvar Hidden: Integer;\nprocedure P;\n"
+      "begin\n  Hidden := FromOther;\nend;\nend.",
+      Dialect::FPC);
+  EXPECT_TRUE(index.resolved);
+  EXPECT_EQ(declarationOf(index, 11, 13), "external");
+  EXPECT_EQ(declarationOf(index, 11, 3), "8:5");
+  std::vector<std::string> exported;
+  for (const Entity& entity : index.entities) {
+    if (entity.exported) exported.push_back(entity.spelling);
+    if (entity.spelling == "TColour") {
+      EXPECT_EQ(entity.column, 3u);
+    }
+    if (entity.spelling == "P") {
+      EXPECT_EQ(entity.detail, "procedure");
+    }
+    if (entity.spelling == "Red") {
+      ASSERT_GE(entity.parent, 0);
+      EXPECT_EQ(index.entities[static_cast<std::size_t>(entity.parent)].spelling, "TColour");
+    }
+  }
+  EXPECT_EQ(exported, (std::vector<std::string>{"U", "TColour", "Red", "Blue", "P"}));
+  EXPECT_FALSE(indexSource("begin end.", Dialect::TP).resolved);
 }
 
 TEST(FileIndex, TellsWritesAndDeclarationsFromReads) {

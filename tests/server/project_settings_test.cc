@@ -9,6 +9,8 @@ namespace {
 
 TEST(ProjectSettings, ReadsTheProjectFileAndTheClientsObjectInTurn) {
   Settings settings;
+  // With nothing set, the Unix face's dialect.
+  EXPECT_EQ(settings.dialect, Dialect::FPC);
   std::vector<std::string> problems;
   applyProjectFile(
       "# the project\n"

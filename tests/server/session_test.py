@@ -161,6 +161,25 @@ try:
     r = s.request(12, "textDocument/references", {
         **at(s, "drawing.pas", 6, 3), "context": {"includeDeclaration": True}})["result"]
     check("an edit is reflected", spans(r) == [("drawing.pas", 6, 2)], r)
+    # A full-text edit that leaves a comment open is published as a
+    # diagnostic, and one that closes it again clears it.
+    def published(version, new_text):
+        s.messages[:] = [m for m in s.messages
+                         if not (m and m.get("method") == "textDocument/publishDiagnostics")]
+        s.notify("textDocument/didChange", {
+            "textDocument": {"uri": s.uri("drawing.pas"), "version": version},
+            "contentChanges": [{"text": new_text}]})
+        m = s.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics" and
+                       m["params"]["uri"] == s.uri("drawing.pas"))
+        return m["params"]["diagnostics"]
+    lines = text.split("\n")
+    opened = "\n".join(lines[:16] + ["  { left open"] + lines[16:])
+    d = published(3, opened)
+    check("an open comment after a full edit", [(x["range"]["start"]["line"],
+                                                 "comment left open" in x["message"])
+                                                for x in d] == [(16, True)], d)
+    d = published(4, text)
+    check("a closed comment clears it", d == [], d)
     # The faults, each in the running session.
     faults = [
         ("malformed JSON", b"Content-Length: 5\r\n\r\n{nope", -32700),
