@@ -148,6 +148,14 @@ constexpr std::array Options = std::to_array<UnixOption>({
     {"binary", 0, None, "", "", 0, 0,
      "read a FILE that holds a NUL byte as text too",
      [](Line& l, Value, Error&) { l.binary = true; return true; }},
+    {"lsp", 0, None, "", "", 0, 0,
+     "be a language server on standard input and output\n"
+     "(given alone)",
+     // Alone it never reaches the parse: the server starts before it.
+     [](Line&, Value, Error& e) {
+       e = "option '--lsp' takes no other argument";
+       return false;
+     }},
     {"help", 'h', None, "", "", 0, 0,
      "show this help and end",
      [](Line& l, Value, Error&) { l.action = Line::Action::Help; return true; }},

@@ -168,6 +168,7 @@ TEST(UnixCommandLine, RefusalsSayWhy) {
       {{"-o", "", "a"}, "option '--output' needs a file name ('-' for standard output)"},
       {{"--output=", "a"}, "option '--output' needs a file name ('-' for standard output)"},
       {{"-O", "", "a"}, "option '--output-dir' needs a directory name"},
+      {{"--lsp", "a.pas"}, "option '--lsp' takes no other argument"},
   };
   for (const RefusalCase& c : cases) {
     const Parsed p = parse(c.words);

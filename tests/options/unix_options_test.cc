@@ -32,6 +32,9 @@ TEST(UnixOptions, EveryRowIsParsedAndHelpedAsItSays) {
     const bool value = row.argument != OptionArgument::None;
     std::string spelled = name + (value ? "=" + std::string(row.valueName) : "");
     EXPECT_NE(help.find(spelled), std::string::npos) << spelled;
+    // The server's option is taken alone, before any parse; with a FILE it
+    // is refused (see the refusals).
+    if (row.name == "lsp") continue;
 
     std::vector<std::vector<std::string>> forms = {{name}};
     if (value) forms = {{name + "=" + valueFor(row)}, {name, valueFor(row)}};
