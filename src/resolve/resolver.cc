@@ -693,7 +693,9 @@ class Parser {
           break;
         }
       }
-      endOfEntry();
+      // The last field of a variant ends at its ")", which the variant part
+      // takes: skipping past it would read the next variant as fields.
+      if (variantLevel_ == 0 || !isSym(")")) endOfEntry();
       while ((word() == Word::Cvar || word() == Word::Externally || word() == Word::Export ||
               word() == Word::Public || (flag(pos_) & RoutineDirective) != 0) &&
              softKeywordHere(pos_)) {
@@ -1231,7 +1233,9 @@ class Parser {
         continue;
       }
       if (sym("(")) {
+        ++variantLevel_;
         memberList(t, true);
+        --variantLevel_;
         sym(")");
       }
       sym(";");
@@ -2187,6 +2191,7 @@ class Parser {
   int interfaceScope_ = -1;
   int implScope_ = -1;
   int typeSectionLevel_ = 0;
+  int variantLevel_ = 0;  // variant parts being read, one inside another
 
   std::vector<Ent> ents_;
   std::vector<Occ> occs_;

@@ -308,6 +308,24 @@ end.)",
      {{2, "Red", 1, "enumeration value Red declaration"},
       {5, "Green", 1, "enumeration value Green read"},
       {6, "Red", 1, "enumeration value Red read"}}},
+    {"every variant of a record's case part holds fields, the last one ending at its ')'",
+     R"(program P;
+type
+  TKind = (kText, kNumber, kFlag);
+  TItem = record
+  case Kind: TKind of
+    kText: (S: PChar);
+    kNumber: (N: Extended);
+    kFlag: (B: Boolean);
+  end;
+var I: TItem;
+begin
+  I.N := 1;
+end.)",
+     {{6, "S", 1, "field TItem.S declaration"},
+      {7, "N", 1, "field TItem.N declaration"},
+      {8, "B", 1, "field TItem.B declaration"},
+      {12, "N", 1, "field TItem.N write"}}},
     {"pointers declared before their record, designators through them",
      R"(program P;
 type
