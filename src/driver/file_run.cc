@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,8 +16,10 @@
 #include "report/report_form.h"
 #include "resolve/lexeme_tap.h"
 #include "resolve/resolver.h"
+#include "scanner/include_finder.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
+#include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
 #include "system/descriptor_io.h"
 #include "system/file_system.h"
@@ -101,6 +104,13 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   form->begin();
   ConsoleScanControl control(console);
   SourceReader reader(input, *form, control);
+  // The FPC dialect reads the source with its include files, as fpc does.
+  const IncludeFinder includes(options_.includePaths);
+  SourceMap sourceMap(files.inputName);
+  if (options_.followIncludes && dialectRow(options_.dialect).lexer == Lexer::Modern) {
+    reader.followIncludes(includes, sourceMap, files.inputName);
+    facts.sourceMap = &sourceMap;
+  }
   TokenHandler tokens(table, options_.dialect);
   // With names resolved the scan also keeps the tokens for the resolver.
   resolve::LexemeList lexemes;
@@ -123,6 +133,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
 
   observer.reportStarting();
   facts.lineCount = reader.lineNumber();
+  facts.longestIncludedFile = reader.longestFile();
   facts.unrecorded = tokens.unrecordedOccurrences();
   std::optional<resolve::Resolution> resolution;
   if (resolving) resolution = resolve::resolveNames(lexemes);
@@ -135,6 +146,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   result.symbols = table.symbolCount();
   result.references = table.referenceCount();
   result.unrecorded = facts.unrecorded;
+  result.warnings = reader.includeWarnings();
   // The tables filled up: the listing is complete but for these.
   if (result.unrecorded > 0) result.outcome = RunOutcome::TablesFull;
   return result;

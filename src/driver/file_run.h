@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "options/run_options.h"
 #include "report/page_layout.h"
+#include "scanner/directive_state.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
 #include "system/file_error.h"
@@ -33,6 +35,8 @@ struct RunResult {
   std::int64_t references = 0;  // distinct pairs of identifier and line recorded
   std::int64_t unrecorded = 0;  // identifier occurrences that found the tables full
   FileError error;              // for OpenFailed and Failed: what failed and why
+  // What the scan could not follow (include files), each at its directive.
+  std::vector<DirectiveWarning> warnings;
 };
 
 // How the names of a run reach the file system.

@@ -123,6 +123,11 @@ bool reportJob(const Job& job, bool quiet) {
     return false;
   }
   const RunResult& result = job.result;
+  // Warnings come whatever -q says, and never change the status.
+  for (const DirectiveWarning& warning : result.warnings) {
+    writeError("kelda: " + quotedName(warning.file) + ":" + std::to_string(warning.line) + ": " +
+               warning.text + "\n");
+  }
   switch (result.outcome) {
     case RunOutcome::Finished:
     case RunOutcome::TablesFull:

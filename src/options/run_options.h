@@ -1,6 +1,8 @@
 #pragma once
 // The settings of a run.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kelda {
 
@@ -22,6 +24,10 @@ struct RunOptions {
   std::int16_t pageLength = 58;
   Dialect dialect = Dialect::MS;
   OutputFormat format = OutputFormat::Text;
+  // The FPC dialect follows include directives, searching these directories
+  // after the including file's own and the working directory.
+  bool followIncludes = true;
+  std::vector<std::string> includePaths{};
 
   bool operator==(const RunOptions&) const = default;
 };

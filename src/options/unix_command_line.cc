@@ -112,6 +112,8 @@ void UnixCommandLine::applyTo(RunOptions& options) const {
   if (dialect) options.dialect = *dialect;
   if (format) options.format = *format;
   if (resolveNames) options.resolveNames = *resolveNames;
+  if (noIncludes) options.followIncludes = false;
+  options.includePaths.insert(options.includePaths.end(), includePaths.begin(), includePaths.end());
 }
 
 bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& line,

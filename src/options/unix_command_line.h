@@ -36,9 +36,11 @@ struct UnixCommandLine {
   std::optional<std::int16_t> lineWidth, pageLength;
   std::optional<Dialect> dialect;
   std::optional<OutputFormat> format;
-  std::optional<StreamForm> streamForm;  // --format=jsonl, ctags or etags
-  std::vector<std::string> finds;        // --find NAME, in the order given
-  bool index = false;                    // one cross-reference of all the run's files
+  std::optional<StreamForm> streamForm;   // --format=jsonl, ctags or etags
+  std::vector<std::string> finds;         // --find NAME, in the order given
+  std::vector<std::string> includePaths;  // -I DIR, in the order given
+  bool noIncludes = false;
+  bool index = false;  // one cross-reference of all the run's files
 
   std::vector<std::string> files;     // in the order given; "-" is standard input
   std::optional<std::string> output;  // the listing of the one file; "-" is standard output

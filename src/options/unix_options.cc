@@ -97,6 +97,18 @@ constexpr std::array Options = std::to_array<UnixOption>({
     {"resolve", 0, None, "", "", 0, 0,
      "tie each name to what it declares (with -d fpc)",
      [](Line& l, Value, Error&) { l.resolveNames = true; return true; }},
+    {"include-path", 'I', Text, "DIR", "", 0, 0,
+     "with -d fpc, search DIR for include files after\n"
+     "the including file's directory and the working\n"
+     "directory (may be repeated)",
+     [](Line& l, Value v, Error& e) {
+       if (v.text.empty()) e = "option '--include-path' needs a directory name";
+       l.includePaths.emplace_back(v.text);
+       return e.empty();
+     }},
+    {"no-includes", 0, None, "", "", 0, 0,
+     "read each FILE alone, without its include files",
+     [](Line& l, Value, Error&) { l.noIncludes = true; return true; }},
     {"index", 0, None, "", "", 0, 0,
      "one cross-reference of all the FILEs (index.lst,\n"
      "or index.json with --format=json)",

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/file_lines.h"
 #include "report/report_facts.h"
 #include "system/ascii_text.h"
 
@@ -88,14 +89,38 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   }
   sink_.advanceToColumn(numberColumn);
   int position = numberColumn;
-  for (const LineNumber line : table_.lines(entry)) {
-    if (position >= options_.lineWidth - numberWidth_) {
-      pages_.countLine();
-      sink_.advanceToColumn(ContinuationColumn);
-      position = ContinuationColumn;
+  const auto writeLines = [&](std::span<const LineNumber> lines) {
+    for (const LineNumber line : lines) {
+      if (position >= options_.lineWidth - numberWidth_) {
+        pages_.countLine();
+        sink_.advanceToColumn(ContinuationColumn);
+        position = ContinuationColumn;
+      }
+      sink_.writeNumberField(line, numberWidth_);
+      position += numberWidth_;
     }
-    sink_.writeNumberField(line, numberWidth_);
-    position += numberWidth_;
+  };
+  if (map_ == nullptr || map_->sourceOnly()) {
+    writeLines(table_.lines(entry));
+    sink_.endLine();
+    return;
+  }
+  for (const FileLines& file : linesByFile(table_.lines(entry), map_)) {
+    if (file.file != 0) {
+      // Each include file starts a line of its own, unless the source gave
+      // the name no line.
+      if (position != numberColumn) {
+        pages_.countLine();
+        sink_.advanceToColumn(ContinuationColumn);
+        position = ContinuationColumn;
+      }
+      // A blank keeps the name off the dashes.
+      const std::string heading =
+          (position == numberColumn ? " " : "") + map_->fileName(file.file) + ":";
+      sink_.writeText(heading);
+      position += static_cast<int>(heading.size());
+    }
+    writeLines(file.lines);
   }
   sink_.endLine();
 }

@@ -6,6 +6,7 @@
 #include "options/run_options.h"
 #include "report/page_layout.h"
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
 #include "system/listing_sink.h"
 
@@ -58,6 +59,10 @@ class CrossReferenceWriter : public EntryRenderer {
   // The number of the source's last line. From five digits on, every number
   // field is one column wider than its digits, so that numbers never touch.
   void setLastLineNumber(LineNumber last);
+  // Where the lines of the scan come from, when it followed include files:
+  // a name's lines in each include file then follow its source lines, after
+  // the file's name.
+  void setSourceMap(const SourceMap* map) { map_ = map; }
   // After the last list of a run whose tables filled up: the line that tells
   // a reader of the listing that it is incomplete.
   void writeTablesFull(long unrecorded);
@@ -71,6 +76,7 @@ class CrossReferenceWriter : public EntryRenderer {
   ListingSink& sink_;
   PageState& pages_;
   const RunOptions& options_;
+  const SourceMap* map_ = nullptr;
   int numberWidth_ = 5;  // of every line-number field
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "report/display_text.h"
+#include "report/file_lines.h"
 #include "report/json_report.h"
 #include "report/page_layout.h"
 #include "system/ascii_text.h"
@@ -126,12 +127,25 @@ class HtmlPage::Entries : public EntryRenderer {
     out += ClassWords[index];
     out += "</span>";
     const SymbolTable& table = page_.table_;
-    for (const LineNumber line : table.lines(entry)) {
-      out += " <a href=\"#L";
-      appendNumber(out, line);
-      out += "\">";
-      appendNumber(out, line);
-      out += "</a>";
+    const SourceMap* map = page_.facts_.sourceMap;
+    if (map == nullptr || map->sourceOnly()) {
+      appendLinks(out, table.lines(entry));
+    } else {
+      // The page shows the source: an include file's lines are told by its
+      // name, without links.
+      for (const FileLines& file : linesByFile(table.lines(entry), map)) {
+        if (file.file == 0) {
+          appendLinks(out, file.lines);
+          continue;
+        }
+        out += " <span class=\"kind\">";
+        appendPageText(out, map->fileName(file.file));
+        out += ":</span>";
+        for (const LineNumber line : file.lines) {
+          out += ' ';
+          appendNumber(out, line);
+        }
+      }
     }
     out += "</li>\n";
     page_.flush();
@@ -140,6 +154,16 @@ class HtmlPage::Entries : public EntryRenderer {
   int count() const { return count_; }
 
  private:
+  static void appendLinks(std::string& out, std::span<const LineNumber> lines) {
+    for (const LineNumber line : lines) {
+      out += " <a href=\"#L";
+      appendNumber(out, line);
+      out += "\">";
+      appendNumber(out, line);
+      out += "</a>";
+    }
+  }
+
   HtmlPage& page_;
   int count_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/display_text.h"
+#include "report/file_lines.h"
 #include "system/ascii_text.h"
 
 namespace kelda {
@@ -22,8 +23,8 @@ std::string_view fieldText(const SymbolKey& field) {
 
 class JsonEntries : public EntryRenderer {
  public:
-  JsonEntries(ListingSink& sink, const SymbolTable& table, JsonLayout layout)
-      : sink_(sink), table_(table), layout_(layout) {}
+  JsonEntries(ListingSink& sink, const SymbolTable& table, JsonLayout layout, const SourceMap* map)
+      : sink_(sink), table_(table), layout_(layout), map_(map) {}
 
   void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
     text_.clear();
@@ -37,22 +38,47 @@ class JsonEntries : public EntryRenderer {
     text_ += "\", \"list\": \"";
     text_ += listName(symbolClass);
     text_ += "\", \"lines\": [";
-    const char* separator = "";
-    for (const LineNumber line : table_.lines(entry)) {
-      text_ += separator;
-      text_ += std::to_string(line);
-      separator = ", ";
+    if (map_ == nullptr || map_->sourceOnly()) {
+      appendLines(table_.lines(entry));
+      text_ += "]}";
+    } else {
+      // The source's lines as without includes, each include file's apart.
+      const std::vector<FileLines> files = linesByFile(table_.lines(entry), map_);
+      appendLines(files.front().lines);
+      text_ += "]";
+      if (files.size() > 1) {
+        text_ += ", \"included\": [";
+        for (std::size_t i = 1; i < files.size(); ++i) {
+          if (i > 1) text_ += ", ";
+          text_ += "{\"file\": \"";
+          appendJsonText(text_, map_->fileName(files[i].file));
+          text_ += "\", \"lines\": [";
+          appendLines(files[i].lines);
+          text_ += "]}";
+        }
+        text_ += "]";
+      }
+      text_ += "}";
     }
-    text_ += "]}";
     sink_.writeText(text_);
   }
 
   bool wroteAny() const { return !first_; }
 
  private:
+  void appendLines(std::span<const LineNumber> lines) {
+    const char* separator = "";
+    for (const LineNumber line : lines) {
+      text_ += separator;
+      text_ += std::to_string(line);
+      separator = ", ";
+    }
+  }
+
   ListingSink& sink_;
   const SymbolTable& table_;
   JsonLayout layout_;
+  const SourceMap* map_;
   std::string text_;
   bool first_ = true;
 };
@@ -162,7 +188,7 @@ void writeJsonReport(ListingSink& sink, const CrossReference& walk, const Report
   if (layout == JsonLayout::OneLine) head = oneLine(head);
   sink.writeText(head);
 
-  JsonEntries entries(sink, walk.table(), layout);
+  JsonEntries entries(sink, walk.table(), layout, facts.sourceMap);
   for (int list = VariableClass; list <= ReservedClass; ++list) {
     walk.walkList(list, false, entries);
   }

@@ -6,6 +6,7 @@
 
 #include "options/run_options.h"
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 
 namespace kelda {
 
@@ -26,6 +27,9 @@ struct ReportFacts {
   std::string generated;        // ISO 8601
   LineNumber lineCount = 0;     // lines of the source
   std::int64_t unrecorded = 0;  // identifier occurrences lost to full tables
+  // Where the scan's lines come from; none when it read the source alone.
+  const SourceMap* sourceMap = nullptr;
+  LineNumber longestIncludedFile = 0;  // the most lines of any include file read
 };
 
 }  // namespace kelda

@@ -1,5 +1,7 @@
 #include "report/text_form.h"
 
+#include <algorithm>
+
 #include "report/resolved_lists.h"
 
 namespace kelda {
@@ -31,7 +33,8 @@ void TextForm::finish(const RunReport& report) {
     return;
   }
   CrossReferenceWriter writer(table_, sink_, pages_, options_);
-  writer.setLastLineNumber(report.facts.lineCount);
+  writer.setLastLineNumber(std::max(report.facts.lineCount, report.facts.longestIncludedFile));
+  writer.setSourceMap(report.facts.sourceMap);
   for (const int list : {VariableClass, RoutineClass, BuiltinClass, ReservedClass}) {
     if (listShown(options_, list)) writer.writeList(list);
   }

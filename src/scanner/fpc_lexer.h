@@ -134,7 +134,9 @@ class Lexer {
                           reader_.column() + 1,
                           0,
                           0,
-                          state_.active()};
+                          state_.active(),
+                          reader_.fileNumber(),
+                          reader_.position()};
               consumer_.token(token);
             }
           }
@@ -210,8 +212,16 @@ class Lexer {
   // A token begins at the character delivered last; it is told in parts.
   void opens(TokenKind kind) {
     openKind_ = kind;
-    Token token{kind, TokenPart::Opens, {}, reader_.lineNumber(), reader_.currentColumn() + 1, 0,
-                0,    state_.active()};
+    Token token{kind,
+                TokenPart::Opens,
+                {},
+                reader_.lineNumber(),
+                reader_.currentColumn() + 1,
+                0,
+                0,
+                state_.active(),
+                reader_.fileNumber(),
+                reader_.position()};
     consumer_.token(token);
   }
   // The token opened last ends before the 0-based column (LineEnd: with its
@@ -224,13 +234,23 @@ class Lexer {
                 end == LineEnd ? LineEnd : end + 1,
                 0,
                 0,
-                state_.active()};
+                state_.active(),
+                reader_.fileNumber(),
+                reader_.position()};
     return completed(token);
   }
   // A token taken at once, from the 0-based column on the current line.
   bool whole(TokenKind kind, std::string_view text, std::size_t begin) {
-    Token token{kind,      TokenPart::Whole, text, reader_.lineNumber(),
-                begin + 1, text.size(),      0,    state_.active()};
+    Token token{kind,
+                TokenPart::Whole,
+                text,
+                reader_.lineNumber(),
+                begin + 1,
+                text.size(),
+                0,
+                state_.active(),
+                reader_.fileNumber(),
+                reader_.position()};
     return completed(token);
   }
   bool completed(Token& token) {
@@ -418,9 +438,17 @@ class Lexer {
     const std::size_t end = pending.substr(0, MaxDirective).find(close);
     if (end != std::string_view::npos) directive_ = pending.substr(0, end);
   }
-  void applyDirective() {
-    if (!directive_.empty()) state_.directive(directive_, commentLine_);
+  // Acts on the directive; answers the file an active include names, to be
+  // inserted once the comment has been told.
+  std::string applyDirective() {
+    std::string include;
+    if (!directive_.empty()) {
+      Directive read = state_.directive(directive_, commentLine_);
+      if (read.kind == DirectiveKind::Include && state_.active())
+        include = std::move(read.argument);
+    }
     directive_.clear();
+    return include;
   }
 
   // Whether the comment whose opening characters are the next pending ones
@@ -521,8 +549,9 @@ class Lexer {
   }
 
   bool closeComment(int& c, std::string_view opening) {
-    applyDirective();
+    const std::string include = applyDirective();
     const bool going = closes(opening, reader_.column());
+    if (!include.empty()) reader_.include(include);
     c = reader_.nextChar();
     return going;
   }

@@ -64,12 +64,18 @@ class ScanConsumer {
       : handler_(handler), control_(control), reader_(reader), tap_(tap) {}
 
   bool token(Token& token) {
+    // The taps show the source's own lines: an include file's tokens are
+    // recorded, not told to them.
     if (token.kind == TokenKind::EndOfLine || !token.completes() || !token.compiled) {
-      if constexpr (Tap::wanted) tap_.token(token);
+      if constexpr (Tap::wanted) {
+        if (token.file == 0) tap_.token(token);
+      }
       return true;
     }
     handler_.takeToken(token);
-    if constexpr (Tap::wanted) tap_.token(token);
+    if constexpr (Tap::wanted) {
+      if (token.file == 0) tap_.token(token);
+    }
     // Once per token: a long comment or string costs a single poll.
     return !control_.shouldStop();
   }

@@ -1,12 +1,116 @@
 #include "scanner/source_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace kelda {
 
+namespace {
+
+// The device and inode of a file, to know it again under another name.
+std::pair<std::uint64_t, std::uint64_t> identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 SourceReader::SourceReader(LineReader& input, SourceListener& listener, ScanControl& control)
-    : input_(input), listener_(listener), control_(control) {}
+    : input_(&input), listener_(listener), control_(control) {}
+
+SourceReader::~SourceReader() = default;
 
 bool SourceReader::failed() const {
-  return input_.failed() || listener_.failed();
+  return input_->failed() || listener_.failed();
+}
+
+void SourceReader::followIncludes(const IncludeFinder& finder, SourceMap& map,
+                                  std::string sourcePath) {
+  following_.finder = &finder;
+  following_.map = &map;
+  struct stat status {};
+  if (stat(sourcePath.c_str(), &status) == 0) following_.identities.push_back(identityOf(status));
+  following_.path = std::move(sourcePath);
+}
+
+void SourceReader::include(std::string_view name) {
+  if (following_.finder == nullptr) return;
+  const auto warn = [&](std::string text) {
+    warnings_.push_back(
+        {following_.path, static_cast<std::uint64_t>(lineNumber_), std::move(text)});
+  };
+  const std::string shown(name);
+  if (following_.suspended.size() >= MaxIncludeNesting) {
+    warn("include file " + shown + " nested deeper than " + std::to_string(MaxIncludeNesting) +
+         " files, not read");
+    return;
+  }
+  std::string path = following_.finder->find(name, following_.path);
+  if (path.empty()) {
+    warn("include file " + shown + " not found");
+    return;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    warn("include file " + path + ": " + std::strerror(fd < 0 ? errno : EINVAL));
+    if (fd >= 0) close(fd);
+    return;
+  }
+  const auto identity = identityOf(status);
+  if (std::find(following_.identities.begin(), following_.identities.end(), identity) !=
+      following_.identities.end()) {
+    // Followed, it would insert itself again and again.
+    warn("include file " + path + " includes itself, not read again");
+    close(fd);
+    return;
+  }
+  following_.suspended.push_back({input_, following_.path, line_, column_, pieceStart_, lineNumber_,
+                                  file_, haveLine_, separatorDelivered_, lineGoesOn_});
+  following_.identities.push_back(identity);
+  following_.inputs.push_back(std::make_unique<LineReader>(fd));
+  input_ = following_.inputs.back().get();
+  file_ = following_.map->fileNumber(path);
+  following_.path = std::move(path);
+  following_.map->resume(position_ + 1, file_, 1);
+  line_ = {};
+  column_ = 0;
+  pieceStart_ = 0;
+  lineNumber_ = 0;
+  haveLine_ = false;
+  separatorDelivered_ = true;
+  lineGoesOn_ = false;
+}
+
+bool SourceReader::resumeIncluder() {
+  if (following_.suspended.empty()) return false;
+  if (input_->failed()) {
+    warnings_.push_back({following_.path, static_cast<std::uint64_t>(lineNumber_),
+                         "include file not read whole: " + input_->error()});
+  }
+  longestFile_ = std::max(longestFile_, lineNumber_);
+  const Suspended& back = following_.suspended.back();
+  input_ = back.input;
+  following_.path = back.path;
+  line_ = back.line;
+  column_ = back.column;
+  pieceStart_ = back.pieceStart;
+  lineNumber_ = back.lineNumber;
+  file_ = back.file;
+  haveLine_ = back.haveLine;
+  separatorDelivered_ = back.separatorDelivered;
+  lineGoesOn_ = back.lineGoesOn;
+  following_.suspended.pop_back();
+  following_.inputs.pop_back();
+  following_.identities.pop_back();
+  // The rest of the interrupted line is a position of its own.
+  ++position_;
+  following_.map->resume(position_, file_, lineNumber_);
+  return true;
 }
 
 int SourceReader::nextLine() {
@@ -17,7 +121,12 @@ int SourceReader::nextLine() {
       separatorDelivered_ = true;
       return LineSeparator;
     }
-    if (ended_ || !readPiece()) break;
+    if (ended_) break;
+    if (!readPiece()) {
+      if (!resumeIncluder()) break;
+      if (column_ < line_.size()) return static_cast<unsigned char>(line_[column_++]);
+      continue;
+    }
     if (!line_.empty()) {
       column_ = 1;
       return static_cast<unsigned char>(line_[0]);
@@ -32,7 +141,12 @@ int SourceReader::moveOn() {
       separatorDelivered_ = true;
       return LineSeparator;
     }
-    if (ended_ || !readPiece()) break;
+    if (ended_) break;
+    if (!readPiece()) {
+      if (!resumeIncluder()) break;
+      if (column_ < line_.size()) return 0;
+      continue;
+    }
     if (!line_.empty()) return 0;
   }
   return endOfInput();
@@ -61,19 +175,23 @@ int SourceReader::endOfInput() {
 
 bool SourceReader::readPiece() {
   const bool newLine = !lineGoesOn_;
+  const bool source = following_.suspended.empty();
   bool lineEnds = true;
   // The piece is replaced by the read: whoever keeps it must be done with it.
-  listener_.endPiece();
+  // An include file's pieces replace none of the source's.
+  if (source) listener_.endPiece();
   pieceStart_ = newLine ? 0 : pieceStart_ + line_.size();
-  if (!input_.nextPiece(line_, lineEnds)) return false;
+  if (!input_->nextPiece(line_, lineEnds)) return false;
   column_ = 0;
   lineGoesOn_ = !lineEnds;
   if (newLine) {
     ++lineNumber_;
+    ++position_;
     haveLine_ = true;
     separatorDelivered_ = true;
   }
   if (!line_.empty()) separatorDelivered_ = false;
+  if (!source) return true;
   listener_.sourcePiece(line_, lineNumber_, newLine, lineEnds);
   // A listing that can no longer be written ends the input: the run stops.
   if (listener_.failed()) return false;

@@ -1,17 +1,24 @@
 #pragma once
 // Hands the scanner the source one character at a time, a line separator
 // (code 13) after every line holding characters, then the end of input. Every
-// piece read goes to the source listener, and every line begun to the scan's
-// control as progress.
+// piece of the source read goes to the source listener, and every line begun
+// to the scan's control as progress. Asked to, it inserts an include file's
+// lines where its directive ends, then goes on with the rest of the line.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "scanner/directive_state.h"
+#include "scanner/include_finder.h"
 #include "scanner/scan_control.h"
 #include "scanner/source_listener.h"
 #include "scanner/token.h"
 #include "scanner/transition_table.h"
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 #include "system/line_reader.h"
 
 namespace kelda {
@@ -22,6 +29,22 @@ class SourceReader {
  public:
   // The listener is watched so that a failed listing write stops the reading.
   SourceReader(LineReader& input, SourceListener& listener, ScanControl& control);
+  ~SourceReader();
+  SourceReader(const SourceReader&) = delete;
+  SourceReader& operator=(const SourceReader&) = delete;
+
+  // From now on include() follows the files the finder finds, from the
+  // source at sourcePath, and the map learns where each position's line is.
+  // Without it include() does nothing: the source is read alone.
+  void followIncludes(const IncludeFinder& finder, SourceMap& map, std::string sourcePath);
+  // After an include directive on the current line, with nothing delivered
+  // past it: the named file's lines come next, then the rest of this line. A
+  // file not found, one that includes itself or one nested too deep is a
+  // warning instead. Only the source's own lines go to the listener.
+  void include(std::string_view name);
+  // What include() could not follow, each with the file and line of its
+  // directive.
+  const std::vector<DirectiveWarning>& includeWarnings() const { return warnings_; }
 
   // The next byte (0 to 255), LineSeparator, or EndOfInput from then on.
   int nextChar() {
@@ -73,8 +96,17 @@ class SourceReader {
   // The position within its line (from 0) of the character nextChar() would
   // deliver next; long lines count on across their pieces.
   std::size_t column() const { return pieceStart_ + column_; }
-  // The number of the last line read; that of the line being scanned.
+  // The number of the last line read in its file; that of the line being
+  // scanned.
   LineNumber lineNumber() const { return lineNumber_; }
+  // The lines read so far in all files (and one more for the rest of each
+  // line an include file interrupted): the scan's position, which never goes
+  // back. The source's line number when nothing is included.
+  LineNumber position() const { return position_; }
+  // The most lines any include file read had (0 without includes).
+  LineNumber longestFile() const { return longestFile_; }
+  // The file of the line being scanned (0: the source).
+  FileNumber fileNumber() const { return file_; }
   // A read error of the source, or a failed listing write.
   bool failed() const;
 
@@ -84,14 +116,41 @@ class SourceReader {
   int endOfInput();
   // Reads the next piece of the source; false at its end or on a failure.
   bool readPiece();
+  // At the end of an include file: back to the file that included it, where
+  // it stopped. False when the source itself ended.
+  bool resumeIncluder();
 
-  LineReader& input_;
+  // A file that include() interrupted, to go on with afterwards.
+  struct Suspended {
+    LineReader* input;
+    std::string path;
+    std::string_view line;
+    std::size_t column, pieceStart;
+    LineNumber lineNumber;
+    FileNumber file;
+    bool haveLine, separatorDelivered, lineGoesOn;
+  };
+  struct Following {
+    const IncludeFinder* finder = nullptr;
+    SourceMap* map = nullptr;
+    std::string path;  // of the file being read
+    std::vector<Suspended> suspended;
+    std::vector<std::unique_ptr<LineReader>> inputs;                  // of the include files open
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> identities;  // device, inode
+  };
+
+  LineReader* input_;
   SourceListener& listener_;
   ScanControl& control_;
   std::string_view line_;       // the current piece of the current line
   std::size_t column_ = 0;      // 0-based position of the next character
   std::size_t pieceStart_ = 0;  // the line's column of the piece's first character
   LineNumber lineNumber_ = 0;
+  LineNumber position_ = 0;
+  LineNumber longestFile_ = 0;
+  FileNumber file_ = 0;
+  Following following_;
+  std::vector<DirectiveWarning> warnings_;
   bool haveLine_ = false;
   bool separatorDelivered_ = true;
   bool ended_ = false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 
 namespace kelda {
 
@@ -58,6 +59,13 @@ struct Token {
   int slot = 0;
   // False for code a conditional directive leaves out: told, never recorded.
   bool compiled = true;
+  // The file the line belongs to (0: the source), and the scan's position of
+  // the line across the files read (0: the same as the line).
+  FileNumber file = 0;
+  LineNumber position = 0;
+
+  // The position to record the token at: it never goes back in a scan.
+  LineNumber scanPosition() const { return position != 0 ? position : line; }
 
   // Whether the record completes a token (Whole or Closes).
   bool completes() const { return part != TokenPart::Opens; }

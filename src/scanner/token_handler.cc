@@ -28,7 +28,7 @@ TokenHandler::TokenHandler(SymbolTable& table, Dialect dialect)
 
 void TokenHandler::takeToken(Token& token) {
   if (token.kind == TokenKind::Identifier) {
-    handleIdentifier(token.text, token.line);
+    handleIdentifier(token.text, token.scanPosition());
     token.slot = recordedSlot_;
     const bool routineKeyword =
         sameKey(key_, procedureKey) || sameKey(key_, functionKey) ||

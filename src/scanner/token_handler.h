@@ -17,7 +17,7 @@ class TokenHandler {
   explicit TokenHandler(SymbolTable& table, Dialect dialect = Dialect::MS);
 
   // A completed token (Whole or Closes; an end of line is not one): an
-  // identifier is recorded on its line and gets its slot.
+  // identifier is recorded at its scan position and gets its slot.
   void takeToken(Token& token);
   // The end of the input: it clears the mark like any token.
   void endOfInput() { routineKeywordSeen_ = 0; }

@@ -1,0 +1,34 @@
+#include "symbols/source_map.h"
+
+#include <algorithm>
+
+namespace kelda {
+
+SourceMap::SourceMap(std::string sourceName) {
+  files_.push_back(std::move(sourceName));
+  segments_.push_back({1, 0, 1});
+}
+
+FileNumber SourceMap::fileNumber(const std::string& name) {
+  const auto found = std::find(files_.begin(), files_.end(), name);
+  if (found != files_.end()) return static_cast<FileNumber>(found - files_.begin());
+  files_.push_back(name);
+  return static_cast<FileNumber>(files_.size() - 1);
+}
+
+void SourceMap::resume(LineNumber position, FileNumber file, LineNumber line) {
+  // A segment that never got a line of its own is replaced.
+  if (!segments_.empty() && segments_.back().position >= position) segments_.pop_back();
+  segments_.push_back({position, file, line});
+}
+
+SourcePlace SourceMap::place(LineNumber position) const {
+  const auto after =
+      std::upper_bound(segments_.begin(), segments_.end(), position,
+                       [](LineNumber value, const Segment& s) { return value < s.position; });
+  if (after == segments_.begin()) return {0, position};
+  const Segment& s = *(after - 1);
+  return {s.file, s.line + (position - s.position)};
+}
+
+}  // namespace kelda
