@@ -116,8 +116,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   resolve::LexemeList lexemes;
   resolve::LexemeTap lexemeTap(lexemes);
   const bool resolving = options_.resolveNames && options_.dialect == Dialect::FPC;
-  switch (
-      form->scan({reader, tokens, control, options_.dialect}, resolving ? &lexemeTap : nullptr)) {
+  switch (form->scan({reader, tokens, control, options_}, resolving ? &lexemeTap : nullptr)) {
     case ScanOutcome::Finished:
       break;
     case ScanOutcome::Escaped:

@@ -146,7 +146,7 @@ class WholeRun {
     SiteTap tap(everySite);
     if (form_ == Form::Find) tap.keepSitesOf(keys_);
     ScanConsumer consumer(tokens, control, reader, tap);
-    if (scanSource(reader, consumer, options_.dialect) != ScanOutcome::Finished) {
+    if (scanSource(reader, consumer, options_) != ScanOutcome::Finished) {
       piece.error = path + ": cannot read: " + input.error();
       return piece;
     }

@@ -2,6 +2,7 @@
 // The settings of a run.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelda {
@@ -28,6 +29,10 @@ struct RunOptions {
   // after the including file's own and the working directory.
   bool followIncludes = true;
   std::vector<std::string> includePaths{};
+  // FPC: the row of compilerModes a source starts in, and the symbols
+  // defined ("NAME" or "NAME:=VALUE") and undefined before it is read.
+  std::size_t compilerMode = 0;
+  std::vector<std::string> defines{}, undefines{};
 
   bool operator==(const RunOptions&) const = default;
 };

@@ -114,6 +114,9 @@ void UnixCommandLine::applyTo(RunOptions& options) const {
   if (resolveNames) options.resolveNames = *resolveNames;
   if (noIncludes) options.followIncludes = false;
   options.includePaths.insert(options.includePaths.end(), includePaths.begin(), includePaths.end());
+  if (compilerMode) options.compilerMode = *compilerMode;
+  options.defines.insert(options.defines.end(), defines.begin(), defines.end());
+  options.undefines.insert(options.undefines.end(), undefines.begin(), undefines.end());
 }
 
 bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& line,

@@ -41,6 +41,8 @@ struct UnixCommandLine {
   std::vector<std::string> includePaths;  // -I DIR, in the order given
   bool noIncludes = false;
   bool index = false;  // one cross-reference of all the run's files
+  std::optional<std::size_t> compilerMode;
+  std::vector<std::string> defines, undefines;
 
   std::vector<std::string> files;     // in the order given; "-" is standard input
   std::optional<std::string> output;  // the listing of the one file; "-" is standard output

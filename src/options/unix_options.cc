@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "options/compiler_modes.h"
 #include "options/dialects.h"
 #include "options/output_formats.h"
+#include "system/ascii_text.h"
 
 namespace kelda {
 
@@ -38,6 +40,36 @@ bool takeDialect(Line& line, Value value, Error& error) {
   }
   error = "invalid dialect '" + std::string(value.text) + "': give " + dialectChoices();
   return false;
+}
+
+bool takeMode(Line& line, Value value, Error& error) {
+  std::string name(value.text);
+  for (char& c : name) c = asciiCapital(c);
+  for (std::size_t row = 0; row < compilerModes.size(); ++row) {
+    if (compilerModes[row].name == name) {
+      line.compilerMode = row;
+      return true;
+    }
+  }
+  error = "invalid mode '" + std::string(value.text) +
+          "': give fpc, objfpc, delphi, delphiunicode, tp, macpas or iso";
+  return false;
+}
+
+// A symbol's name: a letter or "_", then letters, digits and "_".
+bool takeSymbol(std::vector<std::string>& symbols, Value value, Error& error) {
+  const std::string_view name = value.text.substr(0, value.text.find(":="));
+  bool valid = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (const char c : name) {
+    valid = valid && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_');
+  }
+  if (!valid) {
+    error = "invalid symbol '" + std::string(value.text) + "': give a name, or NAME:=VALUE";
+    return false;
+  }
+  symbols.emplace_back(value.text);
+  return true;
 }
 
 bool takeFormat(Line& line, Value value, Error& error) {
@@ -89,6 +121,19 @@ constexpr std::array Options = std::to_array<UnixOption>({
     {"dialect", 'd', Text, "NAME", "", 0, 0,
      "word lists of {dialects}",
      takeDialect},
+    {"mode", 0, Text, "MODE", "", 0, 0,
+     "with -d fpc, the compiler mode a source starts in:\n"
+     "fpc (default), objfpc, delphi, delphiunicode, tp,\n"
+     "macpas or iso",
+     takeMode},
+    {"define", 'D', Text, "NAME", "", 0, 0,
+     "with -d fpc, define NAME (or NAME:=VALUE) for the\n"
+     "conditionals (may be repeated)",
+     [](Line& l, Value v, Error& e) { return takeSymbol(l.defines, v, e); }},
+    {"undefine", 0, Text, "NAME", "", 0, 0,
+     "with -d fpc, leave NAME undefined, predefined or\n"
+     "not (may be repeated)",
+     [](Line& l, Value v, Error& e) { return takeSymbol(l.undefines, v, e); }},
     {"format", 0, Text, "FORM", "", 0, 0,
      "text (default, .lst), html (.html) or json (.json);\n"
      "for the whole run: jsonl (a JSON document a line,\n"

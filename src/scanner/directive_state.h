@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/compiler_modes.h"
+#include "options/compiler_modes.h"
 #include "scanner/directive.h"
 #include "scanner/directive_expression.h"
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -113,8 +114,9 @@ inline bool has(int c, std::uint8_t set) {
 template <typename Consumer>
 class Lexer {
  public:
-  Lexer(SourceReader& reader, Consumer& consumer, const CompilerMode& mode)
-      : reader_(reader), consumer_(consumer), state_("", mode) {}
+  Lexer(SourceReader& reader, Consumer& consumer, const CompilerMode& mode,
+        std::span<const std::string> defines = {}, std::span<const std::string> undefines = {})
+      : reader_(reader), consumer_(consumer), state_("", mode, defines, undefines) {}
 
   // The directives' account of the source: its warnings, once the scan ended.
   const DirectiveState& directives() const { return state_; }
@@ -583,8 +585,10 @@ class Lexer {
 // from the mode the source starts in.
 template <typename Consumer>
 ScanOutcome scanFpcTokens(SourceReader& reader, Consumer& consumer,
-                          const CompilerMode& mode = compilerModes[0]) {
-  fpc::Lexer<Consumer> lexer(reader, consumer, mode);
+                          const CompilerMode& mode = compilerModes[0],
+                          std::span<const std::string> defines = {},
+                          std::span<const std::string> undefines = {}) {
+  fpc::Lexer<Consumer> lexer(reader, consumer, mode, defines, undefines);
   return lexer.run();
 }
 

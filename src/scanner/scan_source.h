@@ -17,13 +17,23 @@ ScanOutcome scanSource(SourceReader& reader, Consumer& consumer, Dialect dialect
   return scanTokens(reader, consumer);
 }
 
+// The scan a run asks for: under FPC from its starting mode and symbols.
+template <typename Consumer>
+ScanOutcome scanSource(SourceReader& reader, Consumer& consumer, const RunOptions& options) {
+  if (dialectRow(options.dialect).lexer == Lexer::Modern) {
+    return scanFpcTokens(reader, consumer, compilerModes[options.compilerMode], options.defines,
+                         options.undefines);
+  }
+  return scanTokens(reader, consumer);
+}
+
 // What one run's scan is made of: the reader (which hands the source to its
 // listener), the handler that records the names, and the face's control.
 struct ScanParts {
   SourceReader& reader;
   TokenHandler& tokens;
   ScanControl& control;
-  Dialect dialect;
+  const RunOptions& options;
 };
 
 // The scan of a run, with the tap hearing every token record after the
@@ -31,7 +41,7 @@ struct ScanParts {
 template <typename Tap>
 ScanOutcome scanHearing(const ScanParts& parts, Tap& tap) {
   ScanConsumer consumer(parts.tokens, parts.control, parts.reader, tap);
-  return scanSource(parts.reader, consumer, parts.dialect);
+  return scanSource(parts.reader, consumer, parts.options);
 }
 
 }  // namespace kelda

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "options/compiler_modes.h"
 #include "options/run_options_printer.h"
 
 namespace kelda {
@@ -124,6 +125,16 @@ TEST(UnixCommandLine, FilesOutputsJobsAndTheUnixOnlySettings) {
   EXPECT_EQ(p.options.lineWidth, 80);
 }
 
+TEST(UnixCommandLine, ModeAndSymbolsForTheConditionals) {
+  const Parsed p = parse(
+      {"--mode=DelphiUnicode", "-D", "DEBUG", "--define=LEVEL:=3", "-DX", "--undefine=unix", "a"});
+  ASSERT_TRUE(p.accepted) << p.error;
+  EXPECT_EQ(compilerModes[p.options.compilerMode].name, "DELPHIUNICODE");
+  EXPECT_EQ(p.options.defines, (std::vector<std::string>{"DEBUG", "LEVEL:=3", "X"}));
+  EXPECT_EQ(p.options.undefines, (std::vector<std::string>{"unix"}));
+  EXPECT_EQ(parse({"a"}).options.compilerMode, 0u);
+}
+
 TEST(UnixCommandLine, HelpAndVersionNeedNoFile) {
   EXPECT_EQ(parse({"--help"}).line.action, UnixCommandLine::Action::Help);
   EXPECT_EQ(parse({"-h", "a.pas"}).line.action, UnixCommandLine::Action::Help);
@@ -162,6 +173,10 @@ TEST(UnixCommandLine, RefusalsSayWhy) {
       {{"-jx", "a"}, "invalid number of jobs 'x': give a number from 0 to 1024"},
       {{"-d", "MS", "a"}, "invalid dialect 'MS': give ms, tp or fpc"},
       {{"--format=pdf", "a"}, "invalid format 'pdf': give text, html, json, jsonl, ctags or etags"},
+      {{"--mode=turbo", "a"},
+       "invalid mode 'turbo': give fpc, objfpc, delphi, delphiunicode, tp, macpas or iso"},
+      {{"-D", "1X", "a"}, "invalid symbol '1X': give a name, or NAME:=VALUE"},
+      {{"--undefine=", "a"}, "invalid symbol '': give a name, or NAME:=VALUE"},
       {{"-l"}, "no FILE to cross-reference"},
       {{"-o", "x.lst", "a", "b"}, "--output names the listing of one FILE, and 2 were given"},
       {{"-o", "x.lst", "-O", "d", "a"}, "--output and --output-dir cannot be given together"},

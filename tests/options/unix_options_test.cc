@@ -13,6 +13,7 @@ std::string valueFor(const UnixOption& row) {
   if (row.argument == OptionArgument::Number) return std::to_string(row.low);
   if (row.name == "dialect") return "tp";
   if (row.name == "format") return "json";
+  if (row.name == "mode") return "delphi";
   return "x";
 }
 

@@ -38,7 +38,7 @@ struct FormsRig {
         makeReportForm({scan.sink, scan.table, scan.options, facts, stamp});
     page->begin();
     SourceReader reader(scan.input, *page, scan.control);
-    EXPECT_EQ(page->scan({reader, scan.tokens, scan.control, scan.options.dialect}, nullptr),
+    EXPECT_EQ(page->scan({reader, scan.tokens, scan.control, scan.options}, nullptr),
               ScanOutcome::Finished);
     facts.lineCount = reader.lineNumber();
     facts.unrecorded = scan.tokens.unrecordedOccurrences();
