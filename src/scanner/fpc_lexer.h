@@ -468,10 +468,17 @@ class Lexer {
     opens(commentKind(""));
     readDirectiveAhead('}');
     int depth = 1;
+    // The next "}" of the piece is searched for once, not again after each
+    // "{" before it: a line of nothing but "{" stays linear.
+    const char* close = nullptr;
+    bool closeSought = false;
     for (;;) {
       const std::string_view pending = reader_.pending();
       const char* data = pending.data();
-      const auto* close = static_cast<const char*>(std::memchr(data, '}', pending.size()));
+      if (!closeSought) {
+        close = static_cast<const char*>(std::memchr(data, '}', pending.size()));
+        closeSought = true;
+      }
       const std::size_t limit =
           close != nullptr ? static_cast<std::size_t>(close - data) : pending.size();
       if (state_.nestedComments()) {
@@ -482,6 +489,7 @@ class Lexer {
           continue;
         }
       }
+      closeSought = false;
       if (close != nullptr) {
         reader_.skip(limit + 1);
         if (--depth == 0) break;

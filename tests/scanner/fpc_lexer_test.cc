@@ -116,6 +116,8 @@ TEST(FpcLexer, CommentsOfEveryForm) {
       {"(* ** *) w\n", {Paren, name("w"), End}},
       // Nesting is on at the start: the same kind only.
       {"{ a { b } c } d\n", {Brace, name("d"), End}},
+      // Each close is sought anew once the one found is passed.
+      {"{{}{}} d {{}}{}} e\n", {Brace, name("d"), Brace, Brace, op("}"), name("e"), End}},
       {"(* a (* b *) c *) d\n", {Paren, name("d"), End}},
       {"{ a (* b } c\n", {Brace, name("c"), End}},
       {"(* a { b *) c\n", {Paren, name("c"), End}},
@@ -301,6 +303,13 @@ TEST(FpcLexer, LongLinesInPieces) {
               (std::vector<Told>{name("LongName"), Paren, Slashes, number("1"), name("Tail"),
                                  number("$FF"), String, Brace, name("done"), End}))
         << pad;
+  }
+  // Nested braces across pieces: the close found in one piece is not
+  // taken for one in the next.
+  for (const std::size_t opens : {65535u, 65536u, 65537u, 200000u}) {
+    const std::string source = std::string(opens, '{') + std::string(opens - 1, '}') + "} x\n";
+    EXPECT_EQ(fpcTokensOf(source), (std::vector<Told>{Brace, name("x"), End})) << opens;
+    EXPECT_EQ(fpcTokensOf(std::string(opens, '{') + "}\nx\n"), (std::vector<Told>{Brace, End}));
   }
   // A name longer than a key is handed over at a key's width or more.
   const std::string longName(70000, 'n');
