@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "scanner/caret_reading.h"
 #include "scanner/directive_state.h"
 #include "scanner/scanner.h"
 #include "scanner/source_reader.h"
@@ -34,6 +35,7 @@ enum CharKind : std::uint8_t {
   Dollar,   // "$": a hexadecimal number
   Percent,  // "%": a binary number
   Hash,     // "#": a character code
+  Caret,    // "^": a pointer, or a control character (^M)
   End,
   Operator,  // everything else, "@" included
 };
@@ -76,6 +78,8 @@ constexpr CharKind kindOf(int c) {
       return Percent;
     case '#':
       return Hash;
+    case '^':
+      return Caret;
     default:
       return Operator;
   }
@@ -178,6 +182,7 @@ class Lexer {
             // nothing, so the mark it would set is cleared straight away.
             const std::size_t amp = reader_.currentColumn();
             c = reader_.nextChar();
+            escapedName_ = true;
             going = name(c) && whole(TokenKind::Symbol, "&", amp);
           } else if (has(next, OctalBit)) {
             going = number(c);
@@ -197,6 +202,9 @@ class Lexer {
           going = isDecimal(next) || next == '$' ? number(c) : operatorChar(c);
           break;
         }
+        case Caret:
+          going = caret(c);
+          break;
         case End:
           // A comment left open at the end also comes here: the scan ends.
           state_.finish();
@@ -256,9 +264,15 @@ class Lexer {
     return completed(token);
   }
   bool completed(Token& token) {
-    if (state_.placingMode() && token.kind == TokenKind::Identifier && state_.active()) {
-      state_.token(capitalized(token.text));
+    if (state_.active()) {
+      if (token.kind == TokenKind::Identifier) {
+        if (state_.placingMode()) state_.token(capitalized(token.text));
+        carets_.name(token.text, escapedName_);
+      } else if (token.kind == TokenKind::Number || token.kind == TokenKind::String) {
+        carets_.constant();
+      }
     }
+    escapedName_ = false;
     // A comment does not count: the routine mark reaches past it.
     if (token.kind != TokenKind::Comment && token.kind != TokenKind::Directive) {
       afterName_ = token.kind == TokenKind::Identifier;
@@ -272,11 +286,17 @@ class Lexer {
     const char text = static_cast<char>(c);
     const std::size_t begin = reader_.currentColumn();
     c = reader_.nextChar();
-    if (state_.placingMode() && state_.active()) state_.token(std::string_view(&text, 1));
+    if (state_.active()) {
+      if (state_.placingMode()) state_.token(std::string_view(&text, 1));
+      carets_.symbol(text);
+    }
     if constexpr (hearsSymbols<Consumer>()) {
       if (joins(text, c)) {
         const char pair[2] = {text, static_cast<char>(c)};
-        if (state_.placingMode() && state_.active()) state_.token(std::string_view(&pair[1], 1));
+        if (state_.active()) {
+          if (state_.placingMode()) state_.token(std::string_view(&pair[1], 1));
+          carets_.symbol(pair[1]);
+        }
         c = reader_.nextChar();
         return whole(TokenKind::Symbol, std::string_view(pair, 2), begin);
       }
@@ -307,6 +327,18 @@ class Lexer {
       default:
         return false;
     }
+  }
+
+  // "^" and the character after it are a constant where the compiler reads
+  // one (c := ^M); a pointer sign (p^, type P = ^T) is an operator.
+  bool caret(int& c) {
+    const std::string_view rest = reader_.restOfLine();
+    if (rest.size() < 2 || carets_.caretIsPointer()) return operatorChar(c);
+    const std::size_t begin = reader_.currentColumn();
+    reader_.skip(1);
+    if (!whole(TokenKind::Number, rest.substr(0, 2), begin)) return false;
+    c = reader_.nextChar();
+    return true;
   }
 
   void keep(std::string_view piece) {
@@ -582,6 +614,8 @@ class Lexer {
   TokenKind openKind_ = TokenKind::Comment;  // of the token told in parts
   std::string text_;  // a token's text where it cannot be handed over from the line
   bool afterName_ = false;
+  bool escapedName_ = false;  // the name being told was written with "&"
+  CaretReading carets_;
   DirectiveState state_;   // the conditionals, the mode and its nesting
   std::string directive_;  // the text of the directive whose comment is open
   LineNumber commentLine_ = 0;

@@ -294,6 +294,64 @@ TEST(FpcLexer, ReadsDirectives) {
 
 // Tokens that straddle the pieces of a line longer than the reader's buffer
 // are read as on a short line.
+bool namesIt(const std::vector<Told>& tokens, const std::string& text) {
+  return std::find(tokens.begin(), tokens.end(), Told{Told::Identifier, text}) != tokens.end();
+}
+
+// Each program compiles only when its "^" is read the way the case says, so
+// the compiler confirms every row.
+TEST(FpcLexer, CaretIsAControlCharacterWhereTheCompilerReadsOne) {
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* name;  // the word after a "^"
+    bool listed;       // a name (pointer sign) or part of a constant
+  };
+  const std::vector<Case> cases = {
+      {"assigned", "var c: char;\nbegin c := ^Q; end.\n", "Q", false},
+      {"case labels", "var c: char;\nbegin case c of ^Q: ; ^Y, ^Z: ; end; end.\n", "Q", false},
+      {"after a character code", "var s: string;\nbegin s := #13^Q'x'^J; end.\n", "Q", false},
+      {"compared", "var c: char;\nbegin if c = ^Q then c := ^R; end.\n", "Q", false},
+      {"in a set", "var c: char;\nbegin if c in [^A..^Q] then ; end.\n", "Q", false},
+      {"a constant", "const k = ^Q;\nbegin end.\n", "Q", false},
+      {"a typed constant's value", "const k: char = ^Q;\nbegin end.\n", "Q", false},
+      {"a routine's argument", "begin writeln(^Q, ^W); end.\n", "Q", false},
+      {"a pointer type", "type Q = integer; P = ^Q;\nbegin end.\n", "Q", true},
+      {"an array of pointers", "type Q = integer; A = array[0..1] of ^Q;\nbegin end.\n", "Q", true},
+      {"a variable's type", "type Q = integer;\nvar p: ^Q;\nbegin end.\n", "Q", true},
+      {"a local variable's type",
+       "type Q = integer;\nprocedure x; var p: ^Q; begin end;\nbegin end.\n", "Q", true},
+      {"a typed constant's type", "type Q = integer;\nconst p: ^Q = nil;\nbegin end.\n", "Q", true},
+      {"after a dereferenced name", "var p: ^integer; i: integer;\nbegin i := p^div 2; end.\n",
+       "div", true},
+      {"after a closing parenthesis",
+       "var p: pointer; i: integer;\nbegin i := pinteger(p)^div 2; end.\n", "div", true},
+      {"after a method's parameters",
+       "{$mode objfpc}\ntype Q = integer;\n"
+       "  C = class procedure M(var v: integer); end;\n  P = ^Q;\n"
+       "procedure C.M(var v: integer); begin end;\nbegin end.\n",
+       "Q", true},
+      {"after a record's variant part",
+       "type Q = integer;\n  R = record case b: boolean of true: (x: integer); end;\n"
+       "  P = ^Q;\nbegin end.\n",
+       "Q", true},
+      {"in a body after a record type",
+       "type R = record case b: boolean of true: (x: integer); end;\n"
+       "var c: char;\nbegin case c of ^Q: ; end; end.\n",
+       "Q", false},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("program t;\n") + c.source;
+    EXPECT_EQ(namesIt(fpcTokensOf(source), c.name), c.listed) << c.what;
+    if (const auto verdict = test::judgeWithFpc(source)) {
+      for (const std::string& line : verdict->lines) {
+        EXPECT_EQ(line.find("Error"), std::string::npos) << c.what << ": " << line;
+      }
+    }
+  }
+  if (!test::fpcAvailable()) GTEST_SKIP() << "fpc is not installed: the cases were not compiled";
+}
+
 TEST(FpcLexer, LongLinesInPieces) {
   for (std::size_t pad = 65536 - 12; pad < 65536 + 2; ++pad) {
     const std::string source = std::string(pad, ' ') +
