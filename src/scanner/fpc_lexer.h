@@ -211,7 +211,7 @@ class Lexer {
           if (!consumer_.end()) return ScanOutcome::Escaped;
           return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
         case Operator:
-          going = operatorChar(c);
+          going = c == '"' && asm_ ? string(c, '"') : operatorChar(c);
           break;
       }
       if (!going) return ScanOutcome::Escaped;
@@ -268,8 +268,17 @@ class Lexer {
       if (token.kind == TokenKind::Identifier) {
         if (state_.placingMode()) state_.token(capitalized(token.text));
         carets_.name(token.text, escapedName_);
+        // From ASM to its END the words are the assembler's; both are Pascal's.
+        bool inAsm = asm_;
+        if (!escapedName_ && asm_ && spells(token.text, "END")) {
+          asm_ = inAsm = false;
+        } else if (!escapedName_ && !asm_ && spells(token.text, "ASM")) {
+          asm_ = true;
+        }
+        token.assembler = inAsm;
       } else if (token.kind == TokenKind::Number || token.kind == TokenKind::String) {
         carets_.constant();
+        token.assembler = asm_;
       }
     }
     escapedName_ = false;
@@ -387,7 +396,15 @@ class Lexer {
   bool number(int& c) {
     opens(TokenKind::Number);
     text_.clear();
-    if (c == '$' || c == '&' || c == '%') {
+    if (asm_) {
+      // The assembler's numbers run on over letters and digits: 0x10, 0FFh,
+      // $0x10, a local label's 1b.
+      if (c == '$') {
+        keep("$");
+        c = reader_.nextChar();
+      }
+      if (has(c, NameBit)) c = run(c, NameBit);
+    } else if (c == '$' || c == '&' || c == '%') {
       const std::uint8_t set = c == '$' ? HexBit : c == '&' ? OctalBit : BinaryBit;
       const char prefix = static_cast<char>(c);
       keep(std::string_view(&prefix, 1));
@@ -428,16 +445,16 @@ class Lexer {
 
   // A string ends at its closing apostrophe ('' stands for one inside it) or
   // at the end of its line, never later.
-  bool string(int& c) {
+  bool string(int& c, char quote = '\'') {
     opens(TokenKind::String);
     int following = -2;  // a character delivered already, when the string met it
     bool closed = false;
     for (;;) {
       const std::string_view pending = reader_.pending();
-      const void* hit = std::memchr(pending.data(), '\'', pending.size());
+      const void* hit = std::memchr(pending.data(), quote, pending.size());
       if (hit != nullptr) {
         reader_.skip(static_cast<std::size_t>(static_cast<const char*>(hit) - pending.data()) + 1);
-        if (reader_.peekChar() != '\'') {
+        if (reader_.peekChar() != quote) {
           closed = true;
           break;
         }
@@ -452,9 +469,18 @@ class Lexer {
         break;
       }
     }
-    const bool going = closes("'", closed ? reader_.column() : LineEnd);
+    const bool going = closes(quote == '"' ? "\"" : "'", closed ? reader_.column() : LineEnd);
     c = following != -2 ? following : reader_.nextChar();
     return going;
+  }
+
+  // Whether the text is the word (in capitals), in any letter case.
+  static bool spells(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (asciiCapital(text[i]) != word[i]) return false;
+    }
+    return true;
   }
 
   static std::string capitalized(std::string_view text) {
@@ -615,6 +641,7 @@ class Lexer {
   std::string text_;  // a token's text where it cannot be handed over from the line
   bool afterName_ = false;
   bool escapedName_ = false;  // the name being told was written with "&"
+  bool asm_ = false;          // within an ASM block of active code
   CaretReading carets_;
   DirectiveState state_;   // the conditionals, the mode and its nesting
   std::string directive_;  // the text of the directive whose comment is open

@@ -63,6 +63,9 @@ struct Token {
   // the line across the files read (0: the same as the line).
   FileNumber file = 0;
   LineNumber position = 0;
+  // An identifier, number or string of an ASM block (FPC): a word there is
+  // recorded only as a name the Pascal code has filed already.
+  bool assembler = false;
 
   // The position to record the token at: it never goes back in a scan.
   LineNumber scanPosition() const { return position != 0 ? position : line; }

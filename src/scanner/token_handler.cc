@@ -21,13 +21,28 @@ constexpr SymbolKey functionKey = fieldOf("FUNCTION");
 constexpr SymbolKey constructorKey = fieldOf("CONSTRUCTOR");
 constexpr SymbolKey destructorKey = fieldOf("DESTRUCTOR");
 
+void buildKey(std::string_view text, SymbolKey& key);
+
 }  // namespace
 
 TokenHandler::TokenHandler(SymbolTable& table, Dialect dialect)
     : table_(table), modern_(dialectRow(dialect).lexer == Lexer::Modern) {}
 
 void TokenHandler::takeToken(Token& token) {
-  if (token.kind == TokenKind::Identifier) {
+  if (token.kind == TokenKind::Identifier && token.assembler) {
+    // A mnemonic or register is no name; a name the Pascal code filed
+    // already (a variable the assembler reads) is recorded as any other.
+    buildKey(token.text, key_);
+    const int slot = table_.find(key_);
+    const SymbolClass listed = slot == 0 ? ReservedClass : table_.symbol(slot).symbolClass;
+    if (listed == VariableClass || listed == RoutineClass) {
+      handleIdentifier(token.text, token.scanPosition());
+      token.slot = recordedSlot_;
+    } else {
+      token.slot = 0;
+    }
+    routineKeywordSeen_ = 0;
+  } else if (token.kind == TokenKind::Identifier) {
     handleIdentifier(token.text, token.scanPosition());
     token.slot = recordedSlot_;
     const bool routineKeyword =

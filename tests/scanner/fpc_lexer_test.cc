@@ -352,6 +352,46 @@ TEST(FpcLexer, CaretIsAControlCharacterWhereTheCompilerReadsOne) {
   if (!test::fpcAvailable()) GTEST_SKIP() << "fpc is not installed: the cases were not compiled";
 }
 
+// Inside ASM ... END only names the Pascal code filed already are recorded;
+// mnemonics, registers, numbers and the assembler's strings are not names.
+TEST(FpcLexer, AssemblerWordsAreNamesOnlyWhenPascalFiledThem) {
+  const std::string source =
+      "program t;\n"                                         // 1
+      "var counter: longint;\n"                              // 2
+      "procedure att; assembler; nostackframe;\n"            // 3
+      "asm\n"                                                // 4
+      "  movl counter(%rip), %eax\n"                         // 5
+      "  addl $0x10, %eax // later\n"                        // 6
+      "  movl %eax, counter(%rip)\n"                         // 7
+      "  jmp .Ldone\n"                                       // 8
+      "  .ascii \"end x\"\n"                                 // 9
+      ".Ldone:\n"                                            // 10
+      "end;\n"                                               // 11
+      "{$asmmode intel}\n"                                   // 12
+      "procedure intel; assembler; nostackframe;\n"          // 13
+      "asm\n"                                                // 14
+      "  mov eax, 0FFh\n"                                    // 15
+      "  mov dword ptr [counter], eax\n"                     // 16
+      "end;\n"                                               // 17
+      "var later: longint;\n"                                // 18
+      "begin counter := 1; later := 2; att; intel; end.\n";  // 19
+  ScanRig rig(source, fpcOptions());
+  ASSERT_EQ(rig.scan(), ScanOutcome::Finished);
+  EXPECT_EQ(rig.linesOf("COUNTER"), (std::vector<std::int32_t>{2, 5, 7, 16, 19}));
+  EXPECT_EQ(rig.linesOf("END"), (std::vector<std::int32_t>{11, 17, 19}));
+  EXPECT_EQ(rig.linesOf("ASM"), (std::vector<std::int32_t>{4, 14}));
+  EXPECT_EQ(rig.linesOf("LATER"), (std::vector<std::int32_t>{18, 19}));
+  for (const char* word : {"MOVL", "EAX", "RIP", "ADDL", "X10", "JMP", "LDONE", "ASCII", "X", "MOV",
+                           "FFH", "DWORD", "PTR"}) {
+    EXPECT_EQ(rig.slotOf(word), 0) << word;
+  }
+  if (const auto verdict = test::judgeWithFpc(source)) {
+    for (const std::string& line : verdict->lines) {
+      EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+    }
+  }
+}
+
 TEST(FpcLexer, LongLinesInPieces) {
   for (std::size_t pad = 65536 - 12; pad < 65536 + 2; ++pad) {
     const std::string source = std::string(pad, ' ') +
