@@ -398,9 +398,10 @@ class Lexer {
     text_.clear();
     if (asm_) {
       // The assembler's numbers run on over letters and digits: 0x10, 0FFh,
-      // $0x10, a local label's 1b.
-      if (c == '$') {
-        keep("$");
+      // $0x10, #0x1F; a sign ("$", "#", "&", "%") is taken with them.
+      if (!has(c, NameBit)) {
+        const char sign = static_cast<char>(c);
+        keep(std::string_view(&sign, 1));
         c = reader_.nextChar();
       }
       if (has(c, NameBit)) c = run(c, NameBit);

@@ -381,6 +381,10 @@ TEST(FpcLexer, AssemblerWordsAreNamesOnlyWhenPascalFiledThem) {
   EXPECT_EQ(rig.linesOf("END"), (std::vector<std::int32_t>{11, 17, 19}));
   EXPECT_EQ(rig.linesOf("ASM"), (std::vector<std::int32_t>{4, 14}));
   EXPECT_EQ(rig.linesOf("LATER"), (std::vector<std::int32_t>{18, 19}));
+  // Every sign that opens a number outside an ASM block opens one inside.
+  for (const char* block : {"asm mov r0, #0x1F end", "asm #1 &7 %1 $F end", "asm # end"}) {
+    EXPECT_EQ(fpcTokensOf(block).back(), End) << block;
+  }
   for (const char* word : {"MOVL", "EAX", "RIP", "ADDL", "X10", "JMP", "LDONE", "ASCII", "X", "MOV",
                            "FFH", "DWORD", "PTR"}) {
     EXPECT_EQ(rig.slotOf(word), 0) << word;
