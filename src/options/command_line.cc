@@ -62,7 +62,16 @@ bool parseCommandLine(std::string_view tail, RunOptions& options, std::string& i
   std::size_t blank = work.find(' ');
   std::string input = work.substr(0, blank);
   work.erase(0, blank);
-  if (!holdsDot(input)) input += ".PAS";
+  if (!holdsDot(input)) {
+    // Free Pascal's units are .PP files: under /FPC one is taken where no
+    // .PAS of the name is there.
+    const std::string unit = input + ".PP";
+    input += ".PAS";
+    if (options.dialect == Dialect::FPC && fileExists(input) != FileFound &&
+        fileExists(unit) == FileFound) {
+      input = unit;
+    }
+  }
   inputFileName = input;
   dropLeadingBlanks(work);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "options/run_options_printer.h"
+#include "support/temp_dir.h"
 
 namespace kelda {
 namespace {
@@ -130,6 +131,27 @@ TEST(CommandLine, ARefusalGivesTheWholeTailInCapitalsAndAnAcceptanceNone) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.tail).refused, c.refused) << c.tail;
+  }
+}
+
+TEST(CommandLine, UnderFpcANameWithoutExtensionTakesItsUnitWhenNoPasIsThere) {
+  test::TempDir dir;
+  dir.write("base64.pp", "unit base64;\n");
+  dir.write("both.pas", "program both;\n");
+  dir.write("both.pp", "unit both;\n");
+  struct Case {
+    const char* tail;
+    const char* input;
+  } cases[] = {
+      {"base64 /fpc", "BASE64.PP"}, {"base64", "BASE64.PAS"},  // other dialects add .PAS only
+      {"base64 /tp", "BASE64.PAS"}, {"both /fpc", "BOTH.PAS"},
+      {"none /fpc", "NONE.PAS"},    {"base64.pas /fpc", "BASE64.PAS"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.tail);
+    EXPECT_TRUE(p.accepted) << c.tail;
+    EXPECT_EQ(p.input, c.input) << c.tail;
+    EXPECT_EQ(p.listing, p.input.substr(0, p.input.find('.')) + ".LST") << c.tail;
   }
 }
 
