@@ -32,6 +32,7 @@
 #include "driver/whole_run.h"
 #include "options/configuration_file.h"
 #include "options/unix_command_line.h"
+#include "options/user_configuration.h"
 #include "report/report_facts.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
@@ -256,11 +257,32 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
                                                                            : ExitFailed;
   }
 
+  // The settings are layered: the per-user file, then KELDA.DAT, then the
+  // command line, each over the one before.
   RunOptions options;
   options.dialect = UnixDefaultDialect;
-  if (FileError failure; !line.noConfig && !readConfigurationFile(options, failure)) {
-    writeError("kelda: " + unixMessage(failure) + "\n");
-    return ExitFailed;
+  if (!line.noConfig) {
+    UnixCommandLine configured;
+    const std::string path = userConfigurationPath();
+    if (!path.empty() && !readUserConfiguration(path, configured, error)) {
+      writeError("kelda: " + quotedName(path) + (error.starts_with("cannot") ? ": " : ":") + error +
+                 "\n");
+      return ExitRefused;
+    }
+    configured.applyTo(options);
+    std::vector<std::string> unknown;
+    if (FileError failure;
+        !readConfigurationFile(options, failure, ConfigurationFileName, &unknown)) {
+      writeError("kelda: " + unixMessage(failure) + "\n");
+      return ExitFailed;
+    }
+    for (const std::string& word : unknown) {
+      writeError("kelda: " + std::string(ConfigurationFileName) + ": unknown option word " +
+                 quotedName(word) + "\n");
+    }
+    // The file's other choices stand under the command line's.
+    configured.clearSettings();
+    if (!parseUnixCommandLine(argc, argv, line, error, configured)) return refuse(error);
   }
   line.applyTo(options);
   if (options.resolveNames && options.dialect != Dialect::FPC) {

@@ -63,6 +63,8 @@ std::string buildUsage() {
          "  /NOHTML           the text listing (default)\n"
          "\n"
          "Files: KELDA.DAT in the working directory holds option words for every run;\n"
+         "$XDG_CONFIG_HOME/kelda/config (or ~/.config/kelda/config) the Unix face's\n"
+         "long options for every run, one a line (width=100), read before KELDA.DAT;\n"
          "MSRESERV.DAT, MSBUILT.DAT, TPRESERV.DAT, TPBUILT.DAT, FPCRESERV.DAT and\n"
          "FPCBUILT.DAT, the word lists, are read from the working directory or else\n"
          "from the program's share/kelda.\n"

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "options/option_words.h"
 #include "system/file_names.h"
@@ -20,9 +21,13 @@ bool isBlank(std::string_view text) {
 // with a few blanks and digits of its number.
 constexpr std::size_t MaxCarriedTail = 32;
 
-void applyLine(RunOptions& options, std::string& text) {
-  // Left-over text and refused numbers are ignored here.
-  if (!isBlank(text)) applyOptionWords(options, text);
+void applyLine(RunOptions& options, std::string& text, std::vector<std::string>* unknownWords) {
+  // Refused numbers are ignored here, and left-over text unless asked for.
+  if (isBlank(text)) return;
+  std::vector<std::string> unknown;
+  applyOptionWords(options, text, unknownWords != nullptr ? &unknown : nullptr);
+  if (unknownWords != nullptr)
+    unknownWords->insert(unknownWords->end(), unknown.begin(), unknown.end());
 }
 
 FileError configurationError(FileOperation operation, std::string_view fileName,
@@ -32,7 +37,8 @@ FileError configurationError(FileOperation operation, std::string_view fileName,
 
 }  // namespace
 
-bool readConfigurationFile(RunOptions& options, FileError& error, std::string_view fileName) {
+bool readConfigurationFile(RunOptions& options, FileError& error, std::string_view fileName,
+                           std::vector<std::string>* unknownWords) {
   // A directory, a FIFO or a failed test of that name counts as no file.
   if (fileExists(fileName) != FileFound) return true;
   std::string reason;
@@ -59,7 +65,7 @@ bool readConfigurationFile(RunOptions& options, FileError& error, std::string_vi
         text.resize(slash);
       }
     }
-    applyLine(options, text);
+    applyLine(options, text, unknownWords);
   }
   if (reader.failed()) {
     error = configurationError(FileOperation::Read, fileName, reader.error());

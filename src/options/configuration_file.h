@@ -2,6 +2,7 @@
 // The configuration file: option words kept for every run.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/run_options.h"
 #include "system/file_error.h"
@@ -15,8 +16,10 @@ inline constexpr std::string_view ConfigurationFileName = "KELDA.DAT";
 // with what failed in `error`, when an existing file cannot be opened or
 // read. Memory stays bounded whatever the file: a line longer than the
 // reader's buffer is taken in pieces of about that size, each applied as a
-// line of its own, cut where no option word is split.
+// line of its own, cut where no option word is split. With `unknownWords`, it
+// gets each word, as written, that holds something no option word took.
 bool readConfigurationFile(RunOptions& options, FileError& error,
-                           std::string_view fileName = ConfigurationFileName);
+                           std::string_view fileName = ConfigurationFileName,
+                           std::vector<std::string>* unknownWords = nullptr);
 
 }  // namespace kelda

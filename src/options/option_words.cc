@@ -1,9 +1,11 @@
 #include "options/option_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "options/dialects.h"
 #include "system/ascii_text.h"
@@ -172,22 +174,62 @@ void setField(RunOptions& options, OptionField field, int value) {
   }
 }
 
+constexpr std::size_t NoOrigin = std::string::npos;
+
 // Replaces the stretch by one blank; a stretch running past the end of the
-// text ends with it.
-void replaceByBlank(std::string& text, std::size_t place, std::size_t length) {
+// text ends with it. `origin` follows the text: where each of its characters
+// stood in the text as given.
+void replaceByBlank(std::string& text, std::vector<std::size_t>& origin, std::size_t place,
+                    std::size_t length) {
+  length = std::min(length, text.size() - place);
   text.replace(place, length, 1, ' ');
+  const auto at = origin.begin() + static_cast<std::ptrdiff_t>(place);
+  origin.insert(origin.erase(at, at + static_cast<std::ptrdiff_t>(length)), NoOrigin);
+}
+
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The blank-separated words of the text as given of which some character was
+// taken by no option word.
+std::vector<std::string> wordsLeft(std::string_view given, const std::string& text,
+                                   const std::vector<std::size_t>& origin) {
+  std::vector<bool> left(given.size(), false);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isSeparator(text[i]) && origin[i] != NoOrigin) left[origin[i]] = true;
+  }
+  std::vector<std::string> words;
+  for (std::size_t start = 0; start < given.size();) {
+    if (isSeparator(given[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    bool unknown = false;
+    for (; end < given.size() && !isSeparator(given[end]); ++end) {
+      if (left[end]) unknown = true;
+    }
+    if (unknown) words.emplace_back(given.substr(start, end - start));
+    start = end;
+  }
+  return words;
 }
 
 }  // namespace
 
-bool applyOptionWords(RunOptions& options, std::string& text) {
+bool applyOptionWords(RunOptions& options, std::string& text,
+                      std::vector<std::string>* unknownWords) {
+  const std::string given = unknownWords != nullptr ? text : std::string();
+  std::vector<std::size_t> origin(text.size());
+  for (std::size_t i = 0; i < origin.size(); ++i) origin[i] = i;
   capitalise(text);
   bool accepted = true;
   for (const OptionRow& row : OptionTable) {
     std::size_t place = findWord(text, row);
     if (place == std::string::npos) continue;
     if (!row.readsNumber) {
-      replaceByBlank(text, place, row.word.size());
+      replaceByBlank(text, origin, place, row.word.size());
       setField(options, row.field, row.value);
       continue;
     }
@@ -208,8 +250,9 @@ bool applyOptionWords(RunOptions& options, std::string& text) {
       stretch = number.end - place + 1;
       accepted = false;
     }
-    replaceByBlank(text, place, stretch);
+    replaceByBlank(text, origin, place, stretch);
   }
+  if (unknownWords != nullptr) *unknownWords = wordsLeft(given, text, origin);
   return accepted;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The option words, looked for anywhere in a text.
 #include <string>
+#include <vector>
 
 #include "options/run_options.h"
 
@@ -10,7 +11,9 @@ namespace kelda {
 // in it to the options and removes it from the text. Returns false when a
 // number of "/LL=" or "/PL=" was refused (it does not fit 16 bits, or the width
 // is below MinLineWidth): that field then keeps its value, while the word is
-// still removed.
-bool applyOptionWords(RunOptions& options, std::string& text);
+// still removed. With `unknownWords`, it gets the blank-separated words of the
+// text, as given, that hold something no option word took.
+bool applyOptionWords(RunOptions& options, std::string& text,
+                      std::vector<std::string>* unknownWords = nullptr);
 
 }  // namespace kelda

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -119,9 +120,46 @@ void UnixCommandLine::applyTo(RunOptions& options) const {
   options.undefines.insert(options.undefines.end(), undefines.begin(), undefines.end());
 }
 
+void UnixCommandLine::clearSettings() {
+  listSource.reset();
+  includeBuiltins.reset();
+  includeReserved.reset();
+  unreferencedOnly.reset();
+  printerMode.reset();
+  lineWidth.reset();
+  pageLength.reset();
+  dialect.reset();
+  format.reset();
+  resolveNames.reset();
+}
+
+bool applyNamedOption(std::string_view name, std::optional<std::string_view> value,
+                      UnixCommandLine& line, std::string& error) {
+  for (const UnixOption& row : unixOptions()) {
+    if (row.name != name) continue;
+    const bool takesValue = row.argument != OptionArgument::None;
+    if (takesValue != value.has_value()) {
+      error =
+          "option '" + std::string(name) + (takesValue ? "' needs a value" : "' takes no value");
+      return false;
+    }
+    const std::string text(value.value_or(""));
+    const UnixCommandLine::Action before = line.action;
+    if (!takeRow(row, text.c_str(), line, error)) return false;
+    if (line.action != before) {
+      line.action = before;
+      error = "option '" + std::string(name) + "' is no setting";
+      return false;
+    }
+    return true;
+  }
+  error = "unknown option '" + std::string(name) + "'";
+  return false;
+}
+
 bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& line,
-                          std::string& error) {
-  line = UnixCommandLine{};
+                          std::string& error, const UnixCommandLine& start) {
+  line = start;
   // getopt_long reorders what it is given: a copy of the pointers.
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(const_cast<char*>(argv[i]));

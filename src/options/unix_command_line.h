@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options/run_options.h"
@@ -59,11 +60,22 @@ struct UnixCommandLine {
 
   // Puts the named settings into the record.
   void applyTo(RunOptions& options) const;
+  // Unsets every setting that applyTo puts into the record.
+  void clearSettings();
 };
 
-// Parses argv[1] to argv[argc - 1]. Returns false when the command line is
-// refused, with the reason (without the program's name) in `error`.
+// Parses argv[1] to argv[argc - 1] over `start`: what the command line gives
+// goes over it, and lists (files, excludes) go on after its own. Returns false
+// when the command line is refused, with the reason (without the program's
+// name) in `error`.
 bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& line,
-                          std::string& error);
+                          std::string& error, const UnixCommandLine& start = {});
+
+// Applies the option of that whole long name (no "--", no shortening) with
+// its value, or without one for a switch, as a line of the per-user
+// configuration gives it. False, with the reason in `error`, for an unknown
+// name, a missing or needless value, a refused value, or --help or --version.
+bool applyNamedOption(std::string_view name, std::optional<std::string_view> value,
+                      UnixCommandLine& line, std::string& error);
 
 }  // namespace kelda

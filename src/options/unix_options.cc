@@ -200,7 +200,7 @@ constexpr std::array Options = std::to_array<UnixOption>({
      "output and devices always CR LF)",
      [](Line& l, Value, Error&) { l.crlf = true; return true; }},
     {"no-config", 0, None, "", "", 0, 0,
-     "do not read KELDA.DAT",
+     "read neither ~/.config/kelda/config nor KELDA.DAT",
      [](Line& l, Value, Error&) { l.noConfig = true; return true; }},
     {"binary", 0, None, "", "", 0, 0,
      "read a FILE that holds a NUL byte as text too",

@@ -376,6 +376,68 @@ TEST(UnixFace, TheConfigurationFileIsReadUnlessRefusedAndTheCommandLineWins) {
   EXPECT_EQ(plain.find('\n'), 79u);
 }
 
+TEST(UnixFace, UserSettingsGoUnderKeldaDatAndTheCommandLine) {
+  // "./prog.pas" alone is a Unix command line: a path with "/" to a file.
+  ScratchDir dir;
+  dir.write("prog.pas", SmallProgram);
+  std::filesystem::create_directories(dir / "conf/kelda");
+  dir.write("conf/kelda/config", "# mine\nwidth=100\nlist\nquiet\n");
+  const std::pair<std::string, std::string> xdg{"XDG_CONFIG_HOME", dir / "conf"};
+  auto firstLineEnd = [&] { return dir.read("prog.lst").find('\n'); };
+  struct Case {
+    const char* kelda;  // KELDA.DAT, or null for none
+    std::vector<std::string> arguments;
+    std::size_t lineEnd;  // the width of the first rule
+    bool listed;          // the numbered listing is there
+    const char* errors;
+  } cases[] = {
+      {nullptr, {"./prog.pas"}, 99, true, ""},
+      {"/W\n", {"./prog.pas"}, 131, true, ""},
+      {"/W\n", {"--width=90", "./prog.pas"}, 89, true, ""},
+      {"/W\n",
+       {"--no-config", "./prog.pas"},
+       79,
+       false,
+       "kelda: ./prog.pas: 7 symbols, 8 references -> prog.lst\n"},
+      {"/W /FCP -d fpc\n",
+       {"./prog.pas"},
+       131,
+       true,
+       "kelda: KELDA.DAT: unknown option word /FCP\n"
+       "kelda: KELDA.DAT: unknown option word -d\n"
+       "kelda: KELDA.DAT: unknown option word fpc\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "KELDA.DAT");
+    if (c.kelda != nullptr) dir.write("KELDA.DAT", c.kelda);
+    const ProcessResult run = runUnix(dir, c.arguments, {Epoch, xdg});
+    ASSERT_EQ(run.exitStatus, 0) << run.describe();
+    EXPECT_EQ(run.errors, c.errors) << c.arguments.front();
+    EXPECT_EQ(firstLineEnd(), c.lineEnd) << c.arguments.front();
+    EXPECT_EQ(dir.read("prog.lst").find("KELDA Program Listing") != std::string::npos, c.listed);
+  }
+  std::filesystem::remove(dir / "KELDA.DAT");
+
+  // Without XDG_CONFIG_HOME the file is looked for below HOME.
+  std::filesystem::create_directories(dir / "home/.config");
+  std::filesystem::rename(dir / "conf/kelda", dir / "home/.config/kelda");
+  ASSERT_EQ(runUnix(dir, {"./prog.pas"}, {Epoch, {"HOME", dir / "home"}}).exitStatus, 0);
+  EXPECT_EQ(firstLineEnd(), 99u);
+
+  // A refused line stops the run before anything is written, with its number;
+  // --help still answers.
+  dir.write("home/.config/kelda/config", "list\n\nwidht=100\n");
+  std::filesystem::remove(dir / "prog.lst");
+  const ProcessResult refused = runUnix(dir, {"./prog.pas"}, {Epoch, {"HOME", dir / "home"}});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.errors,
+            "kelda: " + dir.path() + "/home/.config/kelda/config:3: unknown option 'widht'\n");
+  EXPECT_FALSE(dir.exists("prog.lst"));
+  EXPECT_EQ(runUnix(dir, {"--help"}, {Epoch, {"HOME", dir / "home"}}).exitStatus, 0);
+  EXPECT_EQ(runUnix(dir, {"--no-config", "./prog.pas"}, {Epoch, {"HOME", dir / "home"}}).exitStatus,
+            0);
+}
+
 TEST(UnixFace, AMissingWordListIsOneWarningLineAndNoWait) {
   RunDir dir;
   const std::string binary = dir.copyOfTheBinary();

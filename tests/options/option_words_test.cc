@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,31 @@ TEST(OptionWords, NarrowestAcceptedWidthIsTwenty) {
   std::string text = "/LL=20";
   EXPECT_TRUE(applyOptionWords(options, text));
   EXPECT_EQ(options.lineWidth, 20);
+}
+
+TEST(OptionWords, UnknownWordsAreTheWrittenWordsSomethingIsLeftOf) {
+  // A word counts as unknown when any of it stays, even when a known word
+  // was found inside it (/BOGUS still sets /B, as the words are read).
+  struct Case {
+    std::string text;
+    std::vector<std::string> unknown;
+  } cases[] = {
+      {"/l /b/r /ll=100", {}},
+      {"  /FCP\t/w ", {"/FCP"}},
+      {"/BOGUS", {"/BOGUS"}},
+      {"-d fpc", {"-d", "fpc"}},
+      {"Use /L for\tlisting", {"Use", "for", "listing"}},
+      {"/ll=100xy", {"/ll=100xy"}},  // the number takes one character after it
+      {"/LL= 100 /r", {}},
+      {"/pl=", {}},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    std::string text = c.text;
+    std::vector<std::string> unknown = {"stale"};
+    applyOptionWords(options, text, &unknown);
+    EXPECT_EQ(unknown, c.unknown) << c.text;
+  }
 }
 
 }  // namespace
