@@ -13,7 +13,10 @@ namespace kelda {
 
 namespace {
 
-// Every look is here, so that the page needs nothing from outside.
+// Every look is here, so that the page needs nothing from outside. What a
+// link lands on keeps the sticky bar's height above it; in print the body
+// stays a column, so the counts follow the title and the first section
+// starts on the first page.
 constexpr std::string_view Style =
     R"(:root{color-scheme:light dark;--bg:#fff;--fg:#1f2328;--dim:#59636e;--box:#f6f8fa;--rule:#d1d9e0;--k:#8250df;--r:#0550ae;--b:#953800;--s:#0a3069;--c:#57606a;--m:#116329;--mark:#fff3b0}
 @media (prefers-color-scheme:dark){:root{--bg:#0d1117;--fg:#e6edf3;--dim:#9198a1;--box:#151b23;--rule:#3d444d;--k:#d2a8ff;--r:#79c0ff;--b:#ffa657;--s:#a5d6ff;--c:#8b949e;--m:#7ee787;--mark:#4d3b00}}
@@ -34,7 +37,7 @@ pre a{text-decoration:none}
 pre a:hover{text-decoration:underline}
 .ln{color:var(--dim)}
 .l:target,.x li:target{background:var(--mark)}
-.l,.x li{scroll-margin-top:3rem}
+section,.l,.x li{scroll-margin-top:3rem}
 .k{color:var(--k);font-weight:600}
 .r{color:var(--r)}
 .b{color:var(--b)}
@@ -48,7 +51,7 @@ pre a:hover{text-decoration:underline}
 .x li a{display:inline-block;min-width:5ch;text-align:right;text-indent:0;color:var(--r)}
 .none{color:var(--dim);font-style:italic}
 @media (max-width:40rem){body{padding:0 .5rem 1rem}pre{font-size:12px}.x .name{min-width:0;margin-right:1ch}}
-@media print{html,body{background:#fff;color:#000}body{display:block;max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0 0 0 14ch;text-indent:-14ch}.x .name{min-width:14ch}.l:target,.x li:target{background:none}}
+@media print{html,body{background:#fff;color:#000}body{max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}section:first-of-type{break-before:auto}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0 0 0 14ch;text-indent:-14ch}.x .name{min-width:14ch}.l:target,.x li:target{background:none}}
 )";
 
 // Links to entries that a filter left out lead nowhere: they become plain

@@ -11,6 +11,7 @@ Usage: page_test.py KELDA SAMPLE SCREENSHOT_DIR
 
 The README shows these screenshots from docs/: copy them there to refresh.
 """
+import base64
 import os
 import shutil
 import subprocess
@@ -115,6 +116,38 @@ def check(driver, page, unreferenced, shots):
     line120 = driver.find_element(By.ID, "L120")
     expect(in_view(driver, line120), "#L120 opens at line 120")
     expect(driver.execute_script("return window.scrollY") > 0, "#L120 scrolls the page")
+
+    # A link in the sticky bar lands its section's heading below the bar.
+    driver.get(page)
+    for link in driver.find_elements(By.CSS_SELECTOR, "nav a"):
+        section = link.get_attribute("hash")
+        link.click()
+        gap = driver.execute_script(
+            "const bar = document.querySelector('nav').getBoundingClientRect();"
+            "const h = document.querySelector(arguments[0] + ' h2').getBoundingClientRect();"
+            "return [h.top - bar.bottom, window.scrollY];", section)
+        expect(gap[0] >= 0 and gap[1] > 0,
+               f"the bar's link {section} shows its heading below the bar: {gap}")
+
+    # In print the title, the counts and the program listing share page 1; each
+    # list after it starts a page of its own.
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    driver.get(page)
+    layout = driver.execute_script(
+        "const q = s => document.querySelector(s), s = document.querySelectorAll('section');"
+        "const box = e => e.getBoundingClientRect();"
+        "return {title: box(q('h1')).bottom, counts: box(q('.counts')).top,"
+        " countsHeight: box(q('.counts')).height, program: box(s[0]).top,"
+        " programBreak: getComputedStyle(s[0]).breakBefore,"
+        " listBreak: getComputedStyle(s[1]).breakBefore};")
+    expect(layout["title"] <= layout["counts"] < layout["program"] and layout["countsHeight"] > 0,
+           f"in print the counts follow the title, before the listing: {layout}")
+    expect(layout["programBreak"] != "page" and layout["listBreak"] == "page",
+           f"in print the listing starts on page 1 and each list on a page of its own: {layout}")
+    pdf = driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})
+    first = base64.b64decode(pdf["data"])
+    expect(first.startswith(b"%PDF"), "the page prints")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
     # A narrow screen: the page itself never scrolls sideways; a long line
     # scrolls inside the program's box.
