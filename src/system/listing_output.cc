@@ -275,7 +275,9 @@ std::string temporaryName(const std::string& path) {
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::uint64_t seed =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  seed ^= (static_cast<std::uint64_t>(getpid()) << 32) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15u);
+  // The process's id once per process, not once a file.
+  static const std::uint64_t process = static_cast<std::uint64_t>(getpid());
+  seed ^= (process << 32) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15u);
   std::string name =
       path.substr(0, nameStart) + "." + path.substr(nameStart, MaxEntry - Added) + ".";
   constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -13,7 +13,7 @@ namespace kelda {
 
 // Only a regular file is read: a FIFO without a writer would wait forever in
 // the open, and a device such as /dev/zero would never end; a directory would
-// fail only later. The descriptor blocks again once it is known to be a file.
+// fail only later.
 int openSourcePath(const std::string& path, std::string& error) {
   const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -27,9 +27,9 @@ int openSourcePath(const std::string& path, std::string& error) {
     error = std::strerror(EISDIR);
   } else if (!S_ISREG(info.st_mode)) {
     error = "not a regular file";
-  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = std::strerror(errno);
   } else {
+    // O_NONBLOCK has no effect on a regular file's reads, so it stays set
+    // rather than costing two more system calls a file.
     return fd;
   }
   ::close(fd);
