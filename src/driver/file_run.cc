@@ -79,6 +79,13 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
     return failure(RunOutcome::OpenFailed, inputError(files, FileOperation::Open, error));
   }
   LineReader input(inputFd);
+  // Looked at through the descriptor the run reads, not by a second open.
+  if (files.refuseBinary && !pc && !standardInput && holdsNulByte(inputFd)) {
+    RunResult refused;
+    refused.outcome = RunOutcome::OpenFailed;
+    refused.notText = true;
+    return refused;
+  }
   std::unique_ptr<ByteOutput> output;
   FileError listingError;
   if (pc) {

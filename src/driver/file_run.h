@@ -37,6 +37,8 @@ struct RunResult {
   FileError error;              // for OpenFailed and Failed: what failed and why
   // What the scan could not follow (include files), each at its directive.
   std::vector<DirectiveWarning> warnings;
+  // OpenFailed because the source's first 64 KiB hold a NUL byte (refuseBinary).
+  bool notText = false;
 };
 
 // How the names of a run reach the file system.
@@ -54,6 +56,9 @@ struct RunFiles {
   LineEnds lineEnds = LineEnds::CrLf;
   // For NameForm::Path: whether a link at the listing's name is followed.
   ListingLinks listingLinks = ListingLinks::Follow;
+  // For NameForm::Path: a source file whose first 64 KiB hold a NUL byte, as
+  // no Pascal source does, is refused before its listing is opened.
+  bool refuseBinary = false;
 };
 
 // What a run tells its face while it goes on.

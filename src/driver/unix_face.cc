@@ -124,6 +124,10 @@ bool reportJob(const Job& job, bool quiet) {
     return false;
   }
   const RunResult& result = job.result;
+  if (result.notText) {
+    writeError("kelda: " + quotedName(job.files.inputName) + ": not a text file\n");
+    return false;
+  }
   // Warnings come whatever -q says, and never change the status.
   for (const DirectiveWarning& warning : result.warnings) {
     writeError("kelda: " + quotedName(warning.file) + ":" + std::to_string(warning.line) + ": " +
@@ -190,23 +194,6 @@ bool isCharacterDevice(const std::string& path) {
 long long sizeOf(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
-}
-
-// Whether the first 64 KiB of a file hold a NUL byte, as no Pascal source
-// does. Standard input, and what cannot be opened, is left to the run.
-bool holdsNulByte(const std::string& path) {
-  if (path == "-") return false;
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool found = false;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::array<char, 64 * 1024> head;
-    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-    found = got > 0 && std::memchr(head.data(), '\0', static_cast<std::size_t>(got)) != nullptr;
-  }
-  ::close(fd);
-  return found;
 }
 
 // Reads the dialect's word lists; a missing one is a warning, as its names are
@@ -357,6 +344,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     job.files.listingName = listings[k];
     // A name the user gave may be a link or a device on purpose.
     job.files.listingLinks = line.output ? ListingLinks::Follow : ListingLinks::Replace;
+    job.files.refuseBinary = !line.binary;
     job.listingShown =
         job.files.listingName == "-" ? "standard output" : quotedName(job.files.listingName);
     const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
@@ -414,10 +402,6 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   // listing as it was.
   auto runJob = [&run, &line](Job& job, Console& console, SymbolTable& table) {
     if (!job.refusal.empty()) return;
-    if (!line.binary && holdsNulByte(job.files.inputName)) {
-      job.refusal = quotedName(job.files.inputName) + ": not a text file";
-      return;
-    }
     RunObserver observer;
     job.result = run.run(job.files, console, observer, table);
   };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,12 @@ int openSourcePath(const std::string& path, std::string& error) {
   }
   ::close(fd);
   return -1;
+}
+
+bool holdsNulByte(int fd) {
+  std::array<char, 64 * 1024> head;
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  return got > 0 && std::memchr(head.data(), '\0', static_cast<std::size_t>(got)) != nullptr;
 }
 
 }  // namespace kelda

@@ -356,6 +356,10 @@ TEST(UnixFace, AFileWithANulByteIsSkippedAsNoTextUnlessBinaryIsAsked) {
   EXPECT_EQ(run.errors, "kelda: bin.pas: not a text file\n");
   EXPECT_TRUE(dir.exists("prog.lst") && dir.exists("late.lst"));
   EXPECT_FALSE(dir.exists("bin.lst"));
+  // The look at the first bytes takes nothing away from what the run reads.
+  const std::string looked = dir.read("prog.lst");
+  ASSERT_EQ(runUnix(dir, {"-q", "--binary", "prog.pas"}).exitStatus, 0);
+  EXPECT_EQ(dir.read("prog.lst"), looked);
 
   const ProcessResult binary = runUnix(dir, {"-q", "--binary", "bin.pas"});
   EXPECT_EQ(binary.exitStatus, 0) << binary.describe();
