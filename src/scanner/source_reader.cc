@@ -32,8 +32,6 @@ void SourceReader::followIncludes(const IncludeFinder& finder, SourceMap& map,
                                   std::string sourcePath) {
   following_.finder = &finder;
   following_.map = &map;
-  struct stat status {};
-  if (stat(sourcePath.c_str(), &status) == 0) following_.identities.push_back(identityOf(status));
   following_.path = std::move(sourcePath);
 }
 
@@ -48,6 +46,14 @@ void SourceReader::include(std::string_view name) {
     warn("include file " + shown + " nested deeper than " + std::to_string(MaxIncludeNesting) +
          " files, not read");
     return;
+  }
+  // A source without include directives costs no stat of its own.
+  if (!following_.sourceIdentified) {
+    following_.sourceIdentified = true;
+    struct stat source {};
+    if (stat(following_.path.c_str(), &source) == 0) {
+      following_.identities.push_back(identityOf(source));
+    }
   }
   std::string path = following_.finder->find(name, following_.path);
   if (path.empty()) {

@@ -137,6 +137,7 @@ class SourceReader {
     std::vector<Suspended> suspended;
     std::vector<std::unique_ptr<LineReader>> inputs;                  // of the include files open
     std::vector<std::pair<std::uint64_t, std::uint64_t>> identities;  // device, inode
+    bool sourceIdentified = false;  // the source's own identity, taken at the first include
   };
 
   LineReader* input_;
