@@ -444,6 +444,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
+    // The signals that end the run go to this face's own thread.
+    const ThreadSignalsHeld held;
     SilentConsole console;
     const std::unique_ptr<SymbolTable> table = run.newTable();
     for (std::size_t i = next++; i < jobs.size(); i = next++) {

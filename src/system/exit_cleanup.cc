@@ -124,16 +124,40 @@ void runExitCleanups() {
   errno = savedErrno;
 }
 
-SignalBlock::SignalBlock() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous_);
+namespace {
+
+// This thread's signals held by a ThreadSignalsHeld, and the mask before it.
+thread_local bool signalsHeld = false;
+thread_local sigset_t maskBeforeHeld;
+
+}  // namespace
+
+SignalBlock::SignalBlock() : changed_(!signalsHeld) {
+  if (changed_) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  } else {
+    previous_ = maskBeforeHeld;
+  }
   openBlocks.fetch_add(1, std::memory_order_seq_cst);
 }
 
 SignalBlock::~SignalBlock() {
   openBlocks.fetch_sub(1, std::memory_order_seq_cst);
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  if (changed_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+ThreadSignalsHeld::ThreadSignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &maskBeforeHeld);
+  signalsHeld = true;
+}
+
+ThreadSignalsHeld::~ThreadSignalsHeld() {
+  signalsHeld = false;
+  pthread_sigmask(SIG_SETMASK, &maskBeforeHeld, nullptr);
 }
 
 }  // namespace kelda

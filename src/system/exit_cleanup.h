@@ -67,6 +67,18 @@ class SignalBlock {
 
  private:
   sigset_t previous_;
+  bool changed_;  // false in a thread whose signals are held for its life
+};
+
+// Blocks every signal in this thread until the object ends, for a thread that
+// works for another which takes the signals: its SignalBlocks then change no
+// mask at all, instead of twice a file. Made first in the thread, one at most.
+class ThreadSignalsHeld {
+ public:
+  ThreadSignalsHeld();
+  ~ThreadSignalsHeld();
+  ThreadSignalsHeld(const ThreadSignalsHeld&) = delete;
+  ThreadSignalsHeld& operator=(const ThreadSignalsHeld&) = delete;
 };
 
 }  // namespace kelda

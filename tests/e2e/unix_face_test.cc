@@ -632,6 +632,32 @@ TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) 
   }
 }
 
+TEST(UnixFace, AnInterruptOfAParallelRunRemovesTheListingsBeingWritten) {
+  // The workers hold their signals for their life: the face's own thread
+  // takes the signal and the clean-up still removes every temporary.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    ScratchDir dir;
+    const std::string endless = "program Endless;\n{" + std::string(70000, 'x') + "}\n";
+    for (const char* name : {"one.pas", "two.pas"}) {
+      dir.write(name, endless);
+      ASSERT_EQ(::truncate((dir / name).c_str(), 1LL << 40), 0);
+    }
+    dir.write("two.lst", "the listing of an earlier run\n");
+    const pid_t pid = startIn(dir.path(), {"-q", "-j", "2", "one.pas", "two.pas"});
+    ASSERT_GT(pid, 0);
+    const bool writing = waitUntil([&] { return temporaryFiles(dir.path()).size() == 2; });
+    ::kill(pid, writing ? signal : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(dir.read("two.lst"), "the listing of an earlier run\n");
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+    EXPECT_FALSE(dir.exists("one.lst"));
+  }
+}
+
 TEST(UnixFace, AProgressLineIsDrawnOnATerminalForLargeRunsAndErasedAtTheEnd) {
   RunDir dir;
   std::vector<std::string> arguments = {"-q"};
