@@ -213,7 +213,8 @@ class Bench:
         def kelda(jobs):
             def make(binary, out):
                 os.makedirs(out, exist_ok=True)
-                return [binary, "-q", "-O", out, "-b", "-r", "-j", str(jobs), "--"] + files
+                return [binary, "-q", "-O", out, "-b", "-r", "-d", "ms", "-j", str(jobs),
+                        "--"] + files
             return make
 
         parallel = ["xargs", "-0", "-P", str(self.processors), "-n", str(share)]
@@ -233,14 +234,14 @@ class Bench:
             self.row(name, size, kelda_commands + peer_commands, run=False)
 
     def files(self):
-        print("-- real files: kelda -q -l -b -r -o OUT FILE")
+        print("-- real files: kelda -q -l -b -r -d ms -o OUT FILE")
         ctags = shutil.which("ctags")
         for relative in REAL:
             path = os.path.join(TREE, relative)
             commands = self.kelda_pair(
                 os.path.basename(path),
-                lambda binary, out, path=path: [binary, "-q", "-l", "-b", "-r", "-o", out + ".lst",
-                                                path], counted=True)
+                lambda binary, out, path=path: [binary, "-q", "-l", "-b", "-r", "-d", "ms", "-o",
+                                                out + ".lst", path], counted=True)
             commands += self.peers(path)
             if ctags:
                 commands.append(Command("ctags", [ctags, "-x", "--language-force=Pascal", path]))
@@ -273,12 +274,13 @@ class Bench:
 
     def forms(self):
         path = os.path.join(TREE, REAL[-1])
-        print(f"-- forms on {os.path.basename(path)}: text -l -b -r against --format=html and json")
+        print(f"-- forms on {os.path.basename(path)}, -d ms: text -l -b -r against --format=html "
+              "and json")
         for form in ("text", "html", "json"):
             extra = ["-l"] if form == "text" else []
             commands = self.kelda_pair(
                 f"form-{form}",
-                lambda binary, out, f=form, e=extra: [binary, "-q", f"--format={f}", "-b", "-r"] + e
+                lambda binary, out, f=form, e=extra: [binary, "-q", f"--format={f}", "-b", "-r", "-d", "ms"] + e
                 + ["-o", out + "." + f, path], counted=True)
             self.row(form, os.path.getsize(path), commands)
 
