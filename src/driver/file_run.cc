@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "driver/console_scan.h"
 #include "report/cross_reference.h"
@@ -141,6 +142,11 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.lineCount = reader.lineNumber();
   facts.longestIncludedFile = reader.longestFile();
   facts.unrecorded = tokens.unrecordedOccurrences();
+  facts.warnings = reader.warnings();
+  // The lexer knows the file of a warning by its number only.
+  for (DirectiveWarning& warning : facts.warnings) {
+    if (warning.file.empty()) warning.file = sourceMap.fileName(warning.fileNumber);
+  }
   std::optional<resolve::Resolution> resolution;
   if (resolving) resolution = resolve::resolveNames(lexemes);
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
@@ -152,7 +158,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   result.symbols = table.symbolCount();
   result.references = table.referenceCount();
   result.unrecorded = facts.unrecorded;
-  result.warnings = reader.includeWarnings();
+  result.warnings = std::move(facts.warnings);
   // The tables filled up: the listing is complete but for these.
   if (result.unrecorded > 0) result.outcome = RunOutcome::TablesFull;
   return result;

@@ -35,7 +35,8 @@ struct RunResult {
   std::int64_t references = 0;  // distinct pairs of identifier and line recorded
   std::int64_t unrecorded = 0;  // identifier occurrences that found the tables full
   FileError error;              // for OpenFailed and Failed: what failed and why
-  // What the scan could not follow (include files), each at its directive.
+  // What the scan warned of (include files, directives), each at its file and
+  // line, in the order of the scan; never a failure.
   std::vector<DirectiveWarning> warnings;
   // OpenFailed because the source's first 64 KiB hold a NUL byte (refuseBinary).
   bool notText = false;

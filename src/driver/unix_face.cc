@@ -118,7 +118,7 @@ std::string unixMessage(const FileError& error) {
 }
 
 // What is written on standard error after a file; false when it failed.
-bool reportJob(const Job& job, bool quiet) {
+bool reportJob(const Job& job, bool quiet, bool warnings) {
   if (!job.refusal.empty()) {
     writeError("kelda: " + job.refusal + "\n");
     return false;
@@ -129,9 +129,12 @@ bool reportJob(const Job& job, bool quiet) {
     return false;
   }
   // Warnings come whatever -q says, and never change the status.
-  for (const DirectiveWarning& warning : result.warnings) {
-    writeError("kelda: " + quotedName(warning.file) + ":" + std::to_string(warning.line) + ": " +
-               warning.text + "\n");
+  // --no-warnings hides them.
+  if (warnings) {
+    for (const DirectiveWarning& warning : result.warnings) {
+      writeError("kelda: " + quotedName(warning.file) + ":" + std::to_string(warning.line) + ": " +
+                 warning.text + "\n");
+    }
   }
   switch (result.outcome) {
     case RunOutcome::Finished:
@@ -418,7 +421,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   auto tell = [&](const std::vector<const Job*>& ready) {
     if (!ready.empty()) progress.erase();
     for (const Job* job : ready) {
-      if (!reportJob(*job, line.quiet)) status = ExitFailed;
+      if (!reportJob(*job, line.quiet, !line.noWarnings)) status = ExitFailed;
       bytesDone += job->bytes;
     }
     const auto now = std::chrono::steady_clock::now();

@@ -51,6 +51,7 @@ struct UnixCommandLine {
   std::vector<std::string> excludes;  // globs of what a directory's walk leaves out
   int jobs = 1;                       // files asked to be run at once; 0: one per processor
   bool quiet = false;
+  bool noWarnings = false;  // the scan's warnings are not written
   bool crlf = false;
   bool noConfig = false;
   bool binary = false;  // read a file that holds a NUL byte as any other

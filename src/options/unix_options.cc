@@ -195,6 +195,10 @@ constexpr std::array Options = std::to_array<UnixOption>({
     {"quiet", 'q', None, "", "", 0, 0,
      "no summary line after each file",
      [](Line& l, Value, Error&) { l.quiet = true; return true; }},
+    {"no-warnings", 0, None, "", "", 0, 0,
+     "do not write the warnings of the scan (include files\n"
+     "not found, conditionals left open) on standard error",
+     [](Line& l, Value, Error&) { l.noWarnings = true; return true; }},
     {"crlf", 0, None, "", "", 0, 0,
      "end listing lines with CR LF (default LF; paged\n"
      "output and devices always CR LF)",

@@ -196,7 +196,24 @@ void writeJsonReport(ListingSink& sink, const CrossReference& walk, const Report
   if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
     writeEntities(sink, *resolved.resolution, *resolved.lexemes);
   }
-  std::string tail = ",\n  \"unrecorded\": ";
+  std::string tail;
+  // Only a scan that warned has the array, so that other documents stay as
+  // they were.
+  if (!facts.warnings.empty()) {
+    tail += ",\n  \"warnings\": [";
+    const char* separator = "\n    ";
+    for (const DirectiveWarning& warning : facts.warnings) {
+      tail += separator;
+      separator = ",\n    ";
+      tail += "{\"file\": \"";
+      appendJsonText(tail, warning.file);
+      tail += "\", \"line\": " + std::to_string(warning.line) + ", \"text\": \"";
+      appendJsonText(tail, warning.text);
+      tail += "\"}";
+    }
+    tail += "\n  ]";
+  }
+  tail += ",\n  \"unrecorded\": ";
   tail += std::to_string(facts.unrecorded);
   tail += "\n}\n";
   if (layout == JsonLayout::OneLine) tail = oneLine(tail) + "\n";

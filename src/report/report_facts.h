@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/run_options.h"
+#include "scanner/directive_state.h"
 #include "symbols/line_number.h"
 #include "symbols/source_map.h"
 
@@ -30,6 +32,8 @@ struct ReportFacts {
   // Where the scan's lines come from; none when it read the source alone.
   const SourceMap* sourceMap = nullptr;
   LineNumber longestIncludedFile = 0;  // the most lines of any include file read
+  // What the scan warned of, each with its file and line, in the order given.
+  std::vector<DirectiveWarning> warnings;
 };
 
 }  // namespace kelda

@@ -52,8 +52,8 @@ DirectiveState::DirectiveState(std::string file, const CompilerMode& mode,
   for (const std::string& undefine : undefines) macros_.undefine(directiveSymbol(undefine));
 }
 
-void DirectiveState::warn(std::uint64_t line, std::string text) {
-  warnings_.push_back({file_, line, std::move(text)});
+void DirectiveState::warn(std::uint64_t line, std::string text, FileNumber file) {
+  warnings_.push_back({file_, line, std::move(text), file});
 }
 
 Directive DirectiveState::directive(std::string_view text, std::uint64_t line) {
@@ -143,7 +143,8 @@ Directive DirectiveState::directive(std::string_view text, std::uint64_t line) {
 
 void DirectiveState::open(DirectiveKind kind, std::string_view argument, std::uint64_t line,
                           bool condition) {
-  branches_.push_back({kind, std::string(argument), line, active(), condition, condition, false});
+  branches_.push_back(
+      {kind, std::string(argument), line, fileNumber_, active(), condition, condition, false});
 }
 
 bool DirectiveState::condition(std::string_view expression, std::uint64_t line) {
@@ -268,9 +269,10 @@ void DirectiveState::commentLeftOpen(std::uint64_t line) {
 
 void DirectiveState::finish() {
   for (const Branch& branch : branches_) {
-    warn(branch.line, "{$" + std::string(openingName(branch.opening)) +
-                          (branch.argument.empty() ? "" : " " + branch.argument) +
-                          "} is not closed");
+    warn(branch.line,
+         "{$" + std::string(openingName(branch.opening)) +
+             (branch.argument.empty() ? "" : " " + branch.argument) + "} is not closed",
+         branch.file);
   }
   branches_.clear();
 }

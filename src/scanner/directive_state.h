@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "options/compiler_modes.h"
 #include "scanner/directive.h"
 #include "scanner/directive_expression.h"
+#include "symbols/source_map.h"
 
 namespace kelda {
 
@@ -19,6 +21,9 @@ struct DirectiveWarning {
   std::string file;
   std::uint64_t line = 0;
   std::string text;
+  // The file of the scan it was met in, for a warning whose name the caller
+  // fills in from its source map.
+  FileNumber fileNumber = 0;
 };
 
 class DirectiveState {
@@ -42,6 +47,9 @@ class DirectiveState {
   // Whether token() still matters: the place for {$MODE} is not yet past.
   bool placingMode() const { return place_ != Place::Body; }
 
+  // The file of the scan the next directives are read in (0 until told).
+  void inFile(FileNumber file) { fileNumber_ = file; }
+
   // Warns of a comment still open at the end of the file, opened on line.
   void commentLeftOpen(std::uint64_t line);
 
@@ -60,6 +68,7 @@ class DirectiveState {
     DirectiveKind opening;
     std::string argument;
     std::uint64_t line;
+    FileNumber file;
     bool enclosingActive;  // the code around the conditional is compiled
     bool taken;            // one of its branches was compiled already
     bool active;
@@ -74,9 +83,11 @@ class DirectiveState {
   void setMode(const CompilerMode& mode);
   void modeSwitch(std::string_view argument, std::uint64_t line);
   bool globalAllowed(std::string_view name, std::uint64_t line);
-  void warn(std::uint64_t line, std::string text);
+  void warn(std::uint64_t line, std::string text, FileNumber file);
+  void warn(std::uint64_t line, std::string text) { warn(line, std::move(text), fileNumber_); }
 
   std::string file_;
+  FileNumber fileNumber_ = 0;
   const CompilerMode* mode_;
   bool nestedComments_;
   MacroTable macros_;

@@ -208,6 +208,7 @@ class Lexer {
         case End:
           // A comment left open at the end also comes here: the scan ends.
           state_.finish();
+          forwardWarnings();
           if (!consumer_.end()) return ScanOutcome::Escaped;
           return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
         case Operator:
@@ -490,10 +491,20 @@ class Lexer {
     return word;
   }
 
+  // The reader keeps the scan's warnings in the order they were given, the
+  // include files' among the directives'.
+  void forwardWarnings() {
+    const auto& warnings = state_.warnings();
+    if (warnings.size() == forwarded_) return;
+    reader_.addWarnings(std::span(warnings).subspan(forwarded_));
+    forwarded_ = warnings.size();
+  }
+
   // A directive is read as its comment opens and acted on as it closes.
   void readDirectiveAhead(char close) {
     directive_.clear();
     commentLine_ = reader_.lineNumber();
+    state_.inFile(reader_.fileNumber());
     if (reader_.peekChar() != '$') return;
     const std::string_view pending = reader_.pending();
     const std::size_t end = pending.substr(0, MaxDirective).find(close);
@@ -505,6 +516,7 @@ class Lexer {
     std::string include;
     if (!directive_.empty()) {
       Directive read = state_.directive(directive_, commentLine_);
+      forwardWarnings();
       if (read.kind == DirectiveKind::Include && state_.active())
         include = std::move(read.argument);
     }
@@ -647,6 +659,7 @@ class Lexer {
   DirectiveState state_;   // the conditionals, the mode and its nesting
   std::string directive_;  // the text of the directive whose comment is open
   LineNumber commentLine_ = 0;
+  std::size_t forwarded_ = 0;  // of the directives' warnings, to the reader
 };
 
 }  // namespace fpc

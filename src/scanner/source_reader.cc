@@ -39,7 +39,7 @@ void SourceReader::include(std::string_view name) {
   if (following_.finder == nullptr) return;
   const auto warn = [&](std::string text) {
     warnings_.push_back(
-        {following_.path, static_cast<std::uint64_t>(lineNumber_), std::move(text)});
+        {following_.path, static_cast<std::uint64_t>(lineNumber_), std::move(text), file_});
   };
   const std::string shown(name);
   if (following_.suspended.size() >= MaxIncludeNesting) {
@@ -96,7 +96,7 @@ bool SourceReader::resumeIncluder() {
   if (following_.suspended.empty()) return false;
   if (input_->failed()) {
     warnings_.push_back({following_.path, static_cast<std::uint64_t>(lineNumber_),
-                         "include file not read whole: " + input_->error()});
+                         "include file not read whole: " + input_->error(), file_});
   }
   longestFile_ = std::max(longestFile_, lineNumber_);
   const Suspended& back = following_.suspended.back();

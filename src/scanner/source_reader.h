@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,12 @@ class SourceReader {
   // file not found, one that includes itself or one nested too deep is a
   // warning instead. Only the source's own lines go to the listener.
   void include(std::string_view name);
-  // What include() could not follow, each with the file and line of its
-  // directive.
-  const std::vector<DirectiveWarning>& includeWarnings() const { return warnings_; }
+  // The warnings of the scan in the order they were given: what include()
+  // could not follow, each at its directive, then those the lexer adds.
+  const std::vector<DirectiveWarning>& warnings() const { return warnings_; }
+  void addWarnings(std::span<const DirectiveWarning> more) {
+    warnings_.insert(warnings_.end(), more.begin(), more.end());
+  }
 
   // The next byte (0 to 255), LineSeparator, or EndOfInput from then on.
   int nextChar() {
