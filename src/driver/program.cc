@@ -167,6 +167,8 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
     showCommandLineRefusal(console, colors, refused);
     return ExitRefused;
   }
+  // No standard error here: the listing and the screen tell the warnings.
+  options.warningsInListing = true;
   if (options.resolveNames && options.dialect != Dialect::FPC) {
     showCommandLineRefusal(console, colors,
                            "/RESOLVE reads the FPC dialect's sources only: give /FPC with it");
@@ -232,7 +234,14 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
   console.writeNumber(result.references);
   console.writeText(" references were found.");
   console.endLine();
-  writeMessage(console, FinishedRow, "The program is finished.");
+  // The warnings are at the end of the listing; the screen tells how many.
+  const std::size_t warnings = result.warnings.size();
+  writeMessage(console, FinishedRow,
+               warnings == 0 ? std::string("The program is finished.")
+               : warnings == 1
+                   ? std::string("The program is finished; 1 warning is in the listing.")
+                   : "The program is finished; " + std::to_string(warnings) +
+                         " warnings are in the listing.");
 
   int status = ExitFinished;
   if (result.outcome == RunOutcome::TablesFull) {

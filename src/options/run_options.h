@@ -33,6 +33,9 @@ struct RunOptions {
   // defined ("NAME" or "NAME:=VALUE") and undefined before it is read.
   std::size_t compilerMode = 0;
   std::vector<std::string> defines{}, undefines{};
+  // The text listing ends with the scan's warnings: the PC face's, which has
+  // no standard error to write them on.
+  bool warningsInListing = false;
 
   bool operator==(const RunOptions&) const = default;
 };

@@ -65,6 +65,15 @@ void CrossReferenceWriter::writeTablesFull(long unrecorded) {
   sink_.endLine();
 }
 
+void CrossReferenceWriter::writeWarnings(const std::vector<DirectiveWarning>& warnings) {
+  for (const DirectiveWarning& warning : warnings) {
+    pages_.countLine();
+    sink_.writeText("Warning: " + warning.file + ":" + std::to_string(warning.line) + ": " +
+                    warning.text);
+    sink_.endLine();
+  }
+}
+
 void CrossReferenceWriter::writeList(int listNumber) {
   pages_.setListNumber(listNumber);
   pages_.writeListHeader();

@@ -2,9 +2,11 @@
 // The four cross-reference lists: variables, procedures and functions,
 // builtin procedures, reserved words.
 #include <string>
+#include <vector>
 
 #include "options/run_options.h"
 #include "report/page_layout.h"
+#include "scanner/directive_state.h"
 #include "symbols/line_number.h"
 #include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
@@ -66,6 +68,8 @@ class CrossReferenceWriter : public EntryRenderer {
   // After the last list of a run whose tables filled up: the line that tells
   // a reader of the listing that it is incomplete.
   void writeTablesFull(long unrecorded);
+  // After the lists (and that line): "Warning: FILE:LINE: text", one line each.
+  void writeWarnings(const std::vector<DirectiveWarning>& warnings);
 
   // Writes the entry's name and line numbers.
   void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override;

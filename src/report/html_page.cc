@@ -411,6 +411,19 @@ void HtmlPage::finish(const RunReport& report) {
     out_ += "</strong>";
   }
   out_ += ".</p>\n";
+  if (options_.warningsInListing && !facts.warnings.empty()) {
+    out_ += "<ul class=\"warnings\">\n";
+    for (const DirectiveWarning& warning : facts.warnings) {
+      out_ += "<li>Warning: ";
+      appendPageText(out_, warning.file);
+      out_ += ':';
+      appendNumber(out_, static_cast<long>(warning.line));
+      out_ += ": ";
+      appendPageText(out_, warning.text);
+      out_ += "</li>\n";
+    }
+    out_ += "</ul>\n";
+  }
   if (options_.unreferencedOnly) out_ += Script;
   out_ += "</body>\n</html>\n";
   sink_.writeText(out_);

@@ -26,10 +26,9 @@ void TextForm::finish(const RunReport& report) {
          resolvedLists(*resolved.resolution, *resolved.lexemes, table_, options_)) {
       writer.writeList(list);
     }
-    if (report.facts.unrecorded > 0) {
-      CrossReferenceWriter(table_, sink_, pages_, options_)
-          .writeTablesFull(report.facts.unrecorded);
-    }
+    CrossReferenceWriter ending(table_, sink_, pages_, options_);
+    if (report.facts.unrecorded > 0) ending.writeTablesFull(report.facts.unrecorded);
+    if (options_.warningsInListing) ending.writeWarnings(report.facts.warnings);
     return;
   }
   CrossReferenceWriter writer(table_, sink_, pages_, options_);
@@ -39,6 +38,7 @@ void TextForm::finish(const RunReport& report) {
     if (listShown(options_, list)) writer.writeList(list);
   }
   if (report.facts.unrecorded > 0) writer.writeTablesFull(report.facts.unrecorded);
+  if (options_.warningsInListing) writer.writeWarnings(report.facts.warnings);
 }
 
 std::unique_ptr<ReportForm> makeTextForm(const FormSetting& setting) {

@@ -115,6 +115,29 @@ TEST(Screens, CommandLineRunEndsWithTheSummaryLeftOnTheScreen) {
   expectTerminalRestored(session);
 }
 
+// The closing line counts the warnings, which the listing ends with; they
+// leave the status alone.
+TEST(Screens, WarningsAreCountedOnTheClosingLineAndEndTheListing) {
+  RunDir dir;
+  dir.write("prog.pas", "program P;\n{$I gone.inc}\n{$IFDEF X}\nbegin end.\n");
+  TerminalSession session(runIn(dir, {"prog", "/FPC"}));
+  ASSERT_TRUE(session.waitForExit()) << session.screen();
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_EQ(session.row(18), at10("The program is finished; 2 warnings are in the listing."));
+  const std::string listing = dir.read("PROG.LST");
+  EXPECT_NE(listing.find("\nWarning: PROG.PAS:2: include file gone.inc not found\r\n"
+                         "Warning: PROG.PAS:3: {$IFDEF X} is not closed\r\n"),
+            std::string::npos)
+      << listing;
+  // The page lists them after its counts.
+  TerminalSession page(runIn(dir, {"prog", "/FPC", "/HTML"}));
+  ASSERT_TRUE(page.waitForExit()) << page.screen();
+  EXPECT_EQ(page.exitStatus(), 0);
+  EXPECT_NE(dir.read("PROG.HTM").find("<li>Warning: PROG.PAS:3: {$IFDEF X} is not closed</li>"),
+            std::string::npos);
+  expectTerminalRestored(session);
+}
+
 TEST(Screens, BannerIsADoubleLineInUtf8AndAnAsciiStandInOtherwise) {
   for (const bool utf8 : {true, false}) {
     RunDir dir;
