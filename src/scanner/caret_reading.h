@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "system/ascii_text.h"
@@ -137,8 +138,24 @@ class CaretReading {
   static_assert(std::is_sorted(Words.begin(), Words.end(),
                                [](const Row& a, const Row& b) { return a.word < b.word; }));
 
+  // For each initial A to Z, the lengths of the words that begin with it:
+  // most names are passed over on these two looks, with no search.
+  static constexpr std::array<std::uint16_t, 26> Lengths = [] {
+    std::array<std::uint16_t, 26> lengths{};
+    for (const Row& row : Words) {
+      lengths[static_cast<std::size_t>(row.word[0] - 'A')] |=
+          static_cast<std::uint16_t>(1u << row.word.size());
+    }
+    return lengths;
+  }();
+
   static Word wordOf(std::string_view text) {
-    if (text.size() > 14) return Word::Plain;
+    if (text.empty() || text.size() > 14) return Word::Plain;
+    const char initial = asciiCapital(text[0]);
+    if (initial < 'A' || initial > 'Z' ||
+        (Lengths[static_cast<std::size_t>(initial - 'A')] & (1u << text.size())) == 0) {
+      return Word::Plain;
+    }
     std::array<char, 14> buffer{};
     for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = asciiCapital(text[i]);
     const std::string_view capitals(buffer.data(), text.size());
