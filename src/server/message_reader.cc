@@ -69,39 +69,39 @@ bool MessageReader::want(std::size_t count) {
 
 std::size_t MessageReader::findHeaderEnd() {
   // Offsets from pos_, which want() may move when it drops what was read.
+  // The limit is judged on the stream, not on what one read brought, so a
+  // block is too long whether it came whole or byte by byte.
   std::size_t searched = 0;
   for (;;) {
     const std::size_t at = buffer_.find("\r\n\r\n", pos_ + searched);
-    if (at != std::string::npos) return at;
+    if (at != std::string::npos) return at - pos_ <= MaxHeaderSize ? at : TooLong;
     const std::size_t have = buffer_.size() - pos_;
-    // A header block longer than this is no header.
-    if (have > 64 * 1024) return buffer_.size();
+    if (have >= MaxHeaderSize + 4) return TooLong;
     searched = have < 3 ? 0 : have - 3;
     if (!want(have + 1)) return std::string::npos;
   }
 }
 
 void MessageReader::resynchronise() {
+  // The search starts after the faulty frame's first byte, and after that
+  // at the kept tail's first byte, which may begin the name.
+  std::size_t from = pos_ + 1;
   for (;;) {
-    // The next header name, in any letter case, after the first byte.
-    std::size_t at = std::string::npos;
-    for (std::size_t i = pos_ + 1; i + LengthHeader.size() <= buffer_.size(); ++i) {
+    for (std::size_t i = from; i + LengthHeader.size() <= buffer_.size(); ++i) {
       if (startsWithIgnoringCase(std::string_view(buffer_).substr(i), LengthHeader)) {
-        at = i;
-        break;
+        pos_ = i;
+        return;
       }
     }
-    if (at != std::string::npos) {
-      pos_ = at;
-      return;
-    }
     // Keep the tail that may begin the name.
-    const std::size_t keep = std::min(buffer_.size() - pos_, LengthHeader.size() - 1);
-    pos_ = buffer_.size() - keep;
+    const std::size_t tail = LengthHeader.size() - 1;
+    pos_ = std::max(from, buffer_.size() > tail ? buffer_.size() - tail : 0);
+    const std::size_t keep = buffer_.size() - pos_;
     if (!want(keep + 1)) {
       pos_ = buffer_.size();
       return;
     }
+    from = pos_;
   }
 }
 
@@ -118,6 +118,11 @@ Frame MessageReader::next() {
   if (headerEnd == std::string::npos) return frame;
 
   frame.kind = Frame::Kind::Fault;
+  if (headerEnd == TooLong) {
+    frame.fault = "a header block beyond " + std::to_string(MaxHeaderSize) + " bytes";
+    resynchronise_ = true;
+    return frame;
+  }
   const std::string_view headers = std::string_view(buffer_).substr(pos_, headerEnd - pos_);
   bool haveLength = false;
   std::size_t length = 0;

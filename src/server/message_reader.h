@@ -40,6 +40,8 @@ class TextSource final : public ByteSource {
 // A body larger than this is refused as a fault: no client sends one, and a
 // wrong header must not make the server allocate gigabytes.
 inline constexpr std::size_t MaxBodySize = 64u << 20;
+// A header block longer than this is refused as a fault.
+inline constexpr std::size_t MaxHeaderSize = 64u << 10;
 
 struct Frame {
   enum class Kind { Message, Fault, End };
@@ -61,8 +63,9 @@ class MessageReader {
   // Makes at least `count` bytes available from pos_; false at the end.
   bool want(std::size_t count);
   // The position of the next header block's end from pos_, reading on as
-  // needed; npos at the end of the input.
+  // needed; npos at the end of the input, TooLong past MaxHeaderSize.
   std::size_t findHeaderEnd();
+  static constexpr std::size_t TooLong = std::string::npos - 1;
   // Passes over the bytes before the next "Content-Length:" (kept if found).
   void resynchronise();
 

@@ -2,17 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelda::server {
 namespace {
 
+// Gives the text a few bytes a read, as a pipe may.
+class PieceSource final : public ByteSource {
+ public:
+  PieceSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
+  std::size_t read(char* data, std::size_t size) override {
+    const std::size_t count = std::min({size, text_.size(), piece_});
+    std::memcpy(data, text_.data(), count);
+    text_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t piece_;
+};
+
 // What a reader makes of the bytes: "M:body" for a message, "F" for a fault,
-// up to the end.
-std::vector<std::string> frames(const std::string& bytes) {
-  TextSource source(bytes);
-  MessageReader reader(source);
+// up to the end. With a piece size, the bytes come that many a read.
+std::vector<std::string> frames(const std::string& bytes, std::size_t piece = 0) {
+  TextSource whole(bytes);
+  PieceSource pieces(bytes, piece);
+  MessageReader reader(piece == 0 ? static_cast<ByteSource&>(whole) : pieces);
   std::vector<std::string> seen;
   for (;;) {
     const Frame frame = reader.next();
@@ -48,8 +68,23 @@ TEST(MessageReader, ReadsFramesAndRecoversFromEveryFault) {
       {"headers cut short by the end", "Content-Length: 2\r\n", {}},
       {"nothing", "", {}},
       {"line ends between frames", "\r\n" + good + "\n\n" + good, {"M:{}", "M:{}"}},
+      {"a fault whose next header ends a long block",
+       "Cxntent-Length: 0\r\nContent-Type: application/vscode-jsonrpc\r\n\r\nhello" + good,
+       {"F", "M:{}"}},
+      {"a header block beyond the limit",
+       "Content-Length: 2\r\nX: " + std::string(MaxHeaderSize - 21, 'x') + "\r\n\r\n{}" + good,
+       {"F", "M:{}"}},
+      {"a header block at the limit",
+       "Content-Length: 2\r\nX: " + std::string(MaxHeaderSize - 22, 'x') + "\r\n\r\n{}" + good,
+       {"M:{}", "M:{}"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(frames(c.bytes), c.expected) << c.what;
+  // The frames may not depend on how the bytes arrive: whole, one at a
+  // time, or in pieces that cut the header names.
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {0, 1, 5, 14}) {
+      EXPECT_EQ(frames(c.bytes, piece), c.expected) << c.what << ", pieces of " << piece;
+    }
+  }
 }
 
 TEST(MessageReader, ReadsABodyLargerThanOneRead) {
