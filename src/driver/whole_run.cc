@@ -96,8 +96,8 @@ std::string pathFromDirectory(const std::string& path, const std::filesystem::pa
 
 class WholeRun {
  public:
-  WholeRun(const UnixCommandLine& line, const RunOptions& options, const WordLists& words)
-      : line_(line), options_(options), words_(words), form_(formOf(line)) {
+  WholeRun(const UnixCommandLine& line, const RunOptions& options)
+      : line_(line), options_(options), form_(formOf(line)) {
     for (const std::string& name : line.finds) {
       std::string key = name.substr(0, KeyWidth);
       capitalise(key);
@@ -204,7 +204,6 @@ class WholeRun {
  private:
   const UnixCommandLine& line_;
   const RunOptions& options_;
-  const WordLists& words_;
   Form form_;
   std::vector<std::string> keys_;
   std::string output_;
@@ -241,7 +240,7 @@ std::string wholeRunOutputName(const UnixCommandLine& line) {
 int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& sources,
                 const RunOptions& options, const WordLists& words,
                 const std::function<void(const std::string&)>& tell) {
-  const WholeRun run(line, options, words);
+  const WholeRun run(line, options);
   const bool finding = run.form() == Form::Find;
   const int failedStatus = finding ? 2 : 1;
   std::vector<std::string> paths;
