@@ -17,8 +17,16 @@ the same ways. With --baseline every kelda command also runs with the older
 binary in the same rounds, and each row gives new/old. With --instructions
 the single-file rows are also counted under callgrind (instructions, which
 the machine's load does not move), once per binary.
+
+The server row drives `kelda --lsp` as an editor would, through pipes: on
+packages/fcl-base the time from initialize to the end of the index's
+progress, the median and 99th percentile of definition, references,
+documentHighlight and hover over many identifiers of its files, an edit to
+its largest unit until a request sees it, and the resident set; on the whole
+tree the index time and the peak resident set.
 """
 import argparse
+import json
 import math
 import os
 import random
@@ -37,7 +45,7 @@ REAL = (  # about 5 KB, 60 KB and the 874 KB file, relative to TREE
     "packages/pastojs/tests/tcmodules.pas",
 )
 PEAK = None  # the peak binary, set from TOOLS
-ROWS = ("tree", "files", "big", "shapes", "forms")
+ROWS = ("tree", "files", "big", "shapes", "forms", "server")
 
 
 class Command:
@@ -146,6 +154,81 @@ def shapes(directory, rng):
     }
 
 
+class Server:
+    """kelda --lsp as a child, spoken to as an editor does."""
+
+    def __init__(self, binary):
+        self.child = subprocess.Popen([binary, "--lsp"], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.next_id = 0
+
+    def send(self, message):
+        body = json.dumps(message).encode()
+        self.child.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        self.child.stdin.flush()
+
+    def receive(self):
+        length = None
+        while True:
+            line = self.child.stdout.readline()
+            if not line:
+                sys.exit("server: kelda --lsp ended")
+            if line in (b"\r\n", b"\n"):
+                break
+            name, _, value = line.decode().partition(":")
+            if name.lower() == "content-length":
+                length = int(value)
+        return json.loads(self.child.stdout.read(length))
+
+    def notify(self, method, params):
+        self.send({"jsonrpc": "2.0", "method": method, "params": params})
+
+    def request(self, method, params):
+        """The result, and the milliseconds from sending to the answer."""
+        self.next_id += 1
+        start = time.perf_counter()
+        self.send({"jsonrpc": "2.0", "id": self.next_id, "method": method, "params": params})
+        while True:
+            message = self.receive()
+            if message.get("id") == self.next_id and "method" not in message:
+                return message.get("result"), (time.perf_counter() - start) * 1000
+            self.answer(message)
+
+    def answer(self, message):
+        # The server's own requests (progress creation) are answered at once.
+        if "method" in message and "id" in message:
+            self.send({"jsonrpc": "2.0", "id": message["id"], "result": None})
+
+    def initialize(self, root):
+        """Milliseconds from initialize to the end of the index's progress."""
+        start = time.perf_counter()
+        self.request("initialize", {"processId": os.getpid(), "rootUri": "file://" + root,
+                                    "capabilities": {"window": {"workDoneProgress": True}}})
+        self.notify("initialized", {})
+        while True:
+            message = self.receive()
+            self.answer(message)
+            if (message.get("method") == "$/progress"
+                    and message["params"]["value"].get("kind") == "end"):
+                return (time.perf_counter() - start) * 1000
+
+    def memory(self):
+        """The resident set and its peak so far, in KiB."""
+        with open(f"/proc/{self.child.pid}/status") as status:
+            fields = dict(line.split(":", 1) for line in status)
+        return int(fields["VmRSS"].split()[0]), int(fields["VmHWM"].split()[0])
+
+    def close(self):
+        self.request("shutdown", None)
+        self.notify("exit", None)
+        self.child.wait(timeout=30)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, math.ceil(fraction * len(ordered)) - 1)]
+
+
 class Bench:
     def __init__(self, args, scratch):
         self.args, self.scratch = args, scratch
@@ -153,6 +236,7 @@ class Bench:
         self.processors = len(os.sched_getaffinity(0))
         self.results = {}  # (row, label) -> Command, for the targets
         self.counts = []
+        self.server_checks = []  # (what, value, limit) of the server row
 
     def kelda_pair(self, tag, make, ok=(0, 1), counted=False):
         """The kelda command of a row, and the older binary's beside it."""
@@ -284,9 +368,95 @@ class Bench:
                 + ["-o", out + "." + f, path], counted=True)
             self.row(form, os.path.getsize(path), commands)
 
+    def server(self):
+        root = os.path.join(TREE, "packages/fcl-base")
+        sources = sorted(os.path.join(d, f) for d, _, names in os.walk(os.path.join(root, "src"))
+                         for f in names if f.endswith((".pp", ".pas")))
+        print(f"-- language server: kelda --lsp on packages/fcl-base, then on the whole tree; "
+              f"medians of {self.args.rounds} sessions; p50 and p99 of each request over "
+              f"identifiers drawn from the {len(sources)} units of its src")
+        ready = []
+        for _ in range(self.args.rounds):
+            session = Server(self.args.kelda)
+            ready.append(session.initialize(root))
+            session.close()
+        self.server_line("fcl-base: index ready after initialize", statistics.median(ready), 1000)
+
+        identifier = re.compile(r"\b[A-Za-z_][A-Za-z0-9_]*\b")
+        places = []
+        for path in sources:
+            with open(path, encoding="latin-1") as source:
+                for line_number, line in enumerate(source):
+                    places += [(path, line_number, m.start()) for m in identifier.finditer(line)]
+        places = self.rng.sample(places, min(2000, len(places)))
+        session = Server(self.args.kelda)
+        session.initialize(root)
+        for method, extra in (("textDocument/definition", {}),
+                              ("textDocument/references", {"context": {"includeDeclaration": True}}),
+                              ("textDocument/documentHighlight", {}), ("textDocument/hover", {})):
+            times, answered = [], 0
+            for path, line, character in places:
+                result, ms = session.request(method, {
+                    "textDocument": {"uri": "file://" + path},
+                    "position": {"line": line, "character": character}, **extra})
+                times.append(ms)
+                answered += bool(result)
+            name = method.split("/")[1]
+            print(f"fcl-base: {name:<34} p50 {percentile(times, 0.5):8.2f} ms, "
+                  f"{answered} of {len(places)} answered with a result")
+            self.server_line(f"fcl-base: {name} p99", percentile(times, 0.99), 20)
+
+        # An edit to the unit nearest 3,000 lines: a declaration added after
+        # its implementation line, until a highlight at the new name finds it.
+        def lines_of(path):
+            with open(path, encoding="latin-1") as source:
+                return source.read().split("\n")
+        unit = min(sources, key=lambda path: abs(len(lines_of(path)) - 3000))
+        lines = lines_of(unit)
+        text = "\n".join(lines)
+        at = next(i for i, line in enumerate(lines) if line.strip().lower() == "implementation") + 1
+        uri = "file://" + unit
+        session.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "pascal", "version": 1, "text": text}})
+        session.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+        edits = []
+        for version in range(2, 2 + 2 * self.args.rounds):
+            probe = f"KeldaProbe{version}"
+            start = time.perf_counter()
+            session.notify("textDocument/didChange", {
+                "textDocument": {"uri": uri, "version": version},
+                "contentChanges": [{"range": {"start": {"line": at, "character": 0},
+                                              "end": {"line": at, "character": 0}},
+                                    "text": f"var {probe}: Integer;\n"}]})
+            result, _ = session.request("textDocument/documentHighlight", {
+                "textDocument": {"uri": uri}, "position": {"line": at, "character": 4}})
+            edits.append((time.perf_counter() - start) * 1000)
+            if not result:
+                sys.exit(f"server: the edit adding {probe} is not seen")
+        rss, _ = session.memory()
+        print(f"fcl-base: edit of {os.path.basename(unit)} ({len(lines)} lines) p50 "
+              f"{statistics.median(edits):8.2f} ms")
+        self.server_line(f"fcl-base: edit of {os.path.basename(unit)} seen, max", max(edits), 100)
+        self.server_line("fcl-base: resident set after the requests, MiB", rss / 1024, 200)
+        session.close()
+
+        tree, peaks = [], []
+        for _ in range(min(3, self.args.rounds)):
+            session = Server(self.args.kelda)
+            tree.append(session.initialize(TREE))
+            peaks.append(session.memory()[1])
+            session.close()
+        self.server_line("whole tree: index ready after initialize", statistics.median(tree), 5000)
+        self.server_line("whole tree: peak resident set, MiB", max(peaks) / 1024, 1024)
+
+    def server_line(self, text, value, limit):
+        print(f"{text:<50} {value:10.2f}  (target {limit})", flush=True)
+        self.server_checks.append((text, value, limit))
+
     def targets(self):
         ms = lambda row, label="kelda": self.results[(row, label)].ms
-        checks = []
+        checks = [(f"{text} within {limit}", value / limit, 1.0)
+                  for text, value, limit in self.server_checks]
 
         def check(text, row_a, label_a, row_b, label_b, limit):
             if (row_a, label_a) in self.results and (row_b, label_b) in self.results:
