@@ -17,16 +17,19 @@ struct CompilerMode {
   DefaultString strings;
   std::string_view switchesOn;  // the one-letter switches on at the start ({$IFOPT})
   bool ifOpt;                   // whether {$IFOPT} is a directive in the mode
+  // Reads as Delphi does where Free Pascal 3.2 does not: UTF-8 letters in
+  // names, "_" between the digits of a number, ''' multi-line strings.
+  bool delphiText;
 };
 
 inline constexpr std::array<CompilerMode, 7> compilerModes{{
-    {"FPC", true, "", DefaultString::Short, "GIJXZ", true},
-    {"OBJFPC", true, "FPC_OBJFPC", DefaultString::Short, "GIJXZ", true},
-    {"DELPHI", false, "FPC_DELPHI", DefaultString::Ansi, "GHIJVX", true},
-    {"DELPHIUNICODE", false, "FPC_DELPHI", DefaultString::Unicode, "GHIJVX", true},
-    {"TP", false, "FPC_TP", DefaultString::Short, "GIJVX", true},
-    {"MACPAS", false, "FPC_MACPAS", DefaultString::Short, "GIJXZ", false},
-    {"ISO", false, "FPC_ISO", DefaultString::Short, "GIJXZ", true},
+    {"FPC", true, "", DefaultString::Short, "GIJXZ", true, false},
+    {"OBJFPC", true, "FPC_OBJFPC", DefaultString::Short, "GIJXZ", true, false},
+    {"DELPHI", false, "FPC_DELPHI", DefaultString::Ansi, "GHIJVX", true, true},
+    {"DELPHIUNICODE", false, "FPC_DELPHI", DefaultString::Unicode, "GHIJVX", true, true},
+    {"TP", false, "FPC_TP", DefaultString::Short, "GIJVX", true, false},
+    {"MACPAS", false, "FPC_MACPAS", DefaultString::Short, "GIJXZ", false, false},
+    {"ISO", false, "FPC_ISO", DefaultString::Short, "GIJXZ", true, false},
 }};
 static_assert(compilerModes[0].name == "FPC" && compilerModes[0].symbol.empty(),
               "the first row is the compiler's default mode");

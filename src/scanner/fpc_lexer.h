@@ -16,6 +16,7 @@
 #include "scanner/scanner.h"
 #include "scanner/source_reader.h"
 #include "scanner/transition_table.h"
+#include "scanner/utf8_letters.h"
 #include "symbols/symbol_table.h"
 #include "system/ascii_text.h"
 
@@ -149,13 +150,13 @@ class Lexer {
           c = reader_.nextChar();
           continue;
         case NameStart:
-          going = name(c);
+          going = delphiText() ? delphiName(c) : name(c);
           break;
         case Digit:
           going = number(c);
           break;
         case Quote:
-          going = string(c);
+          going = delphiText() && opensTextBlock() ? textBlock(c) : string(c);
           break;
         case Brace:
           going = braceComment(c);
@@ -212,7 +213,14 @@ class Lexer {
           if (!consumer_.end()) return ScanOutcome::Escaped;
           return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
         case Operator:
-          going = c == '"' && asm_ ? string(c, '"') : operatorChar(c);
+          if (c == '"' && asm_) {
+            going = string(c, '"');
+          } else if (c >= 0xC2 && delphiText() &&
+                     utf8LetterLength(reader_.restOfLine(), true) != 0) {
+            going = delphiName(c);
+          } else {
+            going = operatorChar(c);
+          }
           break;
       }
       if (!going) return ScanOutcome::Escaped;
@@ -394,6 +402,67 @@ class Lexer {
     return closes(text_, reader_.currentColumn());
   }
 
+  // Whether the mode reads as Delphi does beyond Free Pascal; never in an
+  // ASM block, whose words are the assembler's.
+  bool delphiText() const { return state_.mode().delphiText && !asm_; }
+
+  // The bytes of a Delphi name the text begins with: ASCII letters, digits
+  // and "_", and whole UTF-8 letters; an ill-formed byte ends it.
+  static std::size_t delphiNameLength(std::string_view text, bool begins) {
+    std::size_t length = 0;
+    while (length < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[length]);
+      if (byte < 0x80) {
+        if (!has(byte, NameBit) || (begins && length == 0 && isDecimal(byte))) break;
+        ++length;
+        continue;
+      }
+      const std::size_t letter = utf8LetterLength(text.substr(length), begins && length == 0);
+      if (letter == 0) break;
+      length += letter;
+    }
+    return length;
+  }
+
+  // A name as Delphi reads it, from c, its first character (delivered).
+  bool delphiName(int& c) {
+    const std::string_view rest = reader_.restOfLine();
+    const std::size_t length = delphiNameLength(rest, true);
+    if (length < rest.size() || !reader_.lineGoesOn()) {
+      const std::size_t begin = reader_.currentColumn();
+      reader_.skip(length - 1);
+      if (!whole(TokenKind::Identifier, rest.substr(0, length), begin)) return false;
+      c = reader_.nextChar();
+      return true;
+    }
+    // It goes on in the next piece of a very long line; a letter cut by the
+    // piece's end ends it there.
+    opens(TokenKind::Identifier);
+    text_.clear();
+    for (std::string_view piece = rest;;) {
+      const std::size_t taken = delphiNameLength(piece, false);
+      keep(piece.substr(0, taken));
+      reader_.skip(taken - 1);
+      const bool more = taken == piece.size() && reader_.lineGoesOn();
+      c = reader_.nextChar();
+      if (!more) break;
+      piece = reader_.restOfLine();
+      if (delphiNameLength(piece, false) == 0) break;
+    }
+    return closes(text_, reader_.currentColumn());
+  }
+
+  // A run of the set's digits from c (delivered); in Delphi's reading a "_"
+  // between two of them goes on with the run.
+  int digits(int c, std::uint8_t set) {
+    c = run(c, set);
+    while (c == '_' && delphiText() && has(reader_.peekChar(), set)) {
+      keep("_");
+      c = run(reader_.nextChar(), set);
+    }
+    return c;
+  }
+
   bool number(int& c) {
     opens(TokenKind::Number);
     text_.clear();
@@ -410,23 +479,23 @@ class Lexer {
       const std::uint8_t set = c == '$' ? HexBit : c == '&' ? OctalBit : BinaryBit;
       const char prefix = static_cast<char>(c);
       keep(std::string_view(&prefix, 1));
-      c = run(reader_.nextChar(), set);
+      c = digits(reader_.nextChar(), set);
     } else if (c == '#') {
       keep("#");
       c = reader_.nextChar();
       if (c == '$') {
         keep("$");
         c = reader_.nextChar();
-        if (has(c, HexBit)) c = run(c, HexBit);
+        if (has(c, HexBit)) c = digits(c, HexBit);
       } else {
-        c = run(c, DecimalBit);
+        c = digits(c, DecimalBit);
       }
     } else {
-      c = run(c, DecimalBit);
+      c = digits(c, DecimalBit);
       // A fraction only where a digit follows the dot: 1..10 is 1, "..", 10.
       if (c == '.' && isDecimal(reader_.peekChar())) {
         keep(".");
-        c = run(reader_.nextChar(), DecimalBit);
+        c = digits(reader_.nextChar(), DecimalBit);
       }
       if (c == 'E' || c == 'e') {
         const int next = reader_.peekChar();
@@ -437,7 +506,7 @@ class Lexer {
             keep(c == '+' ? "+" : "-");
             c = reader_.nextChar();
           }
-          if (isDecimal(c)) c = run(c, DecimalBit);
+          if (isDecimal(c)) c = digits(c, DecimalBit);
         }
       }
     }
@@ -474,6 +543,48 @@ class Lexer {
     const bool going = closes(quote == '"' ? "\"" : "'", closed ? reader_.column() : LineEnd);
     c = following != -2 ? following : reader_.nextChar();
     return going;
+  }
+
+  // Whether the apostrophe just delivered opens a Delphi text block: it
+  // and two more end their line, but for blanks.
+  bool opensTextBlock() const {
+    const std::string_view rest = reader_.restOfLine();
+    if (rest.substr(0, 3) != "'''" || reader_.lineGoesOn()) return false;
+    for (const char after : rest.substr(3)) {
+      if (kinds[static_cast<unsigned char>(after) + 1] != Blank) return false;
+    }
+    return true;
+  }
+
+  // A text block runs from its opening line to the next line that holds
+  // "'''" after nothing but blanks; what follows the closing quotes is
+  // read on. Its lines are text, no names, and the end of the input ends it.
+  bool textBlock(int& c) {
+    opens(TokenKind::String);
+    reader_.skip(reader_.pending().size());
+    for (;;) {
+      const int moved = reader_.moveOn();
+      if (moved == EndOfInput) {
+        c = EndOfInput;
+        return closes("'", LineEnd);
+      }
+      if (moved != 0) continue;
+      const std::string_view line = reader_.pending();
+      if (reader_.column() == 0) {
+        std::size_t blanks = 0;
+        while (blanks < line.size() &&
+               kinds[static_cast<unsigned char>(line[blanks]) + 1] == Blank) {
+          ++blanks;
+        }
+        if (line.substr(blanks, 3) == "'''") {
+          reader_.skip(blanks + 3);
+          const bool going = closes("'", reader_.column());
+          c = reader_.nextChar();
+          return going;
+        }
+      }
+      reader_.skip(line.size());
+    }
   }
 
   // Whether the text is the word (in capitals), in any letter case.

@@ -178,6 +178,84 @@ TEST(FpcLexer, DirectivesSwitchNesting) {
   });
 }
 
+// Delphi reads UTF-8 letters in names, "_" between digits and ''' text
+// blocks; Free Pascal 3.2, and so every other mode, does not.
+TEST(FpcLexer, DelphiModesReadWhatDelphiReads) {
+  struct ModeCase {
+    const char* source;
+    std::vector<Told> delphi;  // after {$MODE DELPHI} or {$MODE DELPHIUNICODE}
+    std::vector<Told> fpc;     // in the default mode
+  };
+  const std::vector<ModeCase> cases = {
+      {"Gr\xc3\xb6\xc3\x9f"
+       "e := 1;\n",
+       {name("Gr\xc3\xb6\xc3\x9f"
+             "e"),
+        op(":"), number("1"), End},
+       {name("Gr"), op("\xc3"), name("e"), op(":"), number("1"), End}},
+      // A letter may begin a name; a combining mark only goes on one.
+      {"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac e\xcc\x81 \xcc\x81x\n",
+       {name("\xc3\xa9t\xc3\xa9"), name("\xe6\x97\xa5\xe6\x9c\xac"), name("e\xcc\x81"), op("\xcc"),
+        name("x"), End},
+       {name("t"), op("\xc3"), name("e"), op("\xcc"), name("x"), End}},
+      // No letters: a sign, an ill-formed sequence, an overlong one, a cut-off
+      // one, a Latin-1 byte; each ends the name.
+      {"a\xc3\x97"
+       "b c\xc3"
+       "d e\xc0\xb6"
+       "f g\xe6\x97 h\xe4i\n",
+       {name("a"), op("\xc3"), name("b"), name("c"), op("\xc3"), name("d"), name("e"), op("\xc0"),
+        name("f"), name("g"), op("\xe6"), name("h"), op("\xe4"), name("i"), End},
+       {name("a"), op("\xc3"), name("b"), name("c"), op("\xc3"), name("d"), name("e"), op("\xc0"),
+        name("f"), name("g"), op("\xe6"), name("h"), op("\xe4"), name("i"), End}},
+      {"1_000 $FF_FF %1_0 &7_7 1_0.2_5e1_0\n",
+       {number("1_000"), number("$FF_FF"), number("%1_0"), number("&7_7"), number("1_0.2_5e1_0"),
+        End},
+       {number("1"), name("_000"), number("$FF"), name("_FF"), number("%1"), name("_0"),
+        number("&7"), name("_7"), number("1"), name("_0"), op("."), number("2"), name("_5e1_0"),
+        End}},
+      // Only between digits.
+      {"1_ 2__3 4_x\n",
+       {number("1"), name("_"), number("2"), name("__3"), number("4"), name("_x"), End},
+       {number("1"), name("_"), number("2"), name("__3"), number("4"), name("_x"), End}},
+      {"s := '''\n  it's x\n  '''; y\n",
+       {name("s"), op(":"), String, name("y"), End},
+       {name("s"), op(":"), String, name("it"), String, String, End}},
+      // The block opens only where the quotes end their line, and closes only
+      // where they begin one.
+      {"s := ''' x\ny\n",
+       {name("s"), op(":"), String, name("y"), End},
+       {name("s"), op(":"), String, name("y"), End}},
+      {"'''  \nx '''\n'''z\n", {String, name("z"), End}, {String, name("x"), String, String, End}},
+      {"'''\nopen to the end\n",
+       {String, End},
+       {String, name("open"), name("to"), name("the"), name("end"), End}},
+  };
+  for (const ModeCase& c : cases) {
+    for (const char* mode : {"{$MODE DELPHI}", "{$mode delphiunicode}"}) {
+      std::vector<Told> expected{BraceDirective};
+      expected.insert(expected.end(), c.delphi.begin(), c.delphi.end());
+      EXPECT_EQ(fpcTokensOf(std::string(mode) + c.source), expected) << mode << c.source;
+    }
+    EXPECT_EQ(fpcTokensOf(c.source), c.fpc) << c.source;
+    std::vector<Told> objfpc{BraceDirective};
+    objfpc.insert(objfpc.end(), c.fpc.begin(), c.fpc.end());
+    EXPECT_EQ(fpcTokensOf(std::string("{$MODE OBJFPC}") + c.source), objfpc) << c.source;
+  }
+  // The mode the source starts in counts as well as {$MODE}.
+  ScanRig rig("x\xc3\xa4 := 1_0;\n", fpcOptions());
+  TokenRecorder recorder;
+  ASSERT_NE(findCompilerMode("DELPHI"), nullptr);
+  EXPECT_EQ(scanFpcTokens(rig.reader, recorder, *findCompilerMode("DELPHI")),
+            ScanOutcome::Finished);
+  EXPECT_EQ(recorder.tokens, (std::vector<Told>{name("x\xc3\xa4"), op(":"), number("1_0"), End}));
+  // In an ASM block the assembler's reading holds: its numbers run on over
+  // "_" and letters alike, and its text is not Delphi's.
+  EXPECT_EQ(
+      fpcTokensOf("{$MODE DELPHI}asm mov '''\n end\n"),
+      (std::vector<Told>{BraceDirective, name("asm"), name("mov"), String, name("end"), End}));
+}
+
 // Records each identifier with "+" when it is compiled, "-" when not.
 struct CompiledNames {
   std::vector<std::string> names;
@@ -412,6 +490,15 @@ TEST(FpcLexer, LongLinesInPieces) {
     const std::string source = std::string(opens, '{') + std::string(opens - 1, '}') + "} x\n";
     EXPECT_EQ(fpcTokensOf(source), (std::vector<Told>{Brace, name("x"), End})) << opens;
     EXPECT_EQ(fpcTokensOf(std::string(opens, '{') + "}\nx\n"), (std::vector<Told>{Brace, End}));
+  }
+  // A Delphi name across pieces goes on over the letters of the next one.
+  for (std::size_t pad = 65536 - 20; pad < 65536 + 2; pad += 2) {
+    const std::string source = "{$MODE DELPHI}" + std::string(pad, ' ') +
+                               "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+                               "b\xc3\xa4 x\n";
+    const std::vector<Told> tokens = fpcTokensOf(source);
+    ASSERT_EQ(tokens.size(), 4u) << pad;
+    EXPECT_EQ(tokens[2], name("x")) << pad;
   }
   // A name longer than a key is handed over at a key's width or more.
   const std::string longName(70000, 'n');
