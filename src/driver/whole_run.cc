@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "options/dialects.h"
+#include "options/output_formats.h"
 #include "report/cross_reference.h"
 #include "report/file_digest.h"
 #include "report/find_form.h"
@@ -32,45 +33,13 @@ namespace kelda {
 
 namespace {
 
-enum class Form { Find, JsonLines, Ctags, Etags, TextIndex, JsonIndex };
+using Form = RunForm;
 
 Form formOf(const UnixCommandLine& line) {
   if (!line.finds.empty()) return Form::Find;
   if (line.index) return line.format == OutputFormat::Json ? Form::JsonIndex : Form::TextIndex;
-  switch (*line.streamForm) {
-    case StreamForm::JsonLines:
-      return Form::JsonLines;
-    case StreamForm::Ctags:
-      return Form::Ctags;
-    case StreamForm::Etags:
-      return Form::Etags;
-  }
-  return Form::JsonLines;
+  return *line.streamForm;
 }
-
-// The name each form's output takes when none is given ("-": standard output)
-// and the one it takes below an output directory.
-struct FormOutput {
-  Form form;
-  std::string_view name;
-  std::string_view nameInDirectory;
-};
-constexpr std::array<FormOutput, 6> FormOutputs = {{
-    {Form::Find, "-", "-"},
-    {Form::JsonLines, "-", "index.jsonl"},
-    {Form::Ctags, "tags", "tags"},
-    {Form::Etags, "TAGS", "TAGS"},
-    {Form::TextIndex, "index.lst", "index.lst"},
-    {Form::JsonIndex, "index.json", "index.json"},
-}};
-static_assert(FormOutputs.size() == static_cast<std::size_t>(Form::JsonIndex) + 1);
-constexpr bool formOutputsInOrder() {
-  for (std::size_t i = 0; i < FormOutputs.size(); ++i) {
-    if (static_cast<std::size_t>(FormOutputs[i].form) != i) return false;
-  }
-  return true;
-}
-static_assert(formOutputsInOrder(), "one row a form, in the order of the forms");
 
 // What one file gives the run.
 struct Piece {
@@ -229,12 +198,12 @@ bool outputIsASource(const std::string& output, const std::vector<std::string>& 
 }  // namespace
 
 std::string wholeRunOutputName(const UnixCommandLine& line) {
-  const FormOutput& row = FormOutputs[static_cast<std::size_t>(formOf(line))];
+  const RunFormRow& row = runFormRow(formOf(line));
   if (line.output) return *line.output;
   if (line.outputDirectory) {
-    return (std::filesystem::path(*line.outputDirectory) / row.nameInDirectory).string();
+    return (std::filesystem::path(*line.outputDirectory) / row.outputInDirectory).string();
   }
-  return std::string(row.name);
+  return std::string(row.output);
 }
 
 int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& sources,

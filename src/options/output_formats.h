@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/run_options.h"
 
@@ -17,12 +18,13 @@ struct OutputFormatRow {
   std::string_view unixExtension;  // of a listing name derived on the Unix command line
   std::string_view pcExtension;    // of a listing name derived or offered on the PC command line
   bool deviceTakes;                // a printer or serial line may get it; if not, it gets the text
+  std::string_view helpNote;       // what --help says of it after its name
 };
 
 inline constexpr std::array<OutputFormatRow, 3> OutputFormatRows = {{
-    {OutputFormat::Text, "text", ".lst", "LST", true},
-    {OutputFormat::Html, "html", ".html", "HTM", false},
-    {OutputFormat::Json, "json", ".json", "LST", false},
+    {OutputFormat::Text, "text", ".lst", "LST", true, "default, .lst"},
+    {OutputFormat::Html, "html", ".html", "HTM", false, ".html"},
+    {OutputFormat::Json, "json", ".json", "LST", false, ".json"},
 }};
 
 constexpr bool rowsFollowTheFormats() {
@@ -45,15 +47,70 @@ constexpr std::optional<OutputFormat> formatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// The --format names as a refusal lists them: "text, html or json", or with
-// last false "text, html, json" for a list that goes on.
-inline std::string formatNames(bool last = true) {
-  std::string names;
-  for (std::size_t i = 0; i < OutputFormatRows.size(); ++i) {
-    if (i > 0) names += last && i + 1 == OutputFormatRows.size() ? " or " : ", ";
-    names += OutputFormatRows[i].unixName;
+// The forms of a run that makes one output of all its files, one row each
+// in the order of RunForm: --find's lines, the stream of JSON documents, the
+// tags files of vi and of Emacs, and the index as text or JSON. The form
+// itself is made in report/.
+enum class RunForm { Find, JsonLines, Ctags, Etags, TextIndex, JsonIndex };
+
+struct RunFormRow {
+  RunForm form;
+  std::string_view unixName;           // the value of --format, or empty: another option asks
+  std::string_view helpNote;           // what --help says of it after its name
+  std::string_view output;             // its output when none is named; "-" is standard output
+  std::string_view outputInDirectory;  // its output under --output-dir
+};
+
+inline constexpr std::array<RunFormRow, 6> RunFormRows = {{
+    {RunForm::Find, "", "", "-", "-"},
+    {RunForm::JsonLines, "jsonl", "a JSON document a line, to standard output", "-", "index.jsonl"},
+    {RunForm::Ctags, "ctags", "tags", "tags", "tags"},
+    {RunForm::Etags, "etags", "TAGS", "TAGS", "TAGS"},
+    {RunForm::TextIndex, "", "", "index.lst", "index.lst"},
+    {RunForm::JsonIndex, "", "", "index.json", "index.json"},
+}};
+
+constexpr bool runRowsFollowTheForms() {
+  for (std::size_t i = 0; i < RunFormRows.size(); ++i) {
+    if (static_cast<std::size_t>(RunFormRows[i].form) != i) return false;
+    if (RunFormRows[i].unixName.empty() != RunFormRows[i].helpNote.empty()) return false;
+    for (const OutputFormatRow& row : OutputFormatRows) {
+      if (row.unixName == RunFormRows[i].unixName) return false;
+    }
   }
-  return names;
+  return RunFormRows.back().form == RunForm::JsonIndex;
+}
+static_assert(runRowsFollowTheForms(),
+              "one row per run form, in order; a --format name has its help and is no per-file "
+              "form's name");
+
+constexpr const RunFormRow& runFormRow(RunForm form) {
+  return RunFormRows[static_cast<std::size_t>(form)];
+}
+
+// The run form whose --format name this is, if any.
+constexpr std::optional<RunForm> runFormNamed(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  for (const RunFormRow& row : RunFormRows) {
+    if (row.unixName == name) return row.form;
+  }
+  return std::nullopt;
+}
+
+// Every --format name, per-file forms first, as a refusal lists them:
+// "text, html, json, jsonl, ctags or etags".
+inline std::string formatNames() {
+  std::vector<std::string_view> names;
+  for (const OutputFormatRow& row : OutputFormatRows) names.push_back(row.unixName);
+  for (const RunFormRow& row : RunFormRows) {
+    if (!row.unixName.empty()) names.push_back(row.unixName);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 // The extension of a listing name derived or offered on the PC command line

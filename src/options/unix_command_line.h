@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "options/output_formats.h"
 #include "options/run_options.h"
 
 namespace kelda {
@@ -18,11 +19,6 @@ inline constexpr int MaxJobsAtOnce = 32;
 // The Unix face reads today's Pascal unless told otherwise; the PC face keeps
 // the dialect of its design.
 inline constexpr Dialect UnixDefaultDialect = Dialect::FPC;
-
-// The forms that make one output for the whole run instead of a listing per
-// file: a stream of JSON documents, one a line, and the tags files of vi and
-// of Emacs.
-enum class StreamForm { JsonLines, Ctags, Etags };
 
 // What a Unix command line asks for. The settings of RunOptions are kept
 // apart from the record, because they go over those of the configuration
@@ -37,7 +33,7 @@ struct UnixCommandLine {
   std::optional<std::int16_t> lineWidth, pageLength;
   std::optional<Dialect> dialect;
   std::optional<OutputFormat> format;
-  std::optional<StreamForm> streamForm;   // --format=jsonl, ctags or etags
+  std::optional<RunForm> streamForm;      // --format=jsonl, ctags or etags
   std::vector<std::string> finds;         // --find NAME, in the order given
   std::vector<std::string> includePaths;  // -I DIR, in the order given
   bool noIncludes = false;

@@ -1,8 +1,11 @@
 #include "options/unix_options.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "options/compiler_modes.h"
 #include "options/dialects.h"
@@ -74,20 +77,56 @@ bool takeSymbol(std::vector<std::string>& symbols, Value value, Error& error) {
 
 bool takeFormat(Line& line, Value value, Error& error) {
   line.streamForm.reset();
-  if (value.text == "jsonl") {
-    line.streamForm = StreamForm::JsonLines;
-  } else if (value.text == "ctags") {
-    line.streamForm = StreamForm::Ctags;
-  } else if (value.text == "etags") {
-    line.streamForm = StreamForm::Etags;
-  } else if (const std::optional<OutputFormat> format = formatNamed(value.text)) {
+  if (const std::optional<OutputFormat> format = formatNamed(value.text)) {
     line.format = *format;
+  } else if (const std::optional<RunForm> form = runFormNamed(value.text)) {
+    line.streamForm = *form;
   } else {
-    error = "invalid format '" + std::string(value.text) + "': give " + formatNames(false) +
-            ", jsonl, ctags or etags";
+    error = "invalid format '" + std::string(value.text) + "': give " + formatNames();
     return false;
   }
   return true;
+}
+
+constexpr std::size_t FormatHelpWidth = 51;  // the help of --format, wrapped as its neighbours
+
+// "NAME (NOTE), NAME (NOTE) or NAME (NOTE)".
+std::string formatChoices(const std::vector<std::pair<std::string_view, std::string_view>>& rows) {
+  std::string text;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) text += i + 1 == rows.size() ? " or " : ", ";
+    text += std::string(rows[i].first) + " (" + std::string(rows[i].second) + ")";
+  }
+  return text;
+}
+
+// The words wrapped on lines of at most FormatHelpWidth.
+std::string wrapped(const std::string& words) {
+  std::string text, line;
+  std::size_t start = 0;
+  while (start < words.size()) {
+    const std::size_t end = std::min(words.find(' ', start), words.size());
+    const std::string word = words.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > FormatHelpWidth) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return text + line;
+}
+
+// The --format names of both kinds of form, from their rows.
+std::string formatHelp() {
+  std::vector<std::pair<std::string_view, std::string_view>> perFile, perRun;
+  for (const OutputFormatRow& row : OutputFormatRows)
+    perFile.emplace_back(row.unixName, row.helpNote);
+  for (const RunFormRow& row : RunFormRows) {
+    if (!row.unixName.empty()) perRun.emplace_back(row.unixName, row.helpNote);
+  }
+  return wrapped(formatChoices(perFile) + ";") + "\n" +
+         wrapped("for the whole run: " + formatChoices(perRun));
 }
 
 constexpr long MaxField = 32767;  // the largest width or page length a listing lays out
@@ -135,9 +174,7 @@ constexpr std::array Options = std::to_array<UnixOption>({
      "not (may be repeated)",
      [](Line& l, Value v, Error& e) { return takeSymbol(l.undefines, v, e); }},
     {"format", 0, Text, "FORM", "", 0, 0,
-     "text (default, .lst), html (.html) or json (.json);\n"
-     "for the whole run: jsonl (a JSON document a line,\n"
-     "to standard output), ctags (tags) or etags (TAGS)",
+     "{formats}",
      takeFormat},
     {"resolve", 0, None, "", "", 0, 0,
      "tie each name to what it declares (with -d fpc)",
@@ -235,7 +272,8 @@ constexpr bool knownFields(std::string_view help) {
     const std::size_t close = help.find('}', open);
     if (close == std::string_view::npos) return false;
     const std::string_view field = help.substr(open + 1, close - open - 1);
-    if (field != "low" && field != "high" && field != "at-once" && field != "dialects") {
+    if (field != "low" && field != "high" && field != "at-once" && field != "dialects" &&
+        field != "formats") {
       return false;
     }
   }
@@ -279,6 +317,8 @@ std::string expanded(std::string_view help, const UnixOption& row) {
       text += std::to_string(MaxJobsAtOnce);
     } else if (field == "dialects") {
       text += dialectChoices(UnixDefaultDialect);
+    } else if (field == "formats") {
+      text += formatHelp();
     }
     help = help.substr(close + 1);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options/compiler_modes.h"
+#include "options/output_formats.h"
 #include "options/run_options_printer.h"
 
 namespace kelda {
@@ -123,6 +124,24 @@ TEST(UnixCommandLine, FilesOutputsJobsAndTheUnixOnlySettings) {
   ASSERT_TRUE(p.accepted) << p.error;
   EXPECT_EQ(p.line.files, (std::vector<std::string>{"-w", "--list", "-"}));
   EXPECT_EQ(p.options.lineWidth, 80);
+}
+
+TEST(UnixCommandLine, EveryFormatRowIsNamedByFormatAndTheLastNameWins) {
+  for (const OutputFormatRow& row : OutputFormatRows) {
+    const Parsed p = parse({"--format=jsonl", "--format=" + std::string(row.unixName), "a"});
+    ASSERT_TRUE(p.accepted) << p.error;
+    EXPECT_EQ(p.line.format, row.format) << row.unixName;
+    EXPECT_FALSE(p.line.streamForm) << row.unixName;
+    EXPECT_FALSE(p.line.wholeRun()) << row.unixName;
+  }
+  for (const RunFormRow& row : RunFormRows) {
+    if (row.unixName.empty()) continue;
+    const Parsed p = parse({"--format=html", "--format=" + std::string(row.unixName), "a"});
+    ASSERT_TRUE(p.accepted) << p.error;
+    EXPECT_EQ(p.line.streamForm, row.form) << row.unixName;
+    EXPECT_TRUE(p.line.wholeRun()) << row.unixName;
+    EXPECT_NE(formatNames().find(row.unixName), std::string::npos);
+  }
 }
 
 TEST(UnixCommandLine, ModeAndSymbolsForTheConditionals) {
