@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
+
+#include "report/resolved_lists.h"
+#include "symbols/symbol_key.h"
 
 #include "report/display_text.h"
 #include "report/file_lines.h"
@@ -54,6 +58,11 @@ section,.l,.x li{scroll-margin-top:3rem}
 @media print{html,body{background:#fff;color:#000}body{max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}section:first-of-type{break-before:auto}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0 0 0 14ch;text-indent:-14ch}.x .name{min-width:14ch}.l:target,.x li:target{background:none}}
 )";
 
+// With resolved names a declaration in the program is a link's target too: it
+// clears the bar and is marked as a line is.
+constexpr std::string_view ResolvedStyle =
+    "pre a[id]{scroll-margin-top:3rem}\npre a[id]:target{background:var(--mark)}\n";
+
 // Links to entries that a filter left out lead nowhere: they become plain
 // names. Reading and following links needs none of this.
 constexpr std::string_view Script =
@@ -69,6 +78,40 @@ constexpr std::array<std::string_view, 5> ClassWords = {"", "variable", "routine
 constexpr std::array<std::string_view, 5> NameClasses = {"", "v", "r", "b", "k"};
 // The colour class of each token kind but identifiers.
 constexpr std::array<std::string_view, 4> TokenClasses = {"", "m", "s", "c"};
+
+// The sections only resolved names have, by list number from the units on:
+// their ids and the titles the page's bar gives them.
+struct ResolvedSectionRow {
+  int list;
+  std::string_view id;
+  std::string_view title;
+};
+constexpr std::array<ResolvedSectionRow, 7> ResolvedSections = {{
+    {UnitsList, "units", "Units"},
+    {TypesList, "types", "Types"},
+    {ConstantsList, "constants", "Constants"},
+    {FieldsList, "fields", "Fields and properties"},
+    {ParametersList, "parameters", "Parameters"},
+    {LabelsList, "labels", "Labels"},
+    {UnresolvedList, "unresolved", "Unresolved and external"},
+}};
+constexpr bool resolvedSectionsInOrder() {
+  for (std::size_t i = 0; i < ResolvedSections.size(); ++i) {
+    if (ResolvedSections[i].list != UnitsList + static_cast<int>(i)) return false;
+  }
+  return true;
+}
+static_assert(resolvedSectionsInOrder());
+static_assert(UnitsList + ResolvedSections.size() == listTitles.size());
+
+std::string_view sectionId(int list) {
+  return list >= UnitsList ? ResolvedSections[static_cast<std::size_t>(list - UnitsList)].id
+                           : listName(list);
+}
+std::string_view sectionTitle(int list) {
+  return list >= UnitsList ? ResolvedSections[static_cast<std::size_t>(list - UnitsList)].title
+                           : SectionTitles[static_cast<std::size_t>(list)];
+}
 
 constexpr std::size_t FlushSize = 16 * 1024;
 // The most of an identifier kept across the pieces of a very long line.
@@ -175,7 +218,8 @@ HtmlPage::HtmlPage(const FormSetting& setting)
     : ReportForm(setting.sink),
       table_(setting.table),
       options_(setting.options),
-      facts_(setting.facts) {
+      facts_(setting.facts),
+      holding_(setting.options.resolveNames && setting.options.dialect == Dialect::FPC) {
   out_.reserve(FlushSize * 2);
 }
 
@@ -184,7 +228,7 @@ ScanOutcome HtmlPage::scan(const ScanParts& parts, resolve::LexemeTap* lexemes) 
 }
 
 void HtmlPage::flush() {
-  if (out_.size() >= FlushSize) {
+  if (!holding_ && out_.size() >= FlushSize) {
     sink_.writeText(out_);
     out_.clear();
   }
@@ -198,6 +242,7 @@ void HtmlPage::begin() {
   appendPageText(out_, facts_.inputFileName);
   out_ += "</title>\n<style>\n";
   out_ += Style;
+  if (holding_) out_ += ResolvedStyle;
   out_ += "</style>\n</head>\n<body>\n<header>\n<h1>";
   appendPageText(out_, facts_.inputFileName);
   out_ += "</h1>\n<p>KELDA cross reference, ";
@@ -210,18 +255,32 @@ void HtmlPage::begin() {
   if (shown.size() == 16 && shown[10] == 'T') shown[10] = ' ';
   appendPageText(out_, shown);
   out_ += "</time></p>\n</header>\n<nav>";
-  for (int list = 0; list <= ReservedClass; ++list) {
-    if (list != 0 && !listShown(options_, list)) continue;
-    if (list != 0) out_ += ' ';
-    out_ += "<a href=\"#";
-    out_ += list == 0 ? std::string_view("program") : listName(list);
-    out_ += "\">";
-    out_ += SectionTitles[static_cast<std::size_t>(list)];
-    out_ += "</a>";
-  }
+  // Which lists resolved names fill is known only at the end.
+  navAt_ = out_.size();
+  if (!holding_) writeNav(out_);
   out_ += "</nav>\n<section id=\"program\">\n<h2>";
   out_ += listTitles[0];
   out_ += "</h2>\n<pre>";
+}
+
+void HtmlPage::writeNav(std::string& out, const std::vector<int>* lists) const {
+  out += "<a href=\"#program\">";
+  out += SectionTitles[0];
+  out += "</a>";
+  const auto link = [&](int list) {
+    out += " <a href=\"#";
+    out += sectionId(list);
+    out += "\">";
+    out += sectionTitle(list);
+    out += "</a>";
+  };
+  if (lists != nullptr) {
+    for (const int list : *lists) link(list);
+    return;
+  }
+  for (int list = VariableClass; list <= ReservedClass; ++list) {
+    if (listShown(options_, list)) link(list);
+  }
 }
 
 void HtmlPage::sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
@@ -302,30 +361,46 @@ void HtmlPage::writeUpTo(std::size_t column) {
 }
 
 void HtmlPage::writeIdentifier(std::string_view text, int slot) {
+  if (holding_) {
+    HeldName name;
+    name.begin = out_.size();
+    appendPageText(out_, text, shownColumn_);
+    name.end = out_.size();
+    name.line = lineNumber_;
+    name.column = static_cast<std::uint32_t>(openBegin_ + 1);
+    name.slot = slot;
+    heldNames_.push_back(name);
+    return;
+  }
+  writeLexicalLink(text, slot);
+}
+
+void HtmlPage::writeLexicalLink(std::string_view text, int slot) {
+  const std::string_view close = openLexicalTag(out_, slot);
+  appendPageText(out_, text, shownColumn_);
+  out_ += close;
+}
+
+std::string_view HtmlPage::openLexicalTag(std::string& out, int slot) const {
   if (slot == 0) {
     // Not recorded (the tables were full): in no list, so no link.
-    out_ += "<span>";
-    appendPageText(out_, text, shownColumn_);
-    out_ += "</span>";
-    return;
+    out += "<span>";
+    return "</span>";
   }
   const SymbolClass symbolClass = table_.symbol(slot).symbolClass;
   const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
   if (listShown(options_, symbolClass)) {
-    out_ += "<a class=\"";
-    out_ += colour;
-    out_ += "\" href=\"#";
-    appendEntryAnchor(out_, table_.symbol(slot).key);
-    out_ += "\">";
-    appendPageText(out_, text, shownColumn_);
-    out_ += "</a>";
-  } else {
-    out_ += "<span class=\"";
-    out_ += colour;
-    out_ += "\">";
-    appendPageText(out_, text, shownColumn_);
-    out_ += "</span>";
+    out += "<a class=\"";
+    out += colour;
+    out += "\" href=\"#";
+    appendEntryAnchor(out, table_.symbol(slot).key);
+    out += "\">";
+    return "</a>";
   }
+  out += "<span class=\"";
+  out += colour;
+  out += "\">";
+  return "</span>";
 }
 
 void HtmlPage::token(const Token& token) {
@@ -381,11 +456,17 @@ void HtmlPage::tokenEnds(std::size_t column, int slot) {
 }
 
 void HtmlPage::finish(const RunReport& report) {
-  const ReportFacts& facts = report.facts;
   endPiece();
   closeTokenTag();
   openKind_ = NoToken;
   out_ += "</pre>\n</section>\n";
+  if (holding_) {
+    if (report.resolved.resolution != nullptr && report.resolved.lexemes != nullptr) {
+      finishResolved(report);
+      return;
+    }
+    releaseLexical();
+  }
   for (int list = VariableClass; list <= ReservedClass; ++list) {
     if (!listShown(options_, list)) continue;
     out_ += "<section id=\"";
@@ -398,6 +479,14 @@ void HtmlPage::finish(const RunReport& report) {
     out_ += listEntries.count() == 0 ? "<p class=\"none\">No entries.</p>\n" : "</ul>\n";
     out_ += "</section>\n";
   }
+  if (options_.unreferencedOnly) {
+    writeEnd(report.facts, Script);
+  } else {
+    writeEnd(report.facts, {});
+  }
+}
+
+void HtmlPage::writeEnd(const ReportFacts& facts, std::string_view script) {
   out_ += "<p class=\"counts\">";
   appendNumber(out_, table_.symbolCount());
   out_ += " symbols, ";
@@ -425,9 +514,270 @@ void HtmlPage::finish(const RunReport& report) {
     out_ += "</ul>\n";
   }
   if (options_.unreferencedOnly) out_ += Script;
+  out_ += script;
   out_ += "</body>\n</html>\n";
   sink_.writeText(out_);
   out_.clear();
+}
+
+void HtmlPage::releaseLexical() {
+  std::string page;
+  page.reserve(out_.size() + heldNames_.size() * 32);
+  page.append(out_, 0, navAt_);
+  writeNav(page);
+  std::size_t at = navAt_;
+  for (const HeldName& name : heldNames_) {
+    page.append(out_, at, name.begin - at);
+    const std::string_view close = openLexicalTag(page, name.slot);
+    page.append(out_, name.begin, name.end - name.begin);
+    page += close;
+    at = name.end;
+  }
+  page.append(out_, at);
+  out_.swap(page);
+  heldNames_ = {};
+  holding_ = false;
+}
+
+// The resolved page: the held program with each name's link, then the lists
+// by kind, each entry of an entity under its id.
+class HtmlPage::ResolvedPage {
+ public:
+  ResolvedPage(const HtmlPage& page, const resolve::Resolution& resolution,
+               std::vector<ResolvedList> lists)
+      : page_(page),
+        resolution_(resolution),
+        lists_(std::move(lists)),
+        listed_(resolution.entities.size(), false),
+        declarationShown_(resolution.entities.size(), false),
+        titles_(resolution.entities.size()) {
+    for (const ResolvedList& list : lists_) {
+      for (const ResolvedEntry& entry : list.entries) {
+        if (entry.entity >= 0) {
+          listed_[static_cast<std::size_t>(entry.entity)] = true;
+        } else {
+          anchors_.insert(spellingAnchor(entry.name));
+        }
+      }
+    }
+    byPlace_.reserve(resolution.occurrences.size());
+    for (const resolve::Occurrence& o : resolution.occurrences) byPlace_.push_back(&o);
+    std::sort(byPlace_.begin(), byPlace_.end(), earlier);
+  }
+
+  const std::vector<ResolvedList>& lists() const { return lists_; }
+
+  // The occurrence the resolver found where the name lies, if any.
+  const resolve::Occurrence* at(const HeldName& name) const {
+    const resolve::Occurrence probe{name.line, name.column};
+    const auto found = std::lower_bound(byPlace_.begin(), byPlace_.end(), &probe, earlier);
+    if (found == byPlace_.end() || (*found)->line != name.line || (*found)->column != name.column) {
+      return nullptr;
+    }
+    return *found;
+  }
+  const resolve::Entity& entity(int index) const {
+    return resolution_.entities[static_cast<std::size_t>(index)];
+  }
+  // The first name of the program that declares the entity is where its
+  // occurrences lead.
+  void noteName(const HeldName& name) {
+    const resolve::Occurrence* o = at(name);
+    if (o == nullptr || o->entity < 0 || o->role != resolve::Role::Declaration) return;
+    const auto slot = static_cast<std::size_t>(o->entity);
+    if (declarationShown_[slot]) return;
+    declarationShown_[slot] = true;
+    declarations_.push_back({name.line, name.column, resolve::Role::Declaration, o->entity});
+  }
+  void sortDeclarations() {
+    std::sort(
+        declarations_.begin(), declarations_.end(),
+        [](const resolve::Occurrence& a, const resolve::Occurrence& b) { return earlier(&a, &b); });
+  }
+  bool declares(const HeldName& name) const {
+    const resolve::Occurrence probe{name.line, name.column};
+    const auto found = std::lower_bound(
+        declarations_.begin(), declarations_.end(), probe,
+        [](const resolve::Occurrence& a, const resolve::Occurrence& b) { return earlier(&a, &b); });
+    return found != declarations_.end() && found->line == name.line && found->column == name.column;
+  }
+
+  // A name of the program: linked to the declaration it denotes, a
+  // declaration to its entry, a name not resolved to its lexical entry.
+  void writeName(std::string& out, const HeldName& name, std::string_view text) {
+    const resolve::Occurrence* o = at(name);
+    if (o == nullptr || o->entity < 0) {
+      writeLexical(out, name, text);
+      return;
+    }
+    const int index = o->entity;
+    const auto slot = static_cast<std::size_t>(index);
+    const bool declaration = declares(name);
+    const bool linked = declaration ? listed_[slot] : declarationShown_[slot] || listed_[slot];
+    out += linked ? "<a class=\"" : "<span class=\"";
+    out += colourOf(entity(index).kind);
+    out += '"';
+    if (declaration) {
+      out += " id=\"d-";
+      appendNumber(out, index);
+      out += '"';
+    }
+    if (linked) {
+      out += declaration || !declarationShown_[slot] ? " href=\"#e-" : " href=\"#d-";
+      appendNumber(out, index);
+      out += '"';
+    }
+    out += " title=\"";
+    appendPageText(out, title(index));
+    out += "\">";
+    out += text;
+    out += linked ? "</a>" : "</span>";
+  }
+
+  // One list as a section of the page.
+  void writeList(std::string& out, const ResolvedList& list) const {
+    out += "<section id=\"";
+    out += sectionId(list.number);
+    out += "\">\n<h2>";
+    out += listTitles[static_cast<std::size_t>(list.number)];
+    out += "</h2>\n";
+    if (list.entries.empty()) {
+      out += "<p class=\"none\">No entries.</p>\n</section>\n";
+      return;
+    }
+    out += "<ul class=\"x\">\n";
+    for (const ResolvedEntry& entry : list.entries) writeEntry(out, entry, list.number);
+    out += "</ul>\n</section>\n";
+  }
+
+ private:
+  static bool earlier(const resolve::Occurrence* a, const resolve::Occurrence* b) {
+    return a->line != b->line ? a->line < b->line : a->column < b->column;
+  }
+  static std::string spellingAnchor(std::string_view spelling) {
+    std::string key(spelling);
+    capitalise(key);
+    return entryAnchor(makeField(key));
+  }
+  static std::string_view colourOf(resolve::EntityKind kind) {
+    return resolve::isRoutine(kind) ? "r" : "v";
+  }
+
+  const std::string& title(int index) {
+    std::string& shown = titles_[static_cast<std::size_t>(index)];
+    if (shown.empty()) {
+      shown = resolve::kindName(entity(index).kind);
+      shown += ' ';
+      shown += resolution_.qualifiedName(index);
+    }
+    return shown;
+  }
+
+  void writeLexical(std::string& out, const HeldName& name, std::string_view text) const {
+    if (name.slot == 0) {
+      out += "<span>";
+      out += text;
+      out += "</span>";
+      return;
+    }
+    const SymbolEntry& symbol = page_.table_.symbol(name.slot);
+    const std::string_view colour = NameClasses[static_cast<std::size_t>(symbol.symbolClass)];
+    std::string anchor = entryAnchor(symbol.key);
+    const bool linked = anchors_.count(anchor) != 0;
+    out += linked ? "<a class=\"" : "<span class=\"";
+    out += colour;
+    if (linked) {
+      out += "\" href=\"#";
+      out += anchor;
+    }
+    out += "\">";
+    out += text;
+    out += linked ? "</a>" : "</span>";
+  }
+
+  void writeEntry(std::string& out, const ResolvedEntry& entry, int list) const {
+    out += "<li id=\"";
+    std::string_view colour = "v";
+    std::string_view kind = "name";
+    if (entry.entity >= 0) {
+      out += "e-";
+      appendNumber(out, entry.entity);
+      colour = colourOf(entity(entry.entity).kind);
+      kind = resolve::kindName(entity(entry.entity).kind);
+    } else {
+      out += spellingAnchor(entry.name);
+      if (list == BuiltinClass || list == ReservedClass) {
+        colour = NameClasses[static_cast<std::size_t>(list)];
+        kind = ClassWords[static_cast<std::size_t>(list)];
+      }
+    }
+    out += "\"><span class=\"name ";
+    out += colour;
+    out += "\">";
+    // The kind has its own place here, so the name goes without it.
+    appendPageText(out, entry.entity >= 0 ? resolution_.qualifiedName(entry.entity) : entry.name);
+    out += "</span> <span class=\"kind\">";
+    out += kind;
+    out += "</span>";
+    for (const MarkedLine& line : entry.lines) {
+      out += " <a href=\"#L";
+      appendNumber(out, line.line);
+      out += "\">";
+      appendNumber(out, line.line);
+      if (line.mark != ' ') out += line.mark;
+      out += "</a>";
+    }
+    out += "</li>\n";
+  }
+
+  const HtmlPage& page_;
+  const resolve::Resolution& resolution_;
+  std::vector<ResolvedList> lists_;
+  std::vector<bool> listed_;            // the entity has an entry on the page
+  std::vector<bool> declarationShown_;  // its declaration is a name of the program
+  std::vector<std::string> titles_;     // each entity's hover text, once asked
+  std::vector<const resolve::Occurrence*> byPlace_;
+  std::vector<resolve::Occurrence> declarations_;  // where each shown declaration lies
+  std::unordered_set<std::string> anchors_;        // the entries of names by spelling
+};
+
+void HtmlPage::finishResolved(const RunReport& report) {
+  ResolvedPage resolved(
+      *this, *report.resolved.resolution,
+      resolvedLists(*report.resolved.resolution, *report.resolved.lexemes, table_, options_));
+  for (const HeldName& name : heldNames_) resolved.noteName(name);
+  resolved.sortDeclarations();
+  std::vector<int> numbers;
+  for (const ResolvedList& list : resolved.lists()) numbers.push_back(list.number);
+
+  std::string page;
+  page.reserve(out_.size() + heldNames_.size() * 64);
+  page.append(out_, 0, navAt_);
+  writeNav(page, &numbers);
+  std::size_t at = navAt_;
+  for (const HeldName& name : heldNames_) {
+    page.append(out_, at, name.begin - at);
+    resolved.writeName(page, name,
+                       std::string_view(out_).substr(name.begin, name.end - name.begin));
+    at = name.end;
+    if (page.size() >= FlushSize) {
+      sink_.writeText(page);
+      page.clear();
+    }
+  }
+  page.append(out_, at);
+  out_ = {};
+  heldNames_ = {};
+  holding_ = false;
+  for (const ResolvedList& list : resolved.lists()) {
+    resolved.writeList(page, list);
+    if (page.size() >= FlushSize) {
+      sink_.writeText(page);
+      page.clear();
+    }
+  }
+  out_.swap(page);
+  writeEnd(report.facts, {});
 }
 
 std::unique_ptr<ReportForm> makePageForm(const FormSetting& setting) {

@@ -59,7 +59,9 @@ class HtmlPage final : public ReportForm {
   }
 
   // The rest of the page after the scan: the lists the options show, in the
-  // walk's order and classification, then the counts.
+  // walk's order and classification, then the counts. With resolved names
+  // the lists are by kind, every name of the program links to what it
+  // denotes, and the kind and qualified name show on hover.
   void finish(const RunReport& report) override;
 
  private:
@@ -71,7 +73,29 @@ class HtmlPage final : public ReportForm {
   void openTokenTag();
   void closeTokenTag();
   void writeIdentifier(std::string_view text, int slot);
+  void writeLexicalLink(std::string_view text, int slot);
+  // Opens the tag of a name's lexical link (or plain colour) and returns its end.
+  std::string_view openLexicalTag(std::string& out, int slot) const;
+  // The bar's links to the sections: the lexical lists the options show, or
+  // the given lists.
+  void writeNav(std::string& out, const std::vector<int>* lists = nullptr) const;
   void flush();
+
+  // With resolved names the page is held until the end, where each name of
+  // the program gets its link: where its text lies in the held page.
+  struct HeldName {
+    std::size_t begin = 0;  // of its text in out_
+    std::size_t end = 0;
+    LineNumber line = 0;
+    std::uint32_t column = 0;  // 1-based, in bytes
+    int slot = 0;
+  };
+  class ResolvedPage;
+  void finishResolved(const RunReport& report);
+  // The held page with lexical links, when names were to be resolved and were not.
+  void releaseLexical();
+  // The counts, the script if any, and the end of the page.
+  void writeEnd(const ReportFacts& facts, std::string_view script);
 
   const SymbolTable& table_;
   const RunOptions& options_;
@@ -90,6 +114,10 @@ class HtmlPage final : public ReportForm {
   bool tagOpen_ = false;           // its tag is open on the page
   bool identifierTagged_ = false;  // an identifier's tag was written before its end
   std::string heldIdentifier_;     // its start, from earlier pieces of its line
+
+  bool holding_ = false;  // names are resolved: the page waits for the end
+  std::size_t navAt_ = 0;
+  std::vector<HeldName> heldNames_;
 };
 
 std::unique_ptr<ReportForm> makePageForm(const FormSetting& setting);

@@ -142,7 +142,10 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     std::string key = capitals(name);
     const LineNumber first = entityLines[i].front().line;
     byList[listOfKind[static_cast<std::size_t>(e.kind)]].push_back(
-        {std::move(key), first, {std::move(name), std::move(entityLines[i])}, e.kind});
+        {std::move(key),
+         first,
+         {std::move(name), std::move(entityLines[i]), static_cast<int>(i)},
+         e.kind});
   }
   const auto fromGroup = [&](int list, NameGroup& group) {
     for (auto& [key, entry] : group.byKey) {

@@ -24,10 +24,12 @@ struct MarkedLine {
   char mark = ' ';
 };
 
-// One entry of a resolved list: the name as shown and its lines, ascending.
+// One entry of a resolved list: the name as shown, its lines ascending, and
+// the entity it lists (-1 for a name listed by its spelling).
 struct ResolvedEntry {
   std::string name;
   std::vector<MarkedLine> lines;
+  int entity = -1;
 };
 
 // One list of the resolved report: its number (its heading) and entries.

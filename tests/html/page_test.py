@@ -51,7 +51,7 @@ def in_view(driver, element):
 
 
 def main():
-    kelda, sample, shots = (os.path.abspath(a) for a in sys.argv[1:4])
+    kelda, sample, shots, unit = (os.path.abspath(a) for a in sys.argv[1:5])
     for tool in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
         if not os.path.exists(tool):
             print(f"skipped: {tool} is not installed")
@@ -71,17 +71,21 @@ def main():
                         "-q", "payroll.pas"], cwd=work, env=env, check=True)
         subprocess.run([kelda, "--format=html", "--unreferenced", "-q", "-o", "unref.html",
                         "payroll.pas"], cwd=work, env=env, check=True)
+        shutil.copyfile(unit, os.path.join(work, "stores.pp"))
+        subprocess.run([kelda, "--format=html", "--resolve", "-q", "stores.pp"], cwd=work,
+                       env=env, check=True)
         page = "file://" + os.path.join(work, "payroll.html")
         driver = start_browser(os.path.join(work, "profile"))
         try:
-            return check(driver, page, "file://" + os.path.join(work, "unref.html"), shots)
+            return check(driver, page, "file://" + os.path.join(work, "unref.html"), shots,
+                         "file://" + os.path.join(work, "stores.html"))
         finally:
             driver.quit()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def check(driver, page, unreferenced, shots):
+def check(driver, page, unreferenced, shots, resolved):
     from selenium.webdriver.common.by import By
 
     failures = []
@@ -169,6 +173,35 @@ def check(driver, page, unreferenced, shots):
     expect(dangling == 0, f"no link without its target on an --unreferenced page: {dangling}")
     expect(driver.find_elements(By.CSS_SELECTOR, "pre span.v"), "unlinked names keep their class")
     expect(driver.get_log("browser") == [], "the --unreferenced page runs its script cleanly")
+
+    # With resolved names a use leads to its declaration, and the declaration
+    # to its entry, which lists the use's line; the hover names the thing.
+    viewport(driver, 1280, 800)
+    driver.get(resolved)
+    use = driver.find_element(By.CSS_SELECTOR, '#L41 a[title="field TStore.FName"]')
+    target = use.get_attribute("hash")
+    use.click()
+    expect(driver.execute_script("return location.hash") == target,
+           "a click on a resolved name sets the address to its declaration")
+    declaration = driver.find_element(By.ID, target[1:])
+    expect(in_view(driver, declaration), "a click on a resolved name brings its declaration into view")
+    expect(declaration.get_attribute("title") == "field TStore.FName",
+           "the declaration is the same field")
+    expect(driver.execute_script("return arguments[0].closest('.l').id", declaration) == "L13",
+           "the field's declaration is on its line")
+    entry_hash = declaration.get_attribute("hash")
+    declaration.click()
+    expect(driver.execute_script("return location.hash") == entry_hash,
+           "a click on a declaration sets the address to its entry")
+    entry = driver.find_element(By.ID, entry_hash[1:])
+    expect(in_view(driver, entry), "a click on a declaration brings its entry into view")
+    expect(entry.find_elements(By.CSS_SELECTOR, 'a[href="#L41"]'),
+           "the entry lists the line of the use")
+    dangling = driver.execute_script(
+        "return [...document.querySelectorAll('a[href^=\"#\"]')]"
+        ".filter(a => !document.getElementById(a.hash.slice(1))).length")
+    expect(dangling == 0, f"no link without its target on a resolved page: {dangling}")
+    expect(driver.get_log("browser") == [], "the resolved page loads without a console message")
 
     # One screenshot of each scheme, of the same view.
     os.makedirs(shots, exist_ok=True)
