@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "symbols/symbol_key.h"
 #include "system/ascii_text.h"
@@ -86,14 +87,35 @@ SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
   return slot == 0 ? VariableClass : table.symbol(slot).symbolClass;
 }
 
-// Names grouped by their capitals, shown as first written.
+// Names grouped by their capitals, shown as first written. A spelling seen
+// before finds its entry without being capitalised again.
 struct NameGroup {
   std::map<std::string, ResolvedEntry> byKey;
+  std::unordered_map<std::string_view, ResolvedEntry*> bySpelling;
   void add(std::string_view text, LineNumber line) {
-    ResolvedEntry& entry = byKey[capitals(text)];
-    if (entry.name.empty()) entry.name = std::string(text);
-    addLine(entry.lines, line, ' ');
+    auto [at, added] = bySpelling.try_emplace(text, nullptr);
+    if (added) {
+      ResolvedEntry& entry = byKey[capitals(text)];
+      if (entry.name.empty()) entry.name = std::string(text);
+      at->second = &entry;
+    }
+    addLine(at->second->lines, line, ' ');
   }
+};
+
+// The lexical list of each spelling, looked up in the table once.
+class LexicalClasses {
+ public:
+  explicit LexicalClasses(const SymbolTable& table) : table_(table) {}
+  SymbolClass of(std::string_view text) {
+    auto [at, added] = known_.try_emplace(text, VariableClass);
+    if (added) at->second = lexicalClass(table_, text);
+    return at->second;
+  }
+
+ private:
+  const SymbolTable& table_;
+  std::unordered_map<std::string_view, SymbolClass> known_;
 };
 
 }  // namespace
@@ -107,6 +129,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   NameGroup loose;
   NameGroup builtins;
   NameGroup reserved;
+  LexicalClasses classes(table);
   for (const resolve::Occurrence& o : resolution.occurrences) {
     if (o.lexeme < named.size()) named[o.lexeme] = true;
     if (o.entity >= 0 && static_cast<std::size_t>(o.entity) < entityCount) {
@@ -115,7 +138,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     }
     const std::string_view text = lexemes.text(o.lexeme);
     // A builtin the file does not declare is the builtin itself.
-    if (o.entity == resolve::External && lexicalClass(table, text) == BuiltinClass) {
+    if (o.entity == resolve::External && classes.of(text) == BuiltinClass) {
       builtins.add(text, o.line);
     } else {
       loose.add(text, o.line);
@@ -125,7 +148,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   for (std::size_t i = 0; i < lexemes.size(); ++i) {
     if (named[i] || lexemes[i].kind != resolve::LexKind::Name) continue;
     const std::string_view text = lexemes.text(i);
-    if (lexicalClass(table, text) == ReservedClass) reserved.add(text, lexemes[i].line);
+    if (classes.of(text) == ReservedClass) reserved.add(text, lexemes[i].line);
   }
 
   struct Keyed {

@@ -85,6 +85,16 @@ struct Value {
 
 constexpr int MaxDepth = 200;
 
+// Symbols are a few bytes: compared in line, which the parser does for
+// almost every token, rather than through a call to memcmp.
+[[gnu::always_inline]] constexpr bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 class Parser {
  public:
   explicit Parser(const LexemeList& lexemes) : lx_(lexemes), n_(lexemes.size()) {
@@ -127,7 +137,7 @@ class Parser {
   }
   bool isName() const { return isName(pos_); }
   bool isSym(std::size_t i, std::string_view text) const {
-    return i < n_ && lx_[i].kind == LexKind::Symbol && lx_.text(i) == text;
+    return i < n_ && lx_[i].kind == LexKind::Symbol && same(lx_.text(i), text);
   }
   bool isSym(std::string_view text) const { return isSym(pos_, text); }
   bool sym(std::string_view text) {
@@ -997,7 +1007,7 @@ class Parser {
              w == Word::And || w == Word::Or;
     }
     const std::string_view t = lx_.text(i);
-    return t == "+" || t == "-" || t == "*" || t == "/" || t == "(";
+    return same(t, "+") || same(t, "-") || same(t, "*") || same(t, "/") || same(t, "(");
   }
 
   int enumeration(int t) {
@@ -1833,11 +1843,11 @@ class Parser {
         break;
       }
       const std::string_view t = lx_.text(pos_);
-      if (t == "(" || t == "[") {
+      if (same(t, "(") || same(t, "[")) {
         if (operand) break;
         ++pos_;
         ++items;
-        if (t == "(") {
+        if (same(t, "(")) {
           ++parenDepth_;
           arguments(")", -1, 0);
           --parenDepth_;
@@ -1855,7 +1865,7 @@ class Parser {
         lastDesignator = false;
         continue;
       }
-      if (t == "@" || t == "@@") {
+      if (same(t, "@") || same(t, "@@")) {
         ++pos_;
         ++items;
         operand = false;
@@ -1867,15 +1877,16 @@ class Parser {
         }
         continue;
       }
-      if (t == "+" || t == "-" || t == "*" || t == "/" || t == "=" || t == "<" || t == ">" ||
-          t == "<=" || t == ">=" || t == "<>" || t == "**" || t == "><" || t == "<<" || t == ">>") {
+      if (same(t, "+") || same(t, "-") || same(t, "*") || same(t, "/") || same(t, "=") ||
+          same(t, "<") || same(t, ">") || same(t, "<=") || same(t, ">=") || same(t, "<>") ||
+          same(t, "**") || same(t, "><") || same(t, "<<") || same(t, ">>")) {
         ++pos_;
         ++items;
         operand = false;
         lastDesignator = false;
         continue;
       }
-      if (t == "^" && !operand) {
+      if (same(t, "^") && !operand) {
         ++pos_;  // a character constant such as ^M
         ++items;
         operand = true;

@@ -310,11 +310,33 @@ static_assert(wordRowsSorted(), "the word rows are looked up by binary search");
 static_assert(wordRows.size() == static_cast<std::size_t>(Word::Xor), "one row a word");
 
 // The row of a word in capitals; nullptr for any other text.
+// The rows of each first letter, [first, last), so that a name is looked up
+// among a handful of words.
+struct LetterRange {
+  std::uint8_t first = 0;
+  std::uint8_t last = 0;
+};
+constexpr std::array<LetterRange, 26> letterRanges() {
+  std::array<LetterRange, 26> ranges{};
+  for (std::size_t i = 0; i < wordRows.size(); ++i) {
+    const char c = wordRows[i].text[0];
+    LetterRange& range = ranges[static_cast<std::size_t>(c - 'A')];
+    if (range.first == range.last) range.first = static_cast<std::uint8_t>(i);
+    range.last = static_cast<std::uint8_t>(i + 1);
+  }
+  return ranges;
+}
+inline constexpr std::array<LetterRange, 26> wordLetters = letterRanges();
+static_assert(wordRows.size() < 256, "a letter's range fits a byte");
+
 inline const WordRow* findWord(std::string_view capitals) {
+  if (capitals.empty() || capitals[0] < 'A' || capitals[0] > 'Z') return nullptr;
+  const LetterRange range = wordLetters[static_cast<std::size_t>(capitals[0] - 'A')];
+  const auto* end = wordRows.begin() + range.last;
   const auto* row = std::lower_bound(
-      wordRows.begin(), wordRows.end(), capitals,
+      wordRows.begin() + range.first, end, capitals,
       [](const WordRow& entry, std::string_view text) { return entry.text < text; });
-  return row != wordRows.end() && row->text == capitals ? row : nullptr;
+  return row != end && row->text == capitals ? row : nullptr;
 }
 
 }  // namespace kelda::resolve
