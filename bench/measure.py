@@ -45,7 +45,7 @@ REAL = (  # about 5 KB, 60 KB and the 874 KB file, relative to TREE
     "packages/pastojs/tests/tcmodules.pas",
 )
 PEAK = None  # the peak binary, set from TOOLS
-ROWS = ("tree", "files", "big", "shapes", "forms", "server")
+ROWS = ("tree", "files", "big", "shapes", "forms", "server", "resolve")
 
 
 class Command:
@@ -453,6 +453,33 @@ class Bench:
         print(f"{text:<50} {value:10.2f}  (target {limit})", flush=True)
         self.server_checks.append((text, value, limit))
 
+    def resolve(self):
+        """--resolve beside the plain FPC run of the same files, in the same rounds."""
+        print("-- resolved names: kelda -q -b -r -d fpc [--resolve], each file and the tree -j 1")
+        _, files = tree_files()
+        cases = [(os.path.basename(r), [os.path.join(TREE, r)], False) for r in REAL]
+        cases.append(("tree -j 1", files, True))
+        for name, paths, tree in cases:
+            def make(resolve, paths=paths, tree=tree, tag=name):
+                out = f"{self.scratch}/resolve-{'r' if resolve else 'p'}-{tag.replace(' ', '')}"
+                argv = [self.args.kelda, "-q", "-b", "-r", "-d", "fpc"] + (
+                    ["--resolve"] if resolve else [])
+                if tree:
+                    os.makedirs(out, exist_ok=True)
+                    return argv + ["-O", out, "-j", "1", "--"] + paths
+                return argv + ["-o", out + ".lst"] + paths
+            plain = Command("plain", make(False), ok=(0, 1), counted=not tree)
+            resolved = Command("resolve", make(True), ok=(0, 1), counted=not tree)
+            interleave([plain, resolved], self.args.rounds, self.rng)
+            self.results[(f"resolve {name}", "plain")] = plain
+            self.results[(f"resolve {name}", "resolve")] = resolved
+            print(f"{name:<34}{plain.ms:>9.2f}{resolved.ms:>9.2f}{resolved.ms / plain.ms:>7.2f}x"
+                  f"{plain.peak:>9}{resolved.peak:>9}{resolved.peak / plain.peak:>7.2f}x", flush=True)
+            if self.args.instructions and not tree:
+                # Counted as new beside old, so that the table gives resolve/plain.
+                self.counts.append((f"resolve {name}", "kelda", instructions(resolved.argv)))
+                self.counts.append((f"resolve {name}", "old", instructions(plain.argv)))
+
     def targets(self):
         ms = lambda row, label="kelda": self.results[(row, label)].ms
         checks = [(f"{text} within {limit}", value / limit, 1.0)
@@ -483,6 +510,15 @@ class Bench:
               3.0)
         check("html at most 2x the text run", "html", "kelda", "text", "kelda", 2.0)
         check("json at most 1.1x the text run", "json", "kelda", "text", "kelda", 1.1)
+        peaks = []
+        for relative in REAL + ("tree -j 1",):
+            row = f"resolve {os.path.basename(relative)}"
+            check(f"{row} at most 2x the plain fpc run", row, "resolve", row, "plain", 2.0)
+            if (row, "plain") in self.results:
+                peaks.append((f"{row} peak memory at most 3x the plain fpc run",
+                              self.results[(row, "resolve")].peak / self.results[(row, "plain")].peak,
+                              3.0))
+        checks += peaks
         if not checks:
             return
         print("-- targets")

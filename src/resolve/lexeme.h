@@ -13,14 +13,17 @@ namespace kelda::resolve {
 
 enum class LexKind : std::uint8_t { Name, Number, String, Symbol };
 
+// A source holds millions of tokens: the fields are ordered so that none
+// pads another.
 struct Lexeme {
-  LexKind kind = LexKind::Symbol;
-  bool escaped = false;      // a name written with "&": never a reserved word
   std::uint32_t offset = 0;  // of its text in the list's text
   std::uint32_t length = 0;
-  LineNumber line = 0;
   std::uint32_t column = 0;  // 1-based, in bytes
+  LexKind kind = LexKind::Symbol;
+  bool escaped = false;  // a name written with "&": never a reserved word
+  LineNumber line = 0;
 };
+static_assert(sizeof(Lexeme) <= 24, "a token costs three words");
 
 // The tokens of one source. A symbol's text is the whole operator (":=",
 // "..", "<>", "<=", ">=", "+=", "**", ...), never a part of one.

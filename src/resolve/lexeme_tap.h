@@ -3,6 +3,7 @@
 // runs: names, numbers, strings and every symbol of the code that is
 // compiled, comments and directives left out.
 #include <cstddef>
+#include <string_view>
 
 #include "resolve/lexeme.h"
 #include "scanner/token.h"
@@ -51,7 +52,12 @@ class LexemeTap {
     }
     const LineNumber line = token.part == TokenPart::Closes ? openLine_ : token.line;
     const std::size_t column = token.part == TokenPart::Closes ? openColumn_ : token.column;
-    list_.add(kind, kind == LexKind::String ? std::string_view("'") : token.text, line, column);
+    // The resolver needs only the kind of a number or a string: their text,
+    // most of a table of constants, is not kept.
+    std::string_view text = token.text;
+    if (kind == LexKind::String) text = "'";
+    if (kind == LexKind::Number) text = {};
+    list_.add(kind, text, line, column);
     lastWasName_ = kind == LexKind::Name;
     lastLine_ = line;
     lastColumn_ = column;
