@@ -513,7 +513,6 @@ void HtmlPage::writeEnd(const ReportFacts& facts, std::string_view script) {
     }
     out_ += "</ul>\n";
   }
-  if (options_.unreferencedOnly) out_ += Script;
   out_ += script;
   out_ += "</body>\n</html>\n";
   sink_.writeText(out_);
