@@ -403,7 +403,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   // name, on the exit-cleanup record, and takes its name only once complete:
   // one that fails or is interrupted leaves nothing behind, and an existing
   // listing as it was.
-  auto runJob = [&run, &line](Job& job, Console& console, SymbolTable& table) {
+  auto runJob = [&run](Job& job, Console& console, SymbolTable& table) {
     if (!job.refusal.empty()) return;
     RunObserver observer;
     job.result = run.run(job.files, console, observer, table);
