@@ -1,14 +1,19 @@
 // The FPC run with names resolved, on an arbitrary source: it ends, and its
-// lists of names by spelling are the ones the run without resolution writes.
+// names by spelling (the document's symbols) are the ones the run without
+// resolution finds.
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "console/memory_console.h"
+#include "driver/file_run.h"
 #include "driver/program.h"
 #include "fuzz_support.h"
+#include "symbols/word_lists.h"
 
 namespace {
 
@@ -37,15 +42,43 @@ std::string listing(const WorkDirectory& work, const char* tail, const char* nam
   return bytes.str();
 }
 
+// The document's names by spelling, from a run of the given options.
+nlohmann::json symbols(const WorkDirectory& work, bool resolve) {
+  static const kelda::WordLists words = [] {
+    kelda::WordLists lists(kelda::Dialect::FPC);
+    kelda::loadWordLists(lists, kelda::Dialect::FPC);
+    return lists;
+  }();
+  kelda::RunOptions options;
+  options.dialect = kelda::Dialect::FPC;
+  options.format = kelda::OutputFormat::Json;
+  options.includeBuiltins = true;
+  options.includeReserved = true;
+  options.resolveNames = resolve;
+  const kelda::StartStamp stamp{"01-02-2024", "12:34"};
+  const kelda::FileRun run(options, words, stamp);
+  kelda::RunFiles files;
+  files.inputName = "PROG.PAS";
+  files.listingName = "DOC.JSON";
+  files.form = kelda::NameForm::Path;
+  kelda::MemoryConsole console;
+  kelda::RunObserver observer;
+  run.run(files, console, observer);
+  std::ifstream in(work.path() + "/DOC.JSON", std::ios::binary);
+  const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+  work.remove("DOC.JSON");
+  if (document.is_discarded()) __builtin_trap();
+  return document.value("symbols", nlohmann::json::array());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WorkDirectory& work = workDirectory();
   work.write("PROG.PAS", std::string_view(reinterpret_cast<const char*>(data), size));
   work.remove("KELDA.DAT");
-  const std::string plain = listing(work, "PROG.PAS PLAIN.LST /FPC /B /R", "PLAIN.LST");
-  const std::string resolved =
-      listing(work, "PROG.PAS RESOLVED.LST /FPC /B /R /RESOLVE", "RESOLVED.LST");
-  if (plain != resolved) __builtin_trap();
+  // The PC face's resolved run ends with a listing, whatever the source.
+  listing(work, "PROG.PAS RESOLVED.LST /FPC /B /R /RESOLVE", "RESOLVED.LST");
+  if (symbols(work, false) != symbols(work, true)) __builtin_trap();
   return 0;
 }

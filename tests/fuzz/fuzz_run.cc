@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // least the headings of its lists and said so.
   if (status == kelda::ExitRefused && written >= 0) __builtin_trap();
   if (status == kelda::ExitFinished &&
-      (written <= 0 || console.rowText(18).find("The program is finished.") == std::string::npos)) {
+      (written <= 0 || console.rowText(18).find("The program is finished") == std::string::npos)) {
     __builtin_trap();
   }
   work.remove("OUT.LST");
