@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "report/cross_reference.h"
 #include "report/display_text.h"
 #include "report/json_report.h"
 
@@ -37,19 +38,6 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   return end;
 }
 
-bool listShown(SymbolClass list, const RunOptions& options) {
-  switch (list) {
-    case VariableClass:
-    case RoutineClass:
-      return true;
-    case BuiltinClass:
-      return options.includeBuiltins;
-    case ReservedClass:
-      return options.includeReserved;
-  }
-  return false;
-}
-
 }  // namespace
 
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
@@ -71,7 +59,7 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
     std::size_t lineCount = 0;
     for (std::size_t i = begin; i < end; ++i) lineCount += holdings[i].name->lines.size();
     const bool shown =
-        listShown(first.list, options) && (!options.unreferencedOnly || lineCount <= 1);
+        listShown(options, first.list) && (!options.unreferencedOnly || lineCount <= 1);
     if (shown) {
       sink.writeText(first.name);
       sink.endLine();

@@ -5,18 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "options/dialects.h"
+
 namespace kelda::server {
 namespace {
-
-struct DialectRow {
-  std::string_view name;
-  Dialect dialect;
-};
-constexpr std::array<DialectRow, 3> dialectRows{{
-    {"ms", Dialect::MS},
-    {"tp", Dialect::TP},
-    {"fpc", Dialect::FPC},
-}};
 
 struct KeyRow {
   std::string_view camel;
@@ -58,8 +50,8 @@ bool applyKey(const std::string& key, const nlohmann::json& value, Settings& set
   if (key == "dialect") {
     if (!value.is_string()) return false;
     const std::string name = lowerCase(value.get<std::string>());
-    for (const DialectRow& row : dialectRows) {
-      if (name == row.name) {
+    for (const DialectRow& row : DialectTable) {
+      if (name == row.unixName) {
         settings.dialect = row.dialect;
         return true;
       }
