@@ -1,0 +1,410 @@
+#pragma once
+// The resolver's parser, shared by the files that hold its parts: the
+// tokens and the result (resolver.cc), scopes and lookup (lookup.cc),
+// declarations and routines (declarations.cc), types (types.cc), and
+// statements and expressions (statements.cc).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "resolve/lexeme.h"
+#include "resolve/resolution.h"
+#include "resolve/words.h"
+#include "system/ascii_text.h"
+
+namespace kelda::resolve::detail {
+// What a type is, as far as a designator's steps need to know.
+enum class Shape : std::uint8_t { None, Alias, Struct, Pointer, Array, ClassRef, Enum };
+
+struct Ent {
+  std::uint32_t lexeme = 0;
+  EntityKind kind = EntityKind::Variable;
+  bool hidden = false;   // an anonymous type or a placeholder: never shown
+  bool forward = false;  // a class declared ahead of its body
+  bool generic = false;
+  bool defined = false;  // a routine whose body heading was met
+  bool writes = false;   // a var or out parameter
+  Shape shape = Shape::None;
+  int parent = -1;
+  int type = -1;              // the value's type, a function's result, a type's target
+  int members = -1;           // a structured type's scope of members
+  int ancestor = -1;          // a class's ancestor or a helper's extended type
+  bool ancestorOpen = false;  // its members reach past what the file declares
+  int defaultProperty = -1;
+  std::uint32_t firstParam = 0;
+  std::uint32_t paramCount = 0;
+  std::uint32_t required = 0;  // parameters without a default
+  bool hasParams = false;
+  std::uint32_t at = 0;       // the token whose place the declaration is given (0: its name)
+  int occ = -1;               // the occurrence of its declaring name
+  bool indexed = false;       // a property with parameters: "[...]" indexes it
+  std::size_t signature = 0;  // a hash of its parameters' modes and types as written
+};
+
+struct Occ {
+  std::uint32_t lexeme;
+  Role role;
+  int entity;
+};
+
+struct Binding {
+  int entity;
+  int next;
+};
+
+// One step of the lookup chain, innermost last.
+enum class FrameKind : std::uint8_t { Scope, Members, With };
+struct Frame {
+  FrameKind kind;
+  int id;  // a scope, or a type entity (With: -1 when its type is unknown)
+};
+
+// The value of an expression or a designator, as far as it is known.
+struct Value {
+  int type = -1;
+  int occ = -1;         // the occurrence of its last name
+  int entity = -1;      // what that name denotes
+  bool single = false;  // the expression is this one designator
+};
+
+constexpr int MaxDepth = 200;
+
+// Symbols are a few bytes: compared in line, which the parser does for
+// almost every token, rather than through a call to memcmp.
+[[gnu::always_inline]] constexpr bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+class Parser {
+ public:
+  explicit Parser(const LexemeList& lexemes) : lx_(lexemes), n_(lexemes.size()) {
+    words_.resize(n_, Word::None);
+    flags_.resize(n_, 0);
+    names_.resize(n_, -1);
+    used_.resize(n_, 0);
+    std::string capitals;
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (lx_[i].kind != LexKind::Name) continue;
+      capitals.assign(lx_.text(i));
+      capitalise(capitals);
+      if (!lx_[i].escaped) {
+        if (const WordRow* row = findWord(capitals)) {
+          words_[i] = row->word;
+          flags_[i] = row->flags;
+        }
+      }
+      auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
+      names_[i] = it->second;
+    }
+    selfName_ = nameId("SELF");
+    resultName_ = nameId("RESULT");
+    atName_ = nameId("AT");
+  }
+
+  Resolution run() {
+    parseFile();
+    return finish();
+  }
+
+ private:
+  // ---- tokens ----
+  bool atEnd() const { return pos_ >= n_; }
+  Word word(std::size_t i) const { return i < n_ ? words_[i] : Word::None; }
+  Word word() const { return word(pos_); }
+  bool reserved(std::size_t i) const { return i < n_ && (flags_[i] & Reserved) != 0; }
+  bool isName(std::size_t i) const {
+    return i < n_ && lx_[i].kind == LexKind::Name && !reserved(i);
+  }
+  bool isName() const { return isName(pos_); }
+  bool isSym(std::size_t i, std::string_view text) const {
+    return i < n_ && lx_[i].kind == LexKind::Symbol && same(lx_.text(i), text);
+  }
+  bool isSym(std::string_view text) const { return isSym(pos_, text); }
+  bool sym(std::string_view text) {
+    if (!isSym(text)) return false;
+    ++pos_;
+    return true;
+  }
+  // Takes a word as a keyword, so that it gets no occurrence.
+  bool take(Word w) {
+    if (word() != w) return false;
+    used_[pos_] = 2;
+    ++pos_;
+    return true;
+  }
+  // Takes the token at pos_ as a keyword: a soft word so taken is no name.
+  void takeAny() {
+    if (atEnd()) return;
+    if (lx_[pos_].kind == LexKind::Name && words_[pos_] != Word::None && used_[pos_] == 0) {
+      used_[pos_] = 2;
+    }
+    ++pos_;
+  }
+  // Passes the token over; a name so passed stays unresolved.
+  void skipOne() {
+    if (!atEnd()) ++pos_;
+  }
+  std::uint8_t flag(std::size_t i) const { return i < n_ ? flags_[i] : 0; }
+  int nameId(const char* capitals) {
+    auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
+    return it->second;
+  }
+  // A soft word that stands as a keyword here: not followed by what follows
+  // a name being declared or used.
+  bool softKeywordHere(std::size_t i) const {
+    return !(isSym(i + 1, ":") || isSym(i + 1, ",") || isSym(i + 1, "=") || isSym(i + 1, ":=") ||
+             isSym(i + 1, ".") || isSym(i + 1, ")") || isSym(i + 1, "["));
+  }
+
+  // A declaration's section ends at the words that start another.
+  bool sectionWord(std::size_t i) const;
+
+  // Recovery: past the next ";" (taken), or up to a section word or "end".
+  void skipPastSemicolon() {
+    while (!atEnd()) {
+      if (sym(";")) return;
+      if (sectionWord(pos_)) return;
+      skipOne();
+    }
+  }
+  // Past a bracketed group that begins at pos_, whatever it holds.
+  void skipGroup(std::string_view open, std::string_view close);
+
+  // ---- scopes ----
+  int newScope() { return scopes_++; }
+  static std::uint64_t key(int scope, int name) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scope)) << 32) |
+           static_cast<std::uint32_t>(name);
+  }
+  int head(int scope, int name) const {
+    if (scope < 0 || name < 0) return -1;
+    const auto it = heads_.find(key(scope, name));
+    return it == heads_.end() ? -1 : it->second;
+  }
+  void bind(int scope, int name, int entity) {
+    if (scope < 0 || name < 0) return;
+    const auto k = key(scope, name);
+    const auto it = heads_.find(k);
+    binds_.push_back({entity, it == heads_.end() ? -1 : it->second});
+    heads_[k] = static_cast<int>(binds_.size()) - 1;
+  }
+
+  int newEntity(std::size_t lexeme, EntityKind kind, bool hidden = false) {
+    Ent e;
+    e.lexeme = static_cast<std::uint32_t>(lexeme);
+    e.kind = kind;
+    e.hidden = hidden;
+    e.parent = parent_;
+    ents_.push_back(e);
+    return static_cast<int>(ents_.size()) - 1;
+  }
+  int hiddenType() { return newEntity(0, EntityKind::Type, true); }
+
+  int occur(std::size_t lexeme, Role role, int entity) {
+    if (lexeme >= n_ || used_[lexeme] != 0) return -1;
+    used_[lexeme] = 1;
+    occs_.push_back({static_cast<std::uint32_t>(lexeme), role, entity});
+    return static_cast<int>(occs_.size()) - 1;
+  }
+
+  // Declares the name at pos_ (taken) in the scope.
+  int declare(EntityKind kind, int scope) {
+    const std::size_t at = pos_++;
+    const int id = newEntity(at, kind);
+    ents_.back().occ = occur(at, Role::Declaration, id);
+    bind(scope, names_[at], id);
+    return id;
+  }
+
+  // The structured type a value of the type has members of: aliases,
+  // class references and pointers followed.
+  int structOf(int type) const;
+  int resolvedType(int type) const {
+    for (int guard = 0; type >= 0 && guard < 32; ++guard) {
+      const Ent& e = ents_[static_cast<std::size_t>(type)];
+      if (e.shape != Shape::Alias) return type;
+      type = e.type;
+    }
+    return -1;
+  }
+
+  // A member of the type or its ancestors; -1 with open set when the
+  // search left what the file declares.
+  int findMember(int type, int name, bool& open) const;
+
+  // The binding list of a plain name along the chain; Unresolved or
+  // External when the file has none for sure.
+  int lookup(int name) const;
+  // The lookup beyond frame i, where a with of unknown type stands.
+  int lookupFrom(std::size_t i, int name) const;
+
+  bool fits(int routine, int argc) const {
+    const Ent& e = ents_[static_cast<std::size_t>(routine)];
+    if (!e.hasParams) return false;
+    return static_cast<std::uint32_t>(argc) >= e.required &&
+           static_cast<std::uint32_t>(argc) <= e.paramCount;
+  }
+
+  // The entity a binding list denotes: one entity, or of overloaded
+  // routines the one whose parameters fit the count of arguments.
+  int choose(int h, int argc) const;
+
+  // The number of arguments in the parentheses at i.
+  int countArguments(std::size_t i) const;
+
+  int typeOf(int entity) const;
+
+  // ---- guards ----
+  struct Depth {
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    bool tooDeep() const { return depth > MaxDepth; }
+    int& depth;
+  };
+  struct Saved {
+    explicit Saved(Parser& p)
+        : parser(p), chainSize(p.chain_.size()), parent(p.parent_), scope(p.declScope_) {}
+    ~Saved() {
+      parser.chain_.resize(chainSize);
+      parser.parent_ = parent;
+      parser.declScope_ = scope;
+    }
+    Saved(const Saved&) = delete;
+    Saved& operator=(const Saved&) = delete;
+    Parser& parser;
+    std::size_t chainSize;
+    int parent;
+    int scope;
+  };
+
+  // ---- the file ----
+  void parseFile();
+  enum class Context : std::uint8_t { Interface, Body, Local };
+  void declarations(Context context);
+  bool routineWord(std::size_t i) const;
+  void usesClause();
+  void hints();
+  void labelSection();
+  void constSection(EntityKind kind);
+  // The ";" after an entry, or recovery up to it.
+  void endOfEntry();
+  void varSection(EntityKind kind, int scope);
+
+  // ---- types ----
+  void typeSection();
+  // Type parameters up to ">" into the scope; true when a ">=" took the "="
+  // of the declaration too.
+  bool typeParameters(int scope);
+  void resolvePending(std::size_t from);
+  // A type named by a possibly qualified, possibly specialized name.
+  int typeRef();
+  bool inTypeSection() const { return typeSectionLevel_ > 0; }
+  void typeArguments();
+  int makeType(int id);
+  // A type's definition, filling id (a new hidden type when -1); answers the
+  // type a value declared with it has.
+  int typeExpr(int id);
+  int typeBody(int id);
+  bool isOperatorAt(std::size_t i) const;
+  int enumeration(int t);
+  int procedural(int t);
+  // Parameters in "(...)" or "[...]" declared in the scope.
+  void parameters(int scope, std::vector<int>& params, std::uint32_t& required,
+                  std::size_t* signature = nullptr);
+  // A record, object, class or interface from after its word.
+  int structure(int t, Word kind);
+  // Members up to "end" (or ")" in a variant part), not taking it.
+  void memberList(int t, bool inVariant);
+  void variantPart(int t);
+  void property(int t);
+
+  // ---- routines ----
+  // A heading, and its body where one follows; owner is the type whose
+  // body declares it, -1 outside one.
+  void routine(Context context, int owner);
+  // The routines of that name declared ahead in the enclosing scopes
+  // (forward, or in the interface).
+  int lookupRoutineAhead(int name, int scope) const;
+  // The routine declared ahead that a body heading defines: the one not yet
+  // defined, or of overloads the one whose parameters read the same.
+  int definitionOf(int h, int argc, bool noParams, std::size_t signature) const;
+  void skipAsm();
+
+  // ---- statements ----
+  bool endsStatements() const;
+  void statements();
+  void statement();
+  void setRole(int occ, Role role);
+  void caseStatement();
+  void withStatement();
+  void tryStatement();
+
+  // ---- expressions ----
+  Value expression();
+  // Arguments up to close (taken); a write role for those of the callee's
+  // var and out parameters.
+  void arguments(std::string_view close, int callee, int builtin);
+  bool writesArgument(int callee, int builtin, int index) const;
+  int builtinWriter(std::size_t at);
+  // One step ".Name" from the entity; answers the entity it reaches (or
+  // Unresolved, External).
+  int memberStep(int from, std::size_t at, Role role, int argc);
+  Role roleOf(int entity, Role base) const;
+  // A designator from the name (or "inherited") at pos_.
+  Value designator(Role base);
+  // Whether "<" at pos_ opens type arguments: names, dots and commas up to ">".
+  bool genericArgumentsAhead() const;
+  Value steps(Value v, Role base, int builtin, int type);
+  int elementOf(int type) const;
+
+  // ---- the result ----
+  Resolution finish();
+
+  const LexemeList& lx_;
+  std::size_t n_;
+  std::size_t pos_ = 0;
+  std::vector<Word> words_;
+  std::vector<std::uint8_t> flags_;
+  std::vector<int> names_;
+  std::vector<std::uint8_t> used_;  // 1: has its occurrence, 2: taken as a keyword
+  std::unordered_map<std::string, int> nameIds_;
+  std::unordered_map<int, int> builtinNames_;
+  int selfName_ = -1;
+  int resultName_ = -1;
+  int atName_ = -1;
+  int lastOcc_ = -1;
+  int result_ = -1;  // the Result of the function whose body is being read
+  int interfaceScope_ = -1;
+  int implScope_ = -1;
+  int typeSectionLevel_ = 0;
+  int variantLevel_ = 0;  // variant parts being read, one inside another
+
+  std::vector<Ent> ents_;
+  std::vector<Occ> occs_;
+  std::vector<Binding> binds_;
+  std::unordered_map<std::uint64_t, int> heads_;
+  std::vector<int> paramStore_;
+  std::vector<Frame> chain_;
+  std::vector<std::pair<int, int>> pending_;  // a placeholder type and its occurrence
+  int scopes_ = 0;
+  int parent_ = -1;
+  int declScope_ = -1;
+  int file_ = -1;
+  int routine_ = -1;  // the routine whose body is being read
+  int owner_ = -1;    // the type whose method's body is being read
+  int depth_ = 0;
+  int constType_ = -1;
+  int constDepth_ = 0;
+  int parenDepth_ = 0;
+};
+
+}  // namespace kelda::resolve::detail
