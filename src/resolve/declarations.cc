@@ -29,8 +29,10 @@ void Parser::parseFile() {
   declScope_ = outer;
   if (file_ >= 0) ents_[static_cast<std::size_t>(file_)].members = outer;
   interfaceScope_ = outer;
+  if (interfaceOnly_ && !isUnit) return;
   if (isUnit && take(Word::Interface)) {
     declarations(Context::Interface);
+    if (interfaceOnly_) return;
     if (take(Word::Implementation)) {
       const int impl = newScope();
       implScope_ = impl;
@@ -147,15 +149,21 @@ void Parser::usesClause() {
     if (isName()) {
       // Dotted unit names are one unit; only their first part is a name
       // the source can qualify with.
+      std::string written(lx_.text(pos_));
       const int unit = declare(EntityKind::Unit, chain_.front().id);
       ents_[static_cast<std::size_t>(unit)].ancestorOpen = true;
       while (isSym(".") && isName(pos_ + 1)) {
         ++pos_;
+        written += '.';
+        written += lx_.text(pos_);
         takeAny();
       }
+      std::string inFile;
       if (take(Word::In)) {
+        if (!atEnd() && lx_[pos_].kind == LexKind::String) inFile = lx_.text(pos_);
         if (!atEnd()) ++pos_;
       }
+      useUnit(unit, written, inFile);
     }
     if (sym(",")) continue;
     if (sym(";")) return;

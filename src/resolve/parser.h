@@ -4,6 +4,7 @@
 // declarations and routines (declarations.cc), types (types.cc), and
 // statements and expressions (statements.cc).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
+#include "resolve/used_units.h"
 #include "resolve/words.h"
 #include "system/ascii_text.h"
 
@@ -42,6 +44,7 @@ struct Ent {
   int occ = -1;               // the occurrence of its declaring name
   bool indexed = false;       // a property with parameters: "[...]" indexes it
   std::size_t signature = 0;  // a hash of its parameters' modes and types as written
+  int foreign = -1;           // declared in a used unit: an index into the parser's foreign_
 };
 
 struct Occ {
@@ -82,9 +85,49 @@ constexpr int MaxDepth = 200;
   return true;
 }
 
+}  // namespace kelda::resolve::detail
+
+namespace kelda::resolve {
+
+// A unit's interface in numbers of its own: each reference to an entity or a
+// scope names the unit it lies in (one of units, or this one) and its place
+// there, so that a source importing it can lay it out after its own.
+struct ExportedScope {
+  struct Ref {
+    int unit = -1;  // an index into units; -1: this unit
+    int index = -1;
+  };
+  struct Item {
+    detail::Ent ent;  // its own fields; those that point elsewhere are the refs below
+    Ref parent, type, members, ancestor, defaultProperty;
+    std::vector<Ref> params;
+    std::string name;
+    LineNumber line = 0;
+    std::uint32_t column = 0;
+  };
+  struct Bind {
+    int scope;
+    std::string capitals;
+    Ref entity;
+  };
+  std::string source;
+  std::vector<std::shared_ptr<const ExportedScope>> units;  // every unit its refs reach
+  std::vector<Item> ents;
+  int scopeCount = 0;
+  std::vector<Bind> binds;  // in the order they were made
+  int exported = -1;        // the scope of the names the interface declares
+};
+
+}  // namespace kelda::resolve
+
+namespace kelda::resolve::detail {
+
 class Parser {
  public:
-  explicit Parser(const LexemeList& lexemes) : lx_(lexemes), n_(lexemes.size()) {
+  // units (may be null) gives the used units' scopes; interfaceOnly stops
+  // a unit at its implementation, for exportInterface.
+  Parser(const LexemeList& lexemes, UsedUnits* units, bool interfaceOnly)
+      : lx_(lexemes), n_(lexemes.size()), units_(units), interfaceOnly_(interfaceOnly) {
     words_.resize(n_, Word::None);
     flags_.resize(n_, 0);
     names_.resize(n_, -1);
@@ -111,6 +154,10 @@ class Parser {
   Resolution run() {
     parseFile();
     return finish();
+  }
+  std::shared_ptr<const ExportedScope> exportInterface(std::string source) {
+    parseFile();
+    return exported(std::move(source));
   }
 
  private:
@@ -292,6 +339,23 @@ class Parser {
   void declarations(Context context);
   bool routineWord(std::size_t i) const;
   void usesClause();
+
+  // ---- used units ----
+  struct Import {
+    std::shared_ptr<const ExportedScope> unit;
+    int entBase;
+    int scopeBase;
+  };
+  // The used unit's exported scope joins the lookup chain below the file's
+  // own scopes, the unit listed last searched first.
+  void useUnit(int unit, std::string_view written, std::string_view inFile);
+  // Lays the unit (and first the units it reaches) out after what the
+  // parser holds; answers its place in imports_. Each is laid out once.
+  int importUnit(const std::shared_ptr<const ExportedScope>& unit);
+  // The import whose entities (scopes) hold the index, or -1 for the own.
+  int importOf(int entity) const;
+  int importOfScope(int scope) const;
+  std::shared_ptr<const ExportedScope> exported(std::string source);
   void hints();
   void labelSection();
   void constSection(EntityKind kind);
@@ -405,6 +469,13 @@ class Parser {
   int constType_ = -1;
   int constDepth_ = 0;
   int parenDepth_ = 0;
+
+  UsedUnits* units_ = nullptr;
+  bool interfaceOnly_ = false;
+  std::size_t usedUnits_ = 0;    // the used units' frames, just after the outermost
+  std::vector<Import> imports_;  // in the order laid out: entBase ascending
+  std::unordered_map<const ExportedScope*, int> importIndex_;
+  std::vector<std::pair<int, int>> foreign_;  // an import and its entity's index there
 };
 
 }  // namespace kelda::resolve::detail

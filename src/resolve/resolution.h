@@ -107,6 +107,7 @@ struct Entity {
   int parent = -1;  // the enclosing entity; -1 at the outermost level
   LineNumber line = 0;
   std::uint32_t column = 0;  // 1-based, in bytes
+  int source = -1;           // an index into sources; -1: the source resolved
 };
 
 struct Occurrence {
@@ -120,6 +121,8 @@ struct Occurrence {
 struct Resolution {
   std::vector<Entity> entities;
   std::vector<Occurrence> occurrences;  // in source order
+  // The other files that declare entities the source uses, by path.
+  std::vector<std::string> sources;
 
   // The entity's name after its enclosing ones (a program or unit left
   // out): "TMemIniFile.ReadString", "TMemIniFile.ReadString.Section".

@@ -1,6 +1,7 @@
 #include "resolve/resolver.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,16 +77,47 @@ Resolution Parser::finish() {
             [](const Occ& a, const Occ& b) { return a.lexeme < b.lexeme; });
   Resolution r;
   std::vector<int> shown(ents_.size(), -1);
+  // Of a used unit's entities only those the source names are shown, with
+  // the ones that enclose them; its unit is the source's own entry.
+  std::vector<bool> named;
+  if (!imports_.empty()) {
+    named.assign(ents_.size(), false);
+    for (const Occ& o : occs_) {
+      for (int at = o.entity, guard = 0; at >= 0 && guard < 64;
+           at = ents_[static_cast<std::size_t>(at)].parent, ++guard) {
+        if (named[static_cast<std::size_t>(at)]) break;
+        named[static_cast<std::size_t>(at)] = true;
+      }
+    }
+  }
+  std::vector<int> sourceOf(imports_.size(), -1);
   for (std::size_t i = 0; i < ents_.size(); ++i) {
     if (ents_[i].hidden) continue;
-    shown[i] = static_cast<int>(r.entities.size());
     Entity e;
-    const Lexeme& l = lx_[ents_[i].lexeme];
-    e.name = ents_[i].kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(l));
+    if (ents_[i].foreign >= 0) {
+      if (!named[i] || ents_[i].kind == EntityKind::Unit) continue;
+      const auto [at, index] = foreign_[static_cast<std::size_t>(ents_[i].foreign)];
+      const ExportedScope& u = *imports_[static_cast<std::size_t>(at)].unit;
+      const ExportedScope::Item& item = u.ents[static_cast<std::size_t>(index)];
+      int& source = sourceOf[static_cast<std::size_t>(at)];
+      if (source < 0) {
+        source = static_cast<int>(r.sources.size());
+        r.sources.push_back(u.source);
+      }
+      e.name = item.name;
+      e.line = item.line;
+      e.column = item.column;
+      e.source = source;
+    } else {
+      const Lexeme& l = lx_[ents_[i].lexeme];
+      e.name =
+          ents_[i].kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(l));
+      const Lexeme& place = lx_[ents_[i].at != 0 ? ents_[i].at : ents_[i].lexeme];
+      e.line = place.line;
+      e.column = place.column;
+    }
     e.kind = ents_[i].kind;
-    const Lexeme& place = lx_[ents_[i].at != 0 ? ents_[i].at : ents_[i].lexeme];
-    e.line = place.line;
-    e.column = place.column;
+    shown[i] = static_cast<int>(r.entities.size());
     r.entities.push_back(std::move(e));
   }
   for (std::size_t i = 0; i < ents_.size(); ++i) {
@@ -114,9 +146,15 @@ Resolution Parser::finish() {
 
 }  // namespace detail
 
-Resolution resolveNames(const LexemeList& lexemes) {
-  detail::Parser parser(lexemes);
+Resolution resolveNames(const LexemeList& lexemes, UsedUnits* units) {
+  detail::Parser parser(lexemes, units, false);
   return parser.run();
+}
+
+std::shared_ptr<const ExportedScope> exportInterface(const LexemeList& lexemes, std::string source,
+                                                     UsedUnits* units) {
+  detail::Parser parser(lexemes, units, true);
+  return parser.exportInterface(std::move(source));
 }
 
 }  // namespace kelda::resolve

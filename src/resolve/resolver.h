@@ -5,11 +5,14 @@
 // "end" or section keyword; a name it cannot tie for sure stays unresolved.
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
+#include "resolve/used_units.h"
 
 namespace kelda::resolve {
 
 // Every name token of the list that is not used as a reserved word or a
-// directive gets one occurrence. Terminates on any input.
-Resolution resolveNames(const LexemeList& lexemes);
+// directive gets one occurrence. Terminates on any input. The names of used
+// units are looked up in their exported scopes where units (may be null)
+// gives them; an entity declared there names its source.
+Resolution resolveNames(const LexemeList& lexemes, UsedUnits* units = nullptr);
 
 }  // namespace kelda::resolve

@@ -89,7 +89,7 @@ LexemeList lexemesOf(std::string_view source) {
         }
         ++i;
       }
-      list.add(LexKind::String, "'", line, column(begin));
+      list.add(LexKind::String, source.substr(begin, i - begin), line, column(begin));
       continue;
     }
     static constexpr std::string_view pairs[] = {
@@ -104,8 +104,8 @@ LexemeList lexemesOf(std::string_view source) {
   return list;
 }
 
-Resolved::Resolved(std::string_view source)
-    : lexemes_(lexemesOf(source)), resolution_(resolveNames(lexemes_)) {}
+Resolved::Resolved(std::string_view source, UsedUnits* units)
+    : lexemes_(lexemesOf(source)), resolution_(resolveNames(lexemes_, units)) {}
 
 std::string Resolved::describe(const Occurrence& occurrence) const {
   std::string text;
@@ -117,7 +117,15 @@ std::string Resolved::describe(const Occurrence& occurrence) const {
     const Entity& e = resolution_.entities[static_cast<std::size_t>(occurrence.entity)];
     text = std::string(kindName(e.kind)) + " " + resolution_.qualifiedName(occurrence.entity);
   }
-  return text + " " + std::string(roleName(occurrence.role));
+  text += " " + std::string(roleName(occurrence.role));
+  if (occurrence.entity >= 0) {
+    const Entity& e = resolution_.entities[static_cast<std::size_t>(occurrence.entity)];
+    if (e.source >= 0) {
+      text += " (" + resolution_.sources[static_cast<std::size_t>(e.source)] + ":" +
+              std::to_string(e.line) + ")";
+    }
+  }
+  return text;
 }
 
 std::string Resolved::at(int line, std::string_view name, int nth) const {

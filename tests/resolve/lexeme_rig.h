@@ -6,6 +6,7 @@
 
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
+#include "resolve/used_units.h"
 
 namespace kelda::resolve::testing {
 
@@ -16,7 +17,9 @@ LexemeList lexemesOf(std::string_view source);
 // The source resolved, with ways to ask about its occurrences.
 class Resolved {
  public:
-  explicit Resolved(std::string_view source);
+  // With units, the used units' names resolve to their exported scopes; an
+  // answer of an entity declared there ends "(SOURCE:LINE)".
+  explicit Resolved(std::string_view source, UsedUnits* units = nullptr);
 
   // The occurrence of the nth (from 1) appearance of the word (in any
   // letter case) on the 1-based line: "kind qualified-name role", or
