@@ -59,15 +59,19 @@ struct RunFormRow {
   std::string_view helpNote;           // what --help says of it after its name
   std::string_view output;             // its output when none is named; "-" is standard output
   std::string_view outputInDirectory;  // its output under --output-dir
+  // A query answers as grep does: status 0 when found, 1 when not, 2 on an
+  // error, and no closing line.
+  bool query;
 };
 
 inline constexpr std::array<RunFormRow, 6> RunFormRows = {{
-    {RunForm::Find, "", "", "-", "-"},
-    {RunForm::JsonLines, "jsonl", "a JSON document a line, to standard output", "-", "index.jsonl"},
-    {RunForm::Ctags, "ctags", "tags", "tags", "tags"},
-    {RunForm::Etags, "etags", "TAGS", "TAGS", "TAGS"},
-    {RunForm::TextIndex, "", "", "index.lst", "index.lst"},
-    {RunForm::JsonIndex, "", "", "index.json", "index.json"},
+    {RunForm::Find, "", "", "-", "-", true},
+    {RunForm::JsonLines, "jsonl", "a JSON document a line, to standard output", "-", "index.jsonl",
+     false},
+    {RunForm::Ctags, "ctags", "tags", "tags", "tags", false},
+    {RunForm::Etags, "etags", "TAGS", "TAGS", "TAGS", false},
+    {RunForm::TextIndex, "", "", "index.lst", "index.lst", false},
+    {RunForm::JsonIndex, "", "", "index.json", "index.json", false},
 }};
 
 constexpr bool runRowsFollowTheForms() {

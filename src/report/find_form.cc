@@ -3,7 +3,58 @@
 #include <algorithm>
 #include <string>
 
+#include "symbols/symbol_table.h"
+#include "system/ascii_text.h"
+
 namespace kelda {
+
+namespace {
+
+class FindForm final : public WholeRunForm {
+ public:
+  explicit FindForm(const WholeRunSetting& setting)
+      : lineEnds_(setting.lineEnds), texts_(setting.files), found_(setting.files, 0) {
+    for (const std::string& name : setting.finds) {
+      std::string key = name.substr(0, KeyWidth);
+      capitalise(key);
+      keys_.push_back(std::move(key));
+    }
+  }
+
+  SiteTap newTap() const override {
+    SiteTap tap(true);
+    tap.keepSitesOf(keys_);
+    return tap;
+  }
+
+  std::string take(std::size_t index, const ScannedFile& file) override {
+    const FileDigest digest =
+        file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
+    const std::vector<NameSite> sites = sitesOfKeys(digest, keys_);
+    if (sites.empty()) return {};
+    found_[index] = 1;
+    SourceText text;
+    if (std::string error; !text.load(file.path, error))
+      return file.path + ": cannot read: " + error;
+    texts_[index] = collectedText(
+        lineEnds_, [&](ListingSink& sink) { writeFindLines(sink, file.path, sites, text); });
+    return {};
+  }
+
+  void write(ListingSink& sink) override {
+    for (const std::string& text : texts_) sink.writeText(text);
+  }
+
+  bool found() const override { return std::find(found_.begin(), found_.end(), 1) != found_.end(); }
+
+ private:
+  LineEnds lineEnds_;
+  std::vector<std::string> keys_;
+  std::vector<std::string> texts_;
+  std::vector<char> found_;  // by file; not vector<bool>, which threads cannot share
+};
+
+}  // namespace
 
 std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<std::string>& keys) {
   std::vector<NameSite> sites;
@@ -29,6 +80,10 @@ void writeFindLines(ListingSink& sink, std::string_view path, const std::vector<
     line += '\n';
     sink.writeText(line);
   }
+}
+
+std::unique_ptr<WholeRunForm> makeFindForm(const WholeRunSetting& setting) {
+  return std::make_unique<FindForm>(setting);
 }
 
 }  // namespace kelda

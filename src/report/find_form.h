@@ -1,10 +1,12 @@
 #pragma once
 // The occurrences of names as grep -n and compilers write their hits, for
 // editors' quickfix lists: "path:line:column: source line".
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "report/file_digest.h"
+#include "report/whole_run_form.h"
 #include "system/listing_sink.h"
 #include "system/source_text.h"
 
@@ -17,5 +19,8 @@ std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<st
 // One line a site, in the order given, each quoting its source line.
 void writeFindLines(ListingSink& sink, std::string_view path, const std::vector<NameSite>& sites,
                     const SourceText& text);
+
+// --find's form: the lines of the setting's names, file by file.
+std::unique_ptr<WholeRunForm> makeFindForm(const WholeRunSetting& setting);
 
 }  // namespace kelda

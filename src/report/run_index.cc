@@ -38,6 +38,46 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   return end;
 }
 
+// Keeps each file's digest; writes the index of those taken.
+class IndexForm final : public WholeRunForm {
+ public:
+  IndexForm(const WholeRunSetting& setting, bool json)
+      : setting_(setting), json_(json), digests_(setting.files), taken_(setting.files, 0) {}
+
+  SiteTap newTap() const override { return SiteTap(json_); }
+
+  std::string take(std::size_t index, const ScannedFile& file) override {
+    digests_[index] =
+        file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
+    taken_[index] = 1;
+    return {};
+  }
+
+  void write(ListingSink& sink) override {
+    std::vector<FileDigest> files;
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < digests_.size(); ++i) {
+      if (taken_[i] == 0) continue;
+      shown.push_back(pathFromDirectory(digests_[i].path, setting_.workingDirectory));
+      files.push_back(std::move(digests_[i]));
+    }
+    if (!json_) {
+      writeTextIndex(sink, files, shown, setting_.options);
+      return;
+    }
+    ReportFacts facts;
+    facts.dialect = setting_.options.dialect;
+    facts.generated = setting_.generated;
+    writeJsonIndex(sink, files, shown, facts);
+  }
+
+ private:
+  const WholeRunSetting setting_;
+  bool json_;
+  std::vector<FileDigest> digests_;
+  std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
+};
+
 }  // namespace
 
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
@@ -144,6 +184,14 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
     begin = end;
   }
   sink.writeText(any ? "\n  ]\n}\n" : "]\n}\n");
+}
+
+std::unique_ptr<WholeRunForm> makeTextIndexForm(const WholeRunSetting& setting) {
+  return std::make_unique<IndexForm>(setting, false);
+}
+
+std::unique_ptr<WholeRunForm> makeJsonIndexForm(const WholeRunSetting& setting) {
+  return std::make_unique<IndexForm>(setting, true);
 }
 
 }  // namespace kelda

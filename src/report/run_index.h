@@ -2,12 +2,14 @@
 // One cross-reference of every file of a run: each name once, and under it
 // each file that holds it with its lines (the text) or every occurrence with
 // its file, line and column (the JSON document).
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "options/run_options.h"
 #include "report/file_digest.h"
 #include "report/report_facts.h"
+#include "report/whole_run_form.h"
 #include "system/listing_sink.h"
 
 namespace kelda {
@@ -25,5 +27,9 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
 // every site.
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const ReportFacts& facts);
+
+// The index as text and as JSON, its paths relative to the working directory.
+std::unique_ptr<WholeRunForm> makeTextIndexForm(const WholeRunSetting& setting);
+std::unique_ptr<WholeRunForm> makeJsonIndexForm(const WholeRunSetting& setting);
 
 }  // namespace kelda

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "system/ascii_text.h"
 
@@ -79,6 +80,72 @@ bool foldedLess(const TagRow& a, const TagRow& b) {
   if (a.path != b.path) return a.path < b.path;
   return a.line < b.line;
 }
+
+// A tags file names the sources from its own directory; on standard output,
+// as they were given.
+std::string tagsPath(const WholeRunSetting& setting, const std::string& path) {
+  return setting.output == "-" ? path : pathFromDirectory(path, setting.outputDirectory);
+}
+
+// The rows of one file, read from its source; false with the failure in `error`.
+bool fileRows(const WholeRunSetting& setting, const ScannedFile& file, SourceText& text,
+              std::vector<TagRow>& rows, std::string& error) {
+  const FileDigest digest =
+      file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
+  if (std::string reason; !text.load(file.path, reason)) {
+    error = file.path + ": cannot read: " + reason;
+    return false;
+  }
+  rows = tagRowsOf(digest, text, tagsPath(setting, file.path));
+  return true;
+}
+
+class CtagsForm final : public WholeRunForm {
+ public:
+  explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), rows_(setting.files) {}
+
+  std::string take(std::size_t index, const ScannedFile& file) override {
+    SourceText text;
+    std::string error;
+    (void)fileRows(setting_, file, text, rows_[index], error);
+    return error;
+  }
+
+  void write(ListingSink& sink) override {
+    std::vector<TagRow> rows;
+    for (std::vector<TagRow>& file : rows_) {
+      std::move(file.begin(), file.end(), std::back_inserter(rows));
+    }
+    writeCtags(sink, rows, KELDA_VERSION);
+  }
+
+ private:
+  const WholeRunSetting setting_;
+  std::vector<std::vector<TagRow>> rows_;
+};
+
+class EtagsForm final : public WholeRunForm {
+ public:
+  explicit EtagsForm(const WholeRunSetting& setting) : setting_(setting), texts_(setting.files) {}
+
+  std::string take(std::size_t index, const ScannedFile& file) override {
+    SourceText text;
+    std::vector<TagRow> rows;
+    std::string error;
+    if (!fileRows(setting_, file, text, rows, error)) return error;
+    texts_[index] = collectedText(setting_.lineEnds,
+                                  [&](ListingSink& sink) { writeEtagsSection(sink, rows, text); });
+    return {};
+  }
+
+  void write(ListingSink& sink) override {
+    for (const std::string& text : texts_) sink.writeText(text);
+  }
+
+ private:
+  const WholeRunSetting setting_;
+  std::vector<std::string> texts_;
+};
 
 }  // namespace
 
@@ -175,6 +242,14 @@ void writeEtagsSection(ListingSink& sink, const std::vector<TagRow>& rows, const
   head += '\n';
   sink.writeText(head);
   sink.writeText(body);
+}
+
+std::unique_ptr<WholeRunForm> makeCtagsForm(const WholeRunSetting& setting) {
+  return std::make_unique<CtagsForm>(setting);
+}
+
+std::unique_ptr<WholeRunForm> makeEtagsForm(const WholeRunSetting& setting) {
+  return std::make_unique<EtagsForm>(setting);
 }
 
 }  // namespace kelda

@@ -2,11 +2,13 @@
 // Tags files for editors: the one Universal Ctags writes (vi, vim, readtags)
 // and Emacs's TAGS. A tag stands for each of a file's own names (its
 // variables list and its routines), at the name's first occurrence.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/file_digest.h"
+#include "report/whole_run_form.h"
 #include "system/listing_sink.h"
 #include "system/source_text.h"
 
@@ -36,5 +38,9 @@ void writeCtags(ListingSink& sink, std::vector<TagRow>& rows, std::string_view v
 // then each tag as the start of its line up to the name, DEL, the name, SOH,
 // "line,offset".
 void writeEtagsSection(ListingSink& sink, const std::vector<TagRow>& rows, const SourceText& text);
+
+// The tags file of vi, one for the run, and Emacs's TAGS, a section a file.
+std::unique_ptr<WholeRunForm> makeCtagsForm(const WholeRunSetting& setting);
+std::unique_ptr<WholeRunForm> makeEtagsForm(const WholeRunSetting& setting);
 
 }  // namespace kelda

@@ -1,0 +1,74 @@
+#pragma once
+// The forms of a run that makes one output of all its files (--find's lines,
+// the stream of JSON documents, the tags files, the index), behind the one
+// interface the whole run drives: the form says what the scan of each file
+// must keep, takes its part of each finished file on the worker's thread,
+// and writes the run's one output once every file is done.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "options/output_formats.h"
+#include "options/run_options.h"
+#include "report/cross_reference.h"
+#include "report/file_digest.h"
+#include "scanner/directive_state.h"
+#include "system/listing_sink.h"
+
+namespace kelda {
+
+// What every whole-run form is made from; the options must outlive it.
+struct WholeRunSetting {
+  RunForm form;
+  const RunOptions& options;
+  std::size_t files = 0;             // how many files the run hands it
+  std::vector<std::string> finds{};  // --find's names as given
+  std::string output{};              // the output's name; "-" is standard output
+  LineEnds lineEnds = LineEnds::Lf;
+  std::string generated{};                   // the moment the documents name
+  std::filesystem::path workingDirectory{};  // of the run
+  std::filesystem::path outputDirectory{};   // the one the output lands in
+};
+
+// One file's finished scan as the worker hands it over; valid during take().
+struct ScannedFile {
+  const std::string& path;                        // as the run was given it
+  const CrossReference& entries;                  // the arranged table
+  const SiteTap& tap;                             // what the form's tap heard
+  LineNumber lineCount = 0;                       // of the source
+  std::int64_t unrecorded = 0;                    // occurrences that found the tables full
+  const std::vector<DirectiveWarning>& warnings;  // in the order of the scan
+};
+
+class WholeRunForm {
+ public:
+  virtual ~WholeRunForm() = default;
+
+  // A tap for one file's scan, keeping what this form needs of it.
+  virtual SiteTap newTap() const { return SiteTap(false); }
+  // Keeps this form's part of file `index` (below the setting's count).
+  // Called on the workers' threads, at the same time for different files.
+  // Returns the failure "PATH: reason", or empty.
+  virtual std::string take(std::size_t index, const ScannedFile& file) = 0;
+  // Once every file is done: the run's output, from the files taken, in the
+  // order of their indexes.
+  virtual void write(ListingSink& sink) = 0;
+  // For a query: whether any file held what was asked for.
+  virtual bool found() const { return false; }
+};
+
+// The form the setting names: the only place that chooses by the run form.
+std::unique_ptr<WholeRunForm> makeWholeRunForm(const WholeRunSetting& setting);
+
+// What `write` wrote, collected: a file's part of an output written later.
+std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write);
+
+// The path as a file in `directory` names it: relative to it (the path
+// itself when it cannot be made so).
+std::string pathFromDirectory(const std::string& path, const std::filesystem::path& directory);
+
+}  // namespace kelda
