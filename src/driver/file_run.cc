@@ -52,6 +52,14 @@ FileError inputError(const RunFiles& files, FileOperation operation, std::string
 
 }  // namespace
 
+std::vector<DirectiveWarning> namedWarnings(const SourceReader& reader, const SourceMap& map) {
+  std::vector<DirectiveWarning> warnings = reader.warnings();
+  for (DirectiveWarning& warning : warnings) {
+    if (warning.file.empty()) warning.file = map.fileName(warning.fileNumber);
+  }
+  return warnings;
+}
+
 FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartStamp& stamp)
     : options_(options), words_(words), stamp_(stamp), generated_(generatedStamp()) {}
 
@@ -142,11 +150,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.lineCount = reader.lineNumber();
   facts.longestIncludedFile = reader.longestFile();
   facts.unrecorded = tokens.unrecordedOccurrences();
-  facts.warnings = reader.warnings();
-  // The lexer knows the file of a warning by its number only.
-  for (DirectiveWarning& warning : facts.warnings) {
-    if (warning.file.empty()) warning.file = sourceMap.fileName(warning.fileNumber);
-  }
+  facts.warnings = namedWarnings(reader, sourceMap);
   std::optional<resolve::Resolution> resolution;
   if (resolving) resolution = resolve::resolveNames(lexemes);
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};

@@ -13,6 +13,8 @@
 #include "options/run_options.h"
 #include "report/page_layout.h"
 #include "scanner/directive_state.h"
+#include "scanner/source_reader.h"
+#include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
 #include "symbols/word_lists.h"
 #include "system/file_error.h"
@@ -41,6 +43,10 @@ struct RunResult {
   // OpenFailed because the source's first 64 KiB hold a NUL byte (refuseBinary).
   bool notText = false;
 };
+
+// The scan's warnings in its order, each with the name of its file: the
+// lexer knows a file by its number in the map only.
+std::vector<DirectiveWarning> namedWarnings(const SourceReader& reader, const SourceMap& map);
 
 // How the names of a run reach the file system.
 enum class NameForm {

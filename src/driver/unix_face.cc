@@ -118,6 +118,14 @@ std::string unixMessage(const FileError& error) {
 }
 
 // What is written on standard error after a file; false when it failed.
+// The scan's warnings, "kelda: FILE:LINE: text" a line.
+void writeWarnings(const std::vector<DirectiveWarning>& warnings) {
+  for (const DirectiveWarning& warning : warnings) {
+    writeError("kelda: " + quotedName(warning.file) + ":" + std::to_string(warning.line) + ": " +
+               warning.text + "\n");
+  }
+}
+
 bool reportJob(const Job& job, bool quiet, bool warnings) {
   if (!job.refusal.empty()) {
     writeError("kelda: " + job.refusal + "\n");
@@ -130,12 +138,7 @@ bool reportJob(const Job& job, bool quiet, bool warnings) {
   }
   // Warnings come whatever -q says, and never change the status.
   // --no-warnings hides them.
-  if (warnings) {
-    for (const DirectiveWarning& warning : result.warnings) {
-      writeError("kelda: " + quotedName(warning.file) + ":" + std::to_string(warning.line) + ": " +
-                 warning.text + "\n");
-    }
-  }
+  if (warnings) writeWarnings(result.warnings);
   switch (result.outcome) {
     case RunOutcome::Finished:
     case RunOutcome::TablesFull:
@@ -308,7 +311,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     if (!words) return line.finds.empty() ? ExitFailed : ExitRefused;
     Interrupts::install();
     return runWholeRun(line, planned, options, *words,
-                       [](const std::string& message) { writeError("kelda: " + message + "\n"); });
+                       {[](const std::string& message) { writeError("kelda: " + message + "\n"); },
+                        writeWarnings});
   }
   std::vector<std::size_t> sourceJobs;  // the jobs that have a source
   for (std::size_t i = 0; i < planned.size(); ++i) {

@@ -1,13 +1,18 @@
 #include "driver/whole_run.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "driver/file_run.h"
 #include "options/dialects.h"
 #include "options/output_formats.h"
 #include "report/cross_reference.h"
@@ -18,9 +23,12 @@
 #include "scanner/source_listener.h"
 #include "scanner/source_reader.h"
 #include "scanner/token_handler.h"
+#include "symbols/source_map.h"
+#include "system/descriptor_io.h"
 #include "system/line_reader.h"
 #include "system/listing_output.h"
 #include "system/source_open.h"
+#include "system/source_text.h"
 
 namespace kelda {
 
@@ -39,16 +47,31 @@ struct Outcome {
   std::int64_t symbols = 0;
   std::int64_t references = 0;
   std::int64_t unrecorded = 0;
+  std::vector<DirectiveWarning> warnings;
 };
+
+// Standard input can be read only once, and the forms that quote lines read
+// them after the scan: it is held whole, and the scan reads a copy in memory.
+int heldStandardInput(SourceText& held, std::string& error) {
+  if (!held.read(STDIN_FILENO, error)) return -1;
+  const int fd = memfd_create("standard input", MFD_CLOEXEC);
+  const int failed = fd < 0 ? errno : writeAll(fd, held.bytes().data(), held.bytes().size());
+  if (failed == 0 && ::lseek(fd, 0, SEEK_SET) == 0) return fd;
+  error = std::strerror(failed != 0 ? failed : errno);
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
 
 // Scans one source with the thread's table and hands the result to the form.
 Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
                  const RunOptions& options, WholeRunForm& form) {
   Outcome outcome;
   std::string error;
-  const int fd = openSourcePath(path, error);
+  SourceText held;
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? heldStandardInput(held, error) : openSourcePath(path, error);
   if (fd < 0) {
-    outcome.error = path + ": cannot open: " + error;
+    outcome.error = path + (standardInput ? ": cannot read: " : ": cannot open: ") + error;
     return outcome;
   }
   LineReader input(fd);
@@ -66,10 +89,11 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   outcome.symbols = table.symbolCount();
   outcome.references = table.referenceCount();
   outcome.unrecorded = tokens.unrecordedOccurrences();
+  outcome.warnings = namedWarnings(reader, SourceMap(path));
   const CrossReference entries(table);
-  const std::vector<DirectiveWarning> warnings;
-  outcome.error =
-      form.take(index, {path, entries, tap, reader.lineNumber(), outcome.unrecorded, warnings});
+  SourceBytes source = standardInput ? SourceBytes(path, std::move(held)) : SourceBytes(path);
+  outcome.error = form.take(index, {path, entries, tap, reader.lineNumber(), outcome.unrecorded,
+                                    outcome.warnings, source});
   return outcome;
 }
 
@@ -99,8 +123,8 @@ std::string wholeRunOutputName(const UnixCommandLine& line) {
 }
 
 int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& sources,
-                const RunOptions& options, const WordLists& words,
-                const std::function<void(const std::string&)>& tell) {
+                const RunOptions& options, const WordLists& words, const WholeRunTelling& telling) {
+  const auto& tell = telling.tell;
   const RunForm form = formOf(line);
   const bool query = runFormRow(form).query;
   const int failedStatus = query ? 2 : 1;
@@ -155,6 +179,8 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   std::int64_t symbols = 0, references = 0;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const Outcome& outcome = outcomes[i];
+    // Warnings come whatever -q says, and never change the status.
+    if (!line.noWarnings && !outcome.warnings.empty()) telling.warn(outcome.warnings);
     if (!outcome.error.empty()) {
       tell(outcome.error);
       status = failedStatus;

@@ -10,6 +10,7 @@
 #include "driver/listing_plan.h"
 #include "options/run_options.h"
 #include "options/unix_command_line.h"
+#include "scanner/directive_state.h"
 #include "symbols/word_lists.h"
 
 namespace kelda {
@@ -18,13 +19,20 @@ namespace kelda {
 // standard output. Under an output directory, the name is taken there.
 std::string wholeRunOutputName(const UnixCommandLine& line);
 
+// How the run speaks to its face.
+struct WholeRunTelling {
+  // A message as a whole line without the program's name.
+  std::function<void(const std::string&)> tell;
+  // A file's warnings, unless the command line drops them.
+  std::function<void(const std::vector<DirectiveWarning>&)> warn;
+};
+
 // Runs the sources (the faults among them are told and count as failures)
 // and returns the exit status: for --find 0 when a name was found, 1 when
 // none was, 2 on any error, as grep; otherwise 0, or 1 when a file failed or
-// filled the tables, or the output could not be written. Messages go to
-// `tell` as whole lines without the program's name.
+// filled the tables, or the output could not be written. "-" among the
+// sources is standard input.
 int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& sources,
-                const RunOptions& options, const WordLists& words,
-                const std::function<void(const std::string&)>& tell);
+                const RunOptions& options, const WordLists& words, const WholeRunTelling& telling);
 
 }  // namespace kelda

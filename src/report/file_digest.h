@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/directive_state.h"
 #include "scanner/token.h"
 #include "symbols/line_number.h"
 #include "symbols/symbol_table.h"
@@ -39,7 +40,8 @@ struct FileDigest {
   std::string path;
   LineNumber lineCount = 0;
   std::int64_t unrecorded = 0;
-  std::vector<DigestName> names;  // in key order
+  std::vector<DigestName> names;           // in key order
+  std::vector<DirectiveWarning> warnings;  // what the scan warned of, in its order
 };
 
 // Hears the tokens after the handler has recorded them (a ScanConsumer's tap)

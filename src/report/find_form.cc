@@ -33,11 +33,11 @@ class FindForm final : public WholeRunForm {
     const std::vector<NameSite> sites = sitesOfKeys(digest, keys_);
     if (sites.empty()) return {};
     found_[index] = 1;
-    SourceText text;
-    if (std::string error; !text.load(file.path, error))
-      return file.path + ": cannot read: " + error;
+    std::string error;
+    const SourceText* text = file.source.text(error);
+    if (text == nullptr) return error;
     texts_[index] = collectedText(
-        lineEnds_, [&](ListingSink& sink) { writeFindLines(sink, file.path, sites, text); });
+        lineEnds_, [&](ListingSink& sink) { writeFindLines(sink, file.path, sites, *text); });
     return {};
   }
 

@@ -49,6 +49,7 @@ class IndexForm final : public WholeRunForm {
   std::string take(std::size_t index, const ScannedFile& file) override {
     digests_[index] =
         file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
+    digests_[index].warnings = file.warnings;
     taken_[index] = 1;
     return {};
   }
@@ -183,7 +184,23 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
     sink.writeText(text);
     begin = end;
   }
-  sink.writeText(any ? "\n  ]\n}\n" : "]\n}\n");
+  // Only a run that warned has the array, as in a file's document.
+  text.assign(any ? "\n  ]" : "]");
+  bool warned = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const DirectiveWarning& warning : files[i].warnings) {
+      text += warned ? ",\n    " : ",\n  \"warnings\": [\n    ";
+      warned = true;
+      text += "{\"file\": \"";
+      appendJsonText(text, warning.file == files[i].path ? paths[i] : warning.file);
+      text += "\", \"line\": " + std::to_string(warning.line) + ", \"text\": \"";
+      appendJsonText(text, warning.text);
+      text += "\"}";
+    }
+  }
+  if (warned) text += "\n  ]";
+  text += "\n}\n";
+  sink.writeText(text);
 }
 
 std::unique_ptr<WholeRunForm> makeTextIndexForm(const WholeRunSetting& setting) {

@@ -22,9 +22,9 @@ namespace kelda {
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options);
 
-// The JSON index: the run's facts, its files with their lines, and every name
-// of the four lists with its occurrences in file order. The digests must keep
-// every site.
+// The JSON index: the run's facts, its files with their lines, every name of
+// the four lists with its occurrences in file order, and the files' warnings
+// when there are any. The digests must keep every site.
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const ReportFacts& facts);
 

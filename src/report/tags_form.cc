@@ -87,17 +87,14 @@ std::string tagsPath(const WholeRunSetting& setting, const std::string& path) {
   return setting.output == "-" ? path : pathFromDirectory(path, setting.outputDirectory);
 }
 
-// The rows of one file, read from its source; false with the failure in `error`.
-bool fileRows(const WholeRunSetting& setting, const ScannedFile& file, SourceText& text,
-              std::vector<TagRow>& rows, std::string& error) {
+// The rows of one file and the text they quote; null with the failure in `error`.
+const SourceText* fileRows(const WholeRunSetting& setting, const ScannedFile& file,
+                           std::vector<TagRow>& rows, std::string& error) {
   const FileDigest digest =
       file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
-  if (std::string reason; !text.load(file.path, reason)) {
-    error = file.path + ": cannot read: " + reason;
-    return false;
-  }
-  rows = tagRowsOf(digest, text, tagsPath(setting, file.path));
-  return true;
+  const SourceText* text = file.source.text(error);
+  if (text != nullptr) rows = tagRowsOf(digest, *text, tagsPath(setting, file.path));
+  return text;
 }
 
 class CtagsForm final : public WholeRunForm {
@@ -105,9 +102,8 @@ class CtagsForm final : public WholeRunForm {
   explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), rows_(setting.files) {}
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    SourceText text;
     std::string error;
-    (void)fileRows(setting_, file, text, rows_[index], error);
+    (void)fileRows(setting_, file, rows_[index], error);
     return error;
   }
 
@@ -129,12 +125,12 @@ class EtagsForm final : public WholeRunForm {
   explicit EtagsForm(const WholeRunSetting& setting) : setting_(setting), texts_(setting.files) {}
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    SourceText text;
     std::vector<TagRow> rows;
     std::string error;
-    if (!fileRows(setting_, file, text, rows, error)) return error;
+    const SourceText* text = fileRows(setting_, file, rows, error);
+    if (text == nullptr) return error;
     texts_[index] = collectedText(setting_.lineEnds,
-                                  [&](ListingSink& sink) { writeEtagsSection(sink, rows, text); });
+                                  [&](ListingSink& sink) { writeEtagsSection(sink, rows, *text); });
     return {};
   }
 

@@ -44,6 +44,18 @@ std::unique_ptr<WholeRunForm> makeWholeRunForm(const WholeRunSetting& setting) {
   return WholeRunMakers[static_cast<std::size_t>(setting.form)].make(setting);
 }
 
+const SourceText* SourceBytes::text(std::string& error) {
+  if (!loaded_) {
+    std::string reason;
+    if (!text_.load(path_, reason)) {
+      error = path_ + ": cannot read: " + reason;
+      return nullptr;
+    }
+    loaded_ = true;
+  }
+  return &text_;
+}
+
 std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write) {
   TextOutput collected;
   ListingSink sink(collected, lineEnds);

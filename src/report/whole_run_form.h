@@ -18,6 +18,7 @@
 #include "report/file_digest.h"
 #include "scanner/directive_state.h"
 #include "system/listing_sink.h"
+#include "system/source_text.h"
 
 namespace kelda {
 
@@ -34,6 +35,23 @@ struct WholeRunSetting {
   std::filesystem::path outputDirectory{};   // the one the output lands in
 };
 
+// A file's bytes for the forms that quote its lines, read when first asked
+// for; standard input's are held from the start, as it cannot be read twice.
+class SourceBytes {
+ public:
+  explicit SourceBytes(const std::string& path) : path_(path) {}
+  SourceBytes(const std::string& path, SourceText held)
+      : path_(path), text_(std::move(held)), loaded_(true) {}
+
+  // The text, or null with "PATH: cannot read: reason" in `error`.
+  const SourceText* text(std::string& error);
+
+ private:
+  const std::string& path_;
+  SourceText text_;
+  bool loaded_ = false;
+};
+
 // One file's finished scan as the worker hands it over; valid during take().
 struct ScannedFile {
   const std::string& path;                        // as the run was given it
@@ -42,6 +60,7 @@ struct ScannedFile {
   LineNumber lineCount = 0;                       // of the source
   std::int64_t unrecorded = 0;                    // occurrences that found the tables full
   const std::vector<DirectiveWarning>& warnings;  // in the order of the scan
+  SourceBytes& source;                            // its text, when a form quotes it
 };
 
 class WholeRunForm {

@@ -23,6 +23,14 @@ bool SourceText::load(const std::string& path, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
+  const bool done = read(fd, error);
+  ::close(fd);
+  return done;
+}
+
+bool SourceText::read(int fd, std::string& error) {
+  bytes_.clear();
+  starts_.clear();
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     bytes_.reserve(static_cast<std::size_t>(info.st_size));
@@ -33,13 +41,11 @@ bool SourceText::load(const std::string& path, std::string& error) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = std::strerror(errno);
-      ::close(fd);
       return false;
     }
     if (got == 0) break;
     bytes_.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   findLines();
   return true;
 }

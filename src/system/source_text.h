@@ -21,6 +21,8 @@ class SourceText {
 
   // Reads the file whole; false with the system's reason in `error`.
   bool load(const std::string& path, std::string& error);
+  // Reads what the descriptor gives up to its end, leaving it open.
+  bool read(int fd, std::string& error);
 
   // The 1-based line's text without its line end; empty beyond the last.
   std::string_view line(TextLine number) const;
@@ -28,6 +30,7 @@ class SourceText {
   std::size_t offset(TextLine number) const;
   TextLine lineCount() const { return static_cast<TextLine>(starts_.size()); }
   std::size_t size() const { return bytes_.size(); }
+  std::string_view bytes() const { return bytes_; }
 
  private:
   void findLines();
