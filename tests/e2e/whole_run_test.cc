@@ -218,5 +218,88 @@ TEST(Index, TextAndJsonAgreeWithTheFilesLists) {
   EXPECT_NE(text.errors.find("kelda: 3 files, "), std::string::npos);
 }
 
+// A unit whose scan warns twice: a stray {$ENDIF} and a comment left open.
+const char* const Warned =
+    "unit Warned;\n"
+    "interface\n"
+    "var Counter: integer;\n"
+    "{$ENDIF}\n"
+    "implementation\n"
+    "end. { left open\n";
+
+TEST(Warnings, ToStandardErrorInEveryFormAndIntoTheDocuments) {
+  const Tree tree;
+  tree.dir.write("src/warned.pas", Warned);
+  const std::string first = "kelda: src/warned.pas:4: {$ENDIF} without {$IF}\n";
+  const std::string second =
+      "kelda: src/warned.pas:6: comment not closed before the end of the file\n";
+  const std::vector<std::vector<std::string>> forms = {
+      {"--find", "counter"},         {"--format=jsonl"},
+      {"--format=ctags", "-o", "-"}, {"--format=etags", "-o", "-"},
+      {"--index", "-o", "-"},        {"--index", "--format=json", "-o", "-"}};
+  for (const std::vector<std::string>& form : forms) {
+    std::vector<std::string> arguments = form;
+    arguments.insert(arguments.end(), {"-q", "-d", "fpc", "-j", "2", "src"});
+    const ProcessResult quiet = tree.run(arguments);
+    EXPECT_EQ(quiet.exitStatus, 0) << form[0] << quiet.describe();
+    // Kept by -q, in the order of the scan, and only once.
+    EXPECT_EQ(quiet.errors, first + second) << form[0];
+    arguments.push_back("--no-warnings");
+    EXPECT_EQ(tree.run(arguments).errors, "") << form[0];
+  }
+
+  // The stream's document carries them as the file's own document does.
+  const nlohmann::json alone = nlohmann::json::parse(
+      tree.run({"-q", "--no-warnings", "-d", "fpc", "--format=json", "-o", "-", "src/warned.pas"})
+          .output);
+  ASSERT_EQ(alone["warnings"].size(), 2u);
+  const std::vector<std::string> stream =
+      linesOf(tree.run({"-q", "--no-warnings", "-d", "fpc", "--format=jsonl", "src"}).output);
+  ASSERT_EQ(stream.size(), 4u);
+  EXPECT_EQ(nlohmann::json::parse(stream[3])["warnings"], alone["warnings"]);
+  EXPECT_FALSE(nlohmann::json::parse(stream[0]).contains("warnings"));
+
+  const nlohmann::json index = nlohmann::json::parse(
+      tree.run({"-q", "--no-warnings", "-d", "fpc", "--index", "--format=json", "-o", "-", "src"})
+          .output);
+  EXPECT_EQ(index["warnings"], alone["warnings"]);
+}
+
+TEST(StandardInput, ReadAsAFileByEveryForm) {
+  const Tree tree;
+  auto fromInput = [&](std::vector<std::string> arguments) {
+    ProcessRequest request;
+    request.arguments = std::move(arguments);
+    request.directory = tree.dir.path();
+    request.input = Program;
+    return runProcess(request);
+  };
+  const ProcessResult found = fromInput({"--find", "path", "-"});
+  ASSERT_EQ(found.exitStatus, 0) << found.describe();
+  EXPECT_EQ(found.output,
+            "-:3:5: var Path: integer;\n"
+            "-:5:3:   Path := Twice(Counter); Bump(Path)\n"
+            "-:5:32:   Path := Twice(Counter); Bump(Path)\n");
+
+  // The tags quote its lines, read only once.
+  const ProcessResult tags = fromInput({"-q", "--format=ctags", "-o", "-", "-"});
+  ASSERT_EQ(tags.exitStatus, 0) << tags.describe();
+  EXPECT_NE(tags.output.find("Path\t-\t/^var Path: integer;$/;\"\tkind:n\tline:3\n"),
+            std::string::npos)
+      << tags.output;
+
+  // Beside other files, in its place among them.
+  const ProcessResult stream = fromInput({"-q", "--format=jsonl", "src/alpha.pas", "-"});
+  ASSERT_EQ(stream.exitStatus, 0) << stream.describe();
+  const std::vector<std::string> lines = linesOf(stream.output);
+  ASSERT_EQ(lines.size(), 2u);
+  nlohmann::json ours = nlohmann::json::parse(lines[1]);
+  nlohmann::json theirs =
+      nlohmann::json::parse(fromInput({"-q", "--format=json", "-o", "-", "-"}).output);
+  ours.erase("generated");
+  theirs.erase("generated");
+  EXPECT_EQ(ours, theirs);
+}
+
 }  // namespace
 }  // namespace kelda::e2e
