@@ -116,7 +116,8 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.inputFileName = files.inputName;
   facts.dialect = options_.dialect;
   facts.generated = generated_;
-  const std::unique_ptr<ReportForm> form = makeReportForm({sink, table, options_, facts, stamp_});
+  const std::unique_ptr<ReportForm> form =
+      makeReportForm({sink, table, options_, facts, stamp_, files.site});
   form->begin();
   ConsoleScanControl control(console);
   SourceReader reader(input, *form, control);

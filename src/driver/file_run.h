@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "options/run_options.h"
 #include "report/page_layout.h"
+#include "report/site_links.h"
 #include "scanner/directive_state.h"
 #include "scanner/source_reader.h"
 #include "symbols/source_map.h"
@@ -66,6 +67,8 @@ struct RunFiles {
   // For NameForm::Path: a source file whose first 64 KiB hold a NUL byte, as
   // no Pascal source does, is refused before its listing is opened.
   bool refuseBinary = false;
+  // For a page: when it is one of a site's, its links to the rest of the site.
+  const SiteLinks* site = nullptr;
 };
 
 // What a run tells its face while it goes on.

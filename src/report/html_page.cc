@@ -63,6 +63,10 @@ section,.l,.x li{scroll-margin-top:3rem}
 constexpr std::string_view ResolvedStyle =
     "pre a[id]{scroll-margin-top:3rem}\npre a[id]:target{background:var(--mark)}\n";
 
+// In a site an entry's name leads to the name in the site's index, and looks
+// as the name it is, not as a line number.
+constexpr std::string_view SiteStyle = ".x li a.name{text-align:left;color:inherit}\n";
+
 // Links to entries that a filter left out lead nowhere: they become plain
 // names. Reading and following links needs none of this.
 constexpr std::string_view Script =
@@ -165,11 +169,18 @@ class HtmlPage::Entries : public EntryRenderer {
     if (count_++ == 0) out += "<ul class=\"x\">\n";
     out += "<li id=\"";
     appendEntryAnchor(out, entry.key);
-    out += "\"><span class=\"name ";
+    const SiteLinks* site = page_.site_;
+    out += site != nullptr ? "\"><a class=\"name " : "\"><span class=\"name ";
     out += NameClasses[index];
+    if (site != nullptr) {
+      out += "\" href=\"";
+      out += site->index;
+      out += '#';
+      appendEntryAnchor(out, entry.key);
+    }
     out += "\">";
     appendPageText(out, fieldText(entry.displayName));
-    out += "</span> <span class=\"kind\">";
+    out += site != nullptr ? "</a> <span class=\"kind\">" : "</span> <span class=\"kind\">";
     out += ClassWords[index];
     out += "</span>";
     const SymbolTable& table = page_.table_;
@@ -219,6 +230,7 @@ HtmlPage::HtmlPage(const FormSetting& setting)
       table_(setting.table),
       options_(setting.options),
       facts_(setting.facts),
+      site_(setting.site),
       holding_(setting.options.resolveNames && setting.options.dialect == Dialect::FPC) {
   out_.reserve(FlushSize * 2);
 }
@@ -243,6 +255,7 @@ void HtmlPage::begin() {
   out_ += "</title>\n<style>\n";
   out_ += Style;
   if (holding_) out_ += ResolvedStyle;
+  if (site_ != nullptr) out_ += SiteStyle;
   out_ += "</style>\n</head>\n<body>\n<header>\n<h1>";
   appendPageText(out_, facts_.inputFileName);
   out_ += "</h1>\n<p>KELDA cross reference, ";
@@ -264,6 +277,11 @@ void HtmlPage::begin() {
 }
 
 void HtmlPage::writeNav(std::string& out, const std::vector<int>* lists) const {
+  if (site_ != nullptr) {
+    out += "<a href=\"";
+    appendPageText(out, site_->index);
+    out += "\">Index</a> ";
+  }
   out += "<a href=\"#program\">";
   out += SectionTitles[0];
   out += "</a>";
@@ -389,6 +407,14 @@ std::string_view HtmlPage::openLexicalTag(std::string& out, int slot) const {
   }
   const SymbolClass symbolClass = table_.symbol(slot).symbolClass;
   const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
+  if (const std::string_view declared = siteDeclaration(slot); !declared.empty()) {
+    out += "<a class=\"";
+    out += colour;
+    out += "\" href=\"";
+    out += declared;
+    out += "\">";
+    return "</a>";
+  }
   if (listShown(options_, symbolClass)) {
     out += "<a class=\"";
     out += colour;
@@ -401,6 +427,20 @@ std::string_view HtmlPage::openLexicalTag(std::string& out, int slot) const {
   out += colour;
   out += "\">";
   return "</span>";
+}
+
+std::string_view HtmlPage::siteDeclaration(int slot) const {
+  if (site_ == nullptr || !site_->declaration || slot <= 0) return {};
+  const auto at = static_cast<std::size_t>(slot);
+  if (at >= siteAsked_.size()) {
+    siteAsked_.resize(at + 1 + at / 2);
+    siteAddresses_.resize(siteAsked_.size());
+  }
+  if (!siteAsked_[at]) {
+    siteAsked_[at] = true;
+    siteAddresses_[at] = site_->declaration(fieldText(table_.symbol(slot).key));
+  }
+  return siteAddresses_[at];
 }
 
 void HtmlPage::token(const Token& token) {
@@ -681,12 +721,13 @@ class HtmlPage::ResolvedPage {
     }
     const SymbolEntry& symbol = page_.table_.symbol(name.slot);
     const std::string_view colour = NameClasses[static_cast<std::size_t>(symbol.symbolClass)];
-    std::string anchor = entryAnchor(symbol.key);
-    const bool linked = anchors_.count(anchor) != 0;
+    const std::string_view declared = page_.siteDeclaration(name.slot);
+    std::string anchor = declared.empty() ? "#" + entryAnchor(symbol.key) : std::string(declared);
+    const bool linked = !declared.empty() || anchors_.count(anchor.substr(1)) != 0;
     out += linked ? "<a class=\"" : "<span class=\"";
     out += colour;
     if (linked) {
-      out += "\" href=\"#";
+      out += "\" href=\"";
       out += anchor;
     }
     out += "\">";

@@ -80,6 +80,8 @@ class HtmlPage final : public ReportForm {
   // the given lists.
   void writeNav(std::string& out, const std::vector<int>* lists = nullptr) const;
   void flush();
+  // In a site: the address of the name's declaration in another page, if any.
+  std::string_view siteDeclaration(int slot) const;
 
   // With resolved names the page is held until the end, where each name of
   // the program gets its link: where its text lies in the held page.
@@ -100,6 +102,9 @@ class HtmlPage final : public ReportForm {
   const SymbolTable& table_;
   const RunOptions& options_;
   const ReportFacts& facts_;
+  const SiteLinks* site_;
+  mutable std::vector<std::string> siteAddresses_;  // by slot, once asked
+  mutable std::vector<bool> siteAsked_;
   std::string out_;  // the page text not yet handed to the sink
 
   std::string_view piece_;

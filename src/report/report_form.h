@@ -9,6 +9,7 @@
 #include "report/cross_reference.h"
 #include "report/page_layout.h"
 #include "report/report_facts.h"
+#include "report/site_links.h"
 #include "resolve/lexeme.h"
 #include "resolve/lexeme_tap.h"
 #include "resolve/resolution.h"
@@ -28,6 +29,8 @@ struct FormSetting {
   const RunOptions& options;
   const ReportFacts& facts;
   const StartStamp& stamp;
+  // When the form is a page of a site: its links to the rest of the site.
+  const SiteLinks* site = nullptr;
 };
 
 // The names of a source tied to their declarations, when they were resolved

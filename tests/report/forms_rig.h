@@ -35,7 +35,7 @@ struct FormsRig {
   // and the JSON forms from the same tables.
   void run() {
     const std::unique_ptr<ReportForm> page =
-        makeReportForm({scan.sink, scan.table, scan.options, facts, stamp});
+        makeReportForm({scan.sink, scan.table, scan.options, facts, stamp, site});
     page->begin();
     SourceReader reader(scan.input, *page, scan.control);
     EXPECT_EQ(page->scan({reader, scan.tokens, scan.control, scan.options}, nullptr),
@@ -68,6 +68,7 @@ struct FormsRig {
   WordLists words;
   ScanRig scan;
   ReportFacts facts;
+  const SiteLinks* site = nullptr;  // the page's links when it is one of a site's
   std::string html;
   std::string text;
   std::string json;

@@ -122,6 +122,25 @@ TEST(HtmlPage, NamesLinkToTheirEntriesOnlyWhenTheirListIsShown) {
   EXPECT_EQ(rig.html.find("href=\"#builtins\""), std::string::npos);
 }
 
+TEST(HtmlPage, InASiteNamesDeclaredElsewhereLeadThereAndEntriesLeadToTheIndex) {
+  SiteLinks site;
+  site.index = "../index.html";
+  site.declaration = [](std::string_view key) {
+    return key == "AREA" ? std::string("../geo/shapes.html#L7") : std::string();
+  };
+  FormsRig rig("program P;\nvar r: real;\nbegin r := Area(2) end.\n", RunOptions{});
+  rig.site = &site;
+  rig.run();
+  EXPECT_NE(rig.html.find("<nav><a href=\"../index.html\">Index</a> <a href=\"#program\">"),
+            std::string::npos);
+  EXPECT_NE(rig.html.find("<a class=\"v\" href=\"../geo/shapes.html#L7\">Area</a>"),
+            std::string::npos);
+  // A name declared nowhere else keeps the link to its own entry.
+  EXPECT_NE(rig.html.find("<a class=\"v\" href=\"#n-R\">r</a>"), std::string::npos);
+  EXPECT_NE(rig.html.find("<li id=\"n-R\"><a class=\"name v\" href=\"../index.html#n-R\">r</a>"),
+            std::string::npos);
+}
+
 TEST(HtmlPage, TokensAreStyledLineByLineAsTheScannerSawThem) {
   FormsRig rig("x := 'a\nb' + 12; { one\n\ntwo } (* y *)\n", RunOptions{});
   rig.run();
