@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "driver/file_run.h"
+#include "driver/site_run.h"
 #include "options/dialects.h"
 #include "options/output_formats.h"
 #include "report/cross_reference.h"
@@ -36,6 +37,7 @@ namespace {
 
 RunForm formOf(const UnixCommandLine& line) {
   if (!line.finds.empty()) return RunForm::Find;
+  if (line.index && line.format == OutputFormat::Html) return RunForm::SiteIndex;
   if (line.index)
     return line.format == OutputFormat::Json ? RunForm::JsonIndex : RunForm::TextIndex;
   return *line.streamForm;
@@ -149,13 +151,16 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   setting.workingDirectory = cwd;
   setting.outputDirectory =
       output == "-" ? cwd : std::filesystem::absolute(output, failure).parent_path();
+  std::size_t workers = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
+                                      : std::max(1u, std::thread::hardware_concurrency());
+  workers = std::max<std::size_t>(1, std::min({workers, sources.size(), MaxJobsAtOnce + 0ul}));
+  SitePageRun sitePages(sources, line.outputDirectory.value_or(""), options, words,
+                        setting.lineEnds, workers, tell);
+  setting.sitePages = &sitePages;
   const std::unique_ptr<WholeRunForm> made = makeWholeRunForm(setting);
 
   std::vector<Outcome> outcomes(sources.size());
   const DialectRow& row = dialectRow(options.dialect);
-  std::size_t workers = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
-                                      : std::max(1u, std::thread::hardware_concurrency());
-  workers = std::max<std::size_t>(1, std::min({workers, sources.size(), MaxJobsAtOnce + 0ul}));
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     SymbolTable table(TableSize{row.maxSymbols, row.maxReferences}, words.classifier());
@@ -205,6 +210,7 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   }
   ListingSink sink(*target, setting.lineEnds);
   made->write(sink);
+  if (sitePages.told()) status = failedStatus;
   if (!sink.finish()) {
     const FileError& error = sink.error();
     tell(error.path + ": cannot " + std::string(operationVerb(error.operation)) + ": " +

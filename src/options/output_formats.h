@@ -49,9 +49,9 @@ constexpr std::optional<OutputFormat> formatNamed(std::string_view name) {
 
 // The forms of a run that makes one output of all its files, one row each
 // in the order of RunForm: --find's lines, the stream of JSON documents, the
-// tags files of vi and of Emacs, and the index as text or JSON. The form
-// itself is made in report/.
-enum class RunForm { Find, JsonLines, Ctags, Etags, TextIndex, JsonIndex };
+// tags files of vi and of Emacs, and the index as text, as JSON or as a site
+// of pages. The form itself is made in report/.
+enum class RunForm { Find, JsonLines, Ctags, Etags, TextIndex, JsonIndex, SiteIndex };
 
 struct RunFormRow {
   RunForm form;
@@ -64,7 +64,7 @@ struct RunFormRow {
   bool query;
 };
 
-inline constexpr std::array<RunFormRow, 6> RunFormRows = {{
+inline constexpr std::array<RunFormRow, 7> RunFormRows = {{
     {RunForm::Find, "", "", "-", "-", true},
     {RunForm::JsonLines, "jsonl", "a JSON document a line, to standard output", "-", "index.jsonl",
      false},
@@ -72,6 +72,7 @@ inline constexpr std::array<RunFormRow, 6> RunFormRows = {{
     {RunForm::Etags, "etags", "TAGS", "TAGS", "TAGS", false},
     {RunForm::TextIndex, "", "", "index.lst", "index.lst", false},
     {RunForm::JsonIndex, "", "", "index.json", "index.json", false},
+    {RunForm::SiteIndex, "", "", "index.html", "index.html", false},
 }};
 
 constexpr bool runRowsFollowTheForms() {
@@ -82,7 +83,7 @@ constexpr bool runRowsFollowTheForms() {
       if (row.unixName == RunFormRows[i].unixName) return false;
     }
   }
-  return RunFormRows.back().form == RunForm::JsonIndex;
+  return RunFormRows.back().form == RunForm::SiteIndex;
 }
 static_assert(runRowsFollowTheForms(),
               "one row per run form, in order; a --format name has its help and is no per-file "

@@ -210,8 +210,13 @@ bool parseUnixCommandLine(int argc, const char* const* argv, UnixCommandLine& li
     error = "--find writes its lines on standard output, without --index, --format or an output";
     return false;
   }
-  if (line.index && (line.streamForm || line.format == OutputFormat::Html)) {
-    error = "--index is written as text or json";
+  if (line.index && line.streamForm) {
+    error = "--index is written as text, json or html";
+    return false;
+  }
+  // The page of the index is a site: its own page and one for every file.
+  if (line.index && line.format == OutputFormat::Html && !line.outputDirectory) {
+    error = "--index as html writes a site of pages: give its directory with --output-dir";
     return false;
   }
   if (line.output && line.files.size() > 1 && !line.wholeRun()) {

@@ -193,7 +193,8 @@ constexpr std::array Options = std::to_array<UnixOption>({
      [](Line& l, Value, Error&) { l.noIncludes = true; return true; }},
     {"index", 0, None, "", "", 0, 0,
      "one cross-reference of all the FILEs (index.lst,\n"
-     "or index.json with --format=json)",
+     "index.json with --format=json, or with --format=html\n"
+     "a site: index.html and a page per file in -O DIR)",
      [](Line& l, Value, Error&) { l.index = true; return true; }},
     {"find", 0, Text, "NAME", "", 0, 0,
      "print each occurrence of NAME (any letter case) as\n"

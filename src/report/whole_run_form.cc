@@ -5,6 +5,7 @@
 #include "report/find_form.h"
 #include "report/json_lines_form.h"
 #include "report/run_index.h"
+#include "report/site_index.h"
 #include "report/tags_form.h"
 #include "system/text_output.h"
 
@@ -20,13 +21,14 @@ struct WholeRunMakerRow {
 };
 
 // Beside the option layer's row of each run form, the function that makes it.
-constexpr std::array<WholeRunMakerRow, 6> WholeRunMakers = {{
+constexpr std::array<WholeRunMakerRow, 7> WholeRunMakers = {{
     {RunForm::Find, makeFindForm},
     {RunForm::JsonLines, makeJsonLinesForm},
     {RunForm::Ctags, makeCtagsForm},
     {RunForm::Etags, makeEtagsForm},
     {RunForm::TextIndex, makeTextIndexForm},
     {RunForm::JsonIndex, makeJsonIndexForm},
+    {RunForm::SiteIndex, makeSiteIndexForm},
 }};
 
 constexpr bool makersFollowTheRows() {

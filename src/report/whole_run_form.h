@@ -16,6 +16,7 @@
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/file_digest.h"
+#include "report/site_links.h"
 #include "scanner/directive_state.h"
 #include "system/listing_sink.h"
 #include "system/source_text.h"
@@ -33,6 +34,7 @@ struct WholeRunSetting {
   std::string generated{};                   // the moment the documents name
   std::filesystem::path workingDirectory{};  // of the run
   std::filesystem::path outputDirectory{};   // the one the output lands in
+  SitePages* sitePages = nullptr;            // the per-file run, for a site's pages
 };
 
 // A file's bytes for the forms that quote its lines, read when first asked
