@@ -301,9 +301,11 @@ void HtmlPage::writeNav(std::string& out, const std::vector<int>* lists) const {
   }
 }
 
-void HtmlPage::sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+void HtmlPage::sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                            bool endsLine) {
   endPiece();
+  if (line.file != 0) return;
+  const LineNumber lineNumber = line.number;
   piece_ = piece;
   havePiece_ = true;
   pieceEndsLine_ = endsLine;

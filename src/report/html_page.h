@@ -37,7 +37,7 @@ class HtmlPage final : public ReportForm {
   // A piece of a source line as the reader hands it over (a line comes in
   // several pieces only when it is longer than the reader's buffer); it must
   // stay readable until endPiece().
-  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+  void sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                    bool endsLine) override;
   // The piece is about to be replaced: what is left of it is written.
   void endPiece() override;

@@ -18,13 +18,13 @@ class ProgramListing final : public SourceListener {
   // columns, two blanks (one after a wider number), pieces of lineWidth - 8
   // characters. A piece never ends inside a well-formed UTF-8 character.
   void listSourceLine(std::string_view line, LineNumber lineNumber) {
-    sourcePiece(line, lineNumber, true, true);
+    listText(line, lineNumber, true, true);
   }
   // The same for a line that arrives in pieces: the first piece starts it,
   // the last ends it, and the cut into listing lines runs on across pieces.
-  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+  void sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                    bool endsLine) override {
-    listText(piece, lineNumber, startsLine, endsLine);
+    if (line.file == 0) listText(piece, line.number, startsLine, endsLine);
   }
   void endPiece() override {}
   bool failed() const override { return sink_.failed(); }

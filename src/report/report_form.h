@@ -63,7 +63,7 @@ class ReportForm : public SourceListener {
   virtual void finish(const RunReport& report) = 0;
 
   // A form that shows no program ignores the source.
-  void sourcePiece(std::string_view, LineNumber, bool, bool) override {}
+  void sourcePiece(std::string_view, const SourceLine&, bool, bool) override {}
   void endPiece() override {}
   bool failed() const final { return sink_.failed(); }
 

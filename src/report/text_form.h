@@ -15,9 +15,9 @@ class TextForm final : public ReportForm {
 
   // The program listing's heading when the program is listed.
   void begin() override;
-  void sourcePiece(std::string_view piece, LineNumber lineNumber, bool startsLine,
+  void sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                    bool endsLine) override {
-    listing_.sourcePiece(piece, lineNumber, startsLine, endsLine);
+    listing_.sourcePiece(piece, line, startsLine, endsLine);
   }
   void finish(const RunReport& report) override;
 

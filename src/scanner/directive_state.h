@@ -58,6 +58,9 @@ class DirectiveState {
 
   // Whether the code at this point is compiled.
   bool active() const { return branches_.empty() || branches_.back().active; }
+  // Whether code is left out by the innermost branch alone, so that a
+  // directive ending that branch is read where code is compiled.
+  bool leftOutByInnermost() const { return !active() && branches_.back().enclosingActive; }
   bool nestedComments() const { return nestedComments_; }
   const CompilerMode& mode() const { return *mode_; }
   const MacroTable& macros() const { return macros_; }

@@ -628,6 +628,7 @@ class Lexer {
     if (!directive_.empty()) {
       Directive read = state_.directive(directive_, commentLine_);
       forwardWarnings();
+      reader_.conditionals(state_.active(), state_.leftOutByInnermost());
       if (read.kind == DirectiveKind::Include && state_.active())
         include = std::move(read.argument);
     }

@@ -17,6 +17,28 @@ std::pair<std::uint64_t, std::uint64_t> identityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// Whether the line begins (after blanks) with a directive that ends a
+// conditional's branch: {$ELSE}, {$ELSEIF ...}, {$ENDIF}, {$IFEND}.
+bool beginsWithBranchEnd(std::string_view line) {
+  std::size_t at = line.find_first_not_of(" \t\f");
+  if (at == std::string_view::npos) return false;
+  if (line.substr(at, 2) == "{$") {
+    at += 2;
+  } else if (line.substr(at, 3) == "(*$") {
+    at += 3;
+  } else {
+    return false;
+  }
+  std::size_t end = at;
+  while (end < line.size() && end - at < 6 &&
+         ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) {
+    ++end;
+  }
+  std::string word(line.substr(at, end - at));
+  for (char& c : word) c = static_cast<char>(c >= 'a' ? c - ('a' - 'A') : c);
+  return word == "ELSE" || word == "ELSEIF" || word == "ENDIF" || word == "IFEND";
+}
+
 }  // namespace
 
 SourceReader::SourceReader(LineReader& input, SourceListener& listener, ScanControl& control)
@@ -82,6 +104,9 @@ void SourceReader::include(std::string_view name) {
   input_ = following_.inputs.back().get();
   file_ = following_.map->fileNumber(path);
   following_.path = std::move(path);
+  // The piece heard last stays where it is; the listener is done with it.
+  listener_.endPiece();
+  listener_.fileBegins(file_, following_.map->fileName(file_));
   following_.map->resume(position_ + 1, file_, 1);
   line_ = {};
   column_ = 0;
@@ -99,6 +124,7 @@ bool SourceReader::resumeIncluder() {
                          "include file not read whole: " + input_->error(), file_});
   }
   longestFile_ = std::max(longestFile_, lineNumber_);
+  const FileNumber ended = file_;
   const Suspended& back = following_.suspended.back();
   input_ = back.input;
   following_.path = back.path;
@@ -116,6 +142,7 @@ bool SourceReader::resumeIncluder() {
   // The rest of the interrupted line is a position of its own.
   ++position_;
   following_.map->resume(position_, file_, lineNumber_);
+  listener_.fileEnds(ended, file_, following_.map->fileName(file_));
   return true;
 }
 
@@ -181,11 +208,9 @@ int SourceReader::endOfInput() {
 
 bool SourceReader::readPiece() {
   const bool newLine = !lineGoesOn_;
-  const bool source = following_.suspended.empty();
   bool lineEnds = true;
   // The piece is replaced by the read: whoever keeps it must be done with it.
-  // An include file's pieces replace none of the source's.
-  if (source) listener_.endPiece();
+  listener_.endPiece();
   pieceStart_ = newLine ? 0 : pieceStart_ + line_.size();
   if (!input_->nextPiece(line_, lineEnds)) return false;
   column_ = 0;
@@ -197,12 +222,23 @@ bool SourceReader::readPiece() {
     separatorDelivered_ = true;
   }
   if (!line_.empty()) separatorDelivered_ = false;
-  if (!source) return true;
-  listener_.sourcePiece(line_, lineNumber_, newLine, lineEnds);
+  if (newLine) lineIsCompiled_ = lineCompiled();
+  listener_.sourcePiece(line_, {lineNumber_, file_, lineIsCompiled_}, newLine, lineEnds);
   // A listing that can no longer be written ends the input: the run stops.
   if (listener_.failed()) return false;
-  if (newLine) control_.lineBegins(lineNumber_);
+  if (newLine && following_.suspended.empty()) control_.lineBegins(lineNumber_);
   return true;
+}
+
+bool SourceReader::lineCompiled() {
+  if (compiled_ || (endable_ && beginsWithBranchEnd(line_))) return true;
+  if (!inactive_.empty() && inactive_.back().file == file_ &&
+      inactive_.back().last + 1 == lineNumber_) {
+    inactive_.back().last = lineNumber_;
+  } else {
+    inactive_.push_back({file_, lineNumber_, lineNumber_});
+  }
+  return false;
 }
 
 }  // namespace kelda

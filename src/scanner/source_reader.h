@@ -26,6 +26,13 @@ namespace kelda {
 
 constexpr int LineSeparator = 13;
 
+// A run of lines of one file that the compiler does not compile.
+struct InactiveLines {
+  FileNumber file = 0;
+  LineNumber first = 0;
+  LineNumber last = 0;
+};
+
 class SourceReader {
  public:
   // The listener is watched so that a failed listing write stops the reading.
@@ -41,8 +48,20 @@ class SourceReader {
   // After an include directive on the current line, with nothing delivered
   // past it: the named file's lines come next, then the rest of this line. A
   // file not found, one that includes itself or one nested too deep is a
-  // warning instead. Only the source's own lines go to the listener.
+  // warning instead. The listener hears the file begin, its lines, and its
+  // end.
   void include(std::string_view name);
+  // What the conditionals make of the code from here on: whether it is
+  // compiled, and whether a branch-ending directive ({$ELSE}, {$ENDIF}, ...)
+  // now would end the branch left out. The lines begun from here on are told
+  // compiled or not by it. Without it every line is compiled.
+  void conditionals(bool compiled, bool endable) {
+    compiled_ = compiled;
+    endable_ = endable;
+  }
+  // The lines the conditionals left out, in runs of consecutive lines of a
+  // file in the order read; empty when every line was compiled.
+  const std::vector<InactiveLines>& inactiveLines() const { return inactive_; }
   // The warnings of the scan in the order they were given: what include()
   // could not follow, each at its directive, then those the lexer adds.
   const std::vector<DirectiveWarning>& warnings() const { return warnings_; }
@@ -123,6 +142,9 @@ class SourceReader {
   // At the end of an include file: back to the file that included it, where
   // it stopped. False when the source itself ended.
   bool resumeIncluder();
+  // Whether the line begun is compiled, as conditionals() said; a line the
+  // compiler does not compile joins the inactive runs.
+  bool lineCompiled();
 
   // A file that include() interrupted, to go on with afterwards.
   struct Suspended {
@@ -156,6 +178,10 @@ class SourceReader {
   FileNumber file_ = 0;
   Following following_;
   std::vector<DirectiveWarning> warnings_;
+  std::vector<InactiveLines> inactive_;
+  bool compiled_ = true;
+  bool endable_ = false;
+  bool lineIsCompiled_ = true;  // of the line being read
   bool haveLine_ = false;
   bool separatorDelivered_ = true;
   bool ended_ = false;

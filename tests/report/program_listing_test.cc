@@ -120,9 +120,9 @@ TEST(ProgramListing, ACharacterSplitBetweenPiecesOfALineIsKeptWhole) {
       PageState pages(sink, options, "PROG.PAS", StartStamp{"01-02-2024", "10:30"});
       ProgramListing listing(sink, pages, options);
       const std::string_view text(line);
-      listing.sourcePiece(text.substr(0, first), 1, true, false);
-      listing.sourcePiece(text.substr(first, second - first), 1, false, false);
-      listing.sourcePiece(text.substr(second), 1, false, true);
+      listing.sourcePiece(text.substr(0, first), SourceLine{1}, true, false);
+      listing.sourcePiece(text.substr(first, second - first), SourceLine{1}, false, false);
+      listing.sourcePiece(text.substr(second), SourceLine{1}, false, true);
       sink.finish();
       EXPECT_EQ(output.bytes, whole) << "pieces end at " << first << " and " << second;
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "scanner/fpc_lexer.h"
 #include "scanner/scan_rig.h"
 
 namespace kelda {
@@ -92,6 +94,95 @@ TEST(SourceReader, ShowsNoProgressWhereTheConsoleHasNone) {
   drain(reader);
   for (int row = 1; row <= Console::Rows; ++row) EXPECT_EQ(console.rowText(row), "") << row;
   EXPECT_EQ(reader.lineNumber(), 2);
+}
+
+// Tells each line as "file:line" with "-" when it is not compiled, and the
+// include files' beginnings and ends.
+class LineRecorder final : public SourceListener {
+ public:
+  void sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine, bool) override {
+    if (!startsLine) return;
+    heard.push_back(std::to_string(line.file) + ":" + std::to_string(line.number) +
+                    (line.compiled ? " " : "-") + std::string(piece));
+  }
+  void endPiece() override {}
+  void fileBegins(FileNumber file, std::string_view name) override {
+    heard.push_back("begins " + std::to_string(file) + " " + std::string(name));
+  }
+  void fileEnds(FileNumber file, FileNumber resumed, std::string_view name) override {
+    heard.push_back("ends " + std::to_string(file) + ", back in " + std::to_string(resumed) + " " +
+                    std::string(name));
+  }
+  bool failed() const override { return false; }
+  std::vector<std::string> heard;
+};
+
+// The FPC scan of PROG.PAS with include files followed, as the listener hears it.
+std::vector<std::string> heardOf(SourceReader& reader, LineRecorder& recorder, SourceMap& map) {
+  IncludeFinder finder;
+  reader.followIncludes(finder, map, "PROG.PAS");
+  test::TokenRecorder tokens;
+  scanFpcTokens(reader, tokens);
+  return recorder.heard;
+}
+
+TEST(SourceReader, TellsTheListenerEachLinesFileAndWhetherItIsCompiled) {
+  test::TempDir dir;
+  dir.write("a.inc", "{$IFDEF NEVER}\nleft out\n{$ELSE} x\nkept\n{$ENDIF}\n");
+  dir.write("b.inc", "{$I a.inc}\n");
+  LineReader input(test::openSource(dir,
+                                    "program p;\n"
+                                    "{$I b.inc} begin\n"
+                                    "{$IF defined(FPC)}\n"
+                                    "kept\n"
+                                    "{$ELSEIF defined(UNIX)}\n"
+                                    "  {$IFDEF FPC}\n"
+                                    "  x\n"
+                                    "  {$ENDIF}\n"
+                                    "{$ELSE}\n"
+                                    "  y\n"
+                                    "{$ENDIF}\n"
+                                    "end.\n"));
+  LineRecorder recorder;
+  QuietConsole console;
+  ConsoleScanControl control(console);
+  SourceReader reader(input, recorder, control);
+  SourceMap map("PROG.PAS");
+  EXPECT_EQ(heardOf(reader, recorder, map),
+            (std::vector<std::string>{
+                "0:1 program p;",
+                "0:2 {$I b.inc} begin",
+                "begins 1 b.inc",
+                "1:1 {$I a.inc}",
+                "begins 2 a.inc",
+                "2:1 {$IFDEF NEVER}",
+                "2:2-left out",
+                "2:3 {$ELSE} x",
+                "2:4 kept",
+                "2:5 {$ENDIF}",
+                "ends 2, back in 1 b.inc",
+                "ends 1, back in 0 PROG.PAS",
+                "0:3 {$IF defined(FPC)}",
+                "0:4 kept",
+                "0:5 {$ELSEIF defined(UNIX)}",
+                "0:6-  {$IFDEF FPC}",
+                // A nested branch's end is no end of the branch left out.
+                "0:7-  x",
+                "0:8-  {$ENDIF}",
+                // Read where code is compiled, though it compiles nothing.
+                "0:9 {$ELSE}",
+                "0:10-  y",
+                "0:11 {$ENDIF}",
+                "0:12 end.",
+            }));
+  ASSERT_EQ(reader.inactiveLines().size(), 3u);
+  const auto run = [](const InactiveLines& lines) {
+    return std::to_string(lines.file) + ":" + std::to_string(lines.first) + "-" +
+           std::to_string(lines.last);
+  };
+  EXPECT_EQ(run(reader.inactiveLines()[0]), "2:2-2");
+  EXPECT_EQ(run(reader.inactiveLines()[1]), "0:6-8");
+  EXPECT_EQ(run(reader.inactiveLines()[2]), "0:10-10");
 }
 
 }  // namespace
