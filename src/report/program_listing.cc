@@ -64,12 +64,57 @@ void ProgramListing::beginListingLine(bool first, LineNumber lineNumber) {
   if (first) sink_.writeNumberField(lineNumber, NumberWidth);
   // A number too wide for its field must not push the text onto a line of
   // its own that the page accounting never counted, nor run into the text.
-  if (sink_.currentColumn() <= NumberWidth + 1) {
+  if (!compiled_) {
+    if (sink_.currentColumn() < NumberWidth + 1) sink_.advanceToColumn(NumberWidth + 1);
+    sink_.writeText("-");
+  }
+  if (sink_.currentColumn() <= NumberWidth + 2) {
     sink_.advanceToColumn(TextColumn);
   } else {
     sink_.writeText(" ");
   }
   filled_ = 0;
+}
+
+void ProgramListing::breakLine() {
+  if (!lineOpen_) return;
+  if (heldSize_ > 0) {
+    writeRun(std::string_view(held_, heldSize_), 0);
+    heldSize_ = 0;
+  }
+  sink_.endLine();
+  lineOpen_ = false;
+  broken_ = true;
+}
+
+void ProgramListing::writeHeading(std::string_view text) {
+  const bool compiled = compiled_;
+  compiled_ = true;
+  beginListingLine(false, 0);
+  writeRun(text, 0);
+  sink_.endLine();
+  compiled_ = compiled;
+}
+
+void ProgramListing::fileBegins(FileNumber, std::string_view name) {
+  if (!options_.listSource) return;
+  breakLine();
+  fileName_.assign(name);
+  brokenLines_.push_back(broken_);
+  broken_ = false;
+  writeHeading("---- " + fileName_);
+}
+
+void ProgramListing::fileEnds(FileNumber, FileNumber, std::string_view resumedName) {
+  if (!options_.listSource) return;
+  breakLine();
+  writeHeading("---- end of " + fileName_ + ", back in " + std::string(resumedName));
+  // An include file that ends names the one it ended for its own includer.
+  fileName_.assign(resumedName);
+  if (!brokenLines_.empty()) {
+    broken_ = brokenLines_.back();
+    brokenLines_.pop_back();
+  }
 }
 
 void ProgramListing::writeRun(std::string_view run, LineNumber lineNumber) {
@@ -102,8 +147,14 @@ void ProgramListing::listText(std::string_view piece, LineNumber lineNumber, boo
   if (!options_.listSource) return;
   if (startsLine) {
     heldSize_ = 0;
+    broken_ = false;
     beginListingLine(true, lineNumber);
+  } else if (broken_) {
+    // The rest of a line an include file interrupted, without its number.
+    broken_ = false;
+    beginListingLine(false, lineNumber);
   }
+  lineOpen_ = true;
   if (heldSize_ > 0) {
     // The sequence the last piece left unfinished, completed from this one.
     char joined[4];
@@ -131,7 +182,10 @@ void ProgramListing::listText(std::string_view piece, LineNumber lineNumber, boo
     piece = piece.substr(0, keep);
   }
   writeRun(piece, lineNumber);
-  if (endsLine) sink_.endLine();
+  if (endsLine) {
+    sink_.endLine();
+    lineOpen_ = false;
+  }
 }
 
 }  // namespace kelda

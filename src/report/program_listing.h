@@ -1,7 +1,13 @@
 #pragma once
-// The numbered program listing written while the source is read.
+// The numbered program listing written while the source is read: each file
+// with its own numbering, an include file's lines after the line of its
+// directive under a heading that names it, and a heading again where the
+// including file goes on. A line the conditionals leave out is marked with
+// a "-" before its text.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/run_options.h"
 #include "report/page_layout.h"
@@ -24,9 +30,14 @@ class ProgramListing final : public SourceListener {
   // the last ends it, and the cut into listing lines runs on across pieces.
   void sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                    bool endsLine) override {
-    if (line.file == 0) listText(piece, line.number, startsLine, endsLine);
+    compiled_ = line.compiled;
+    listText(piece, line.number, startsLine, endsLine);
   }
   void endPiece() override {}
+  // "---- NAME" as the include file begins, "---- end of NAME, back in
+  // INCLUDER" as it ends.
+  void fileBegins(FileNumber file, std::string_view name) override;
+  void fileEnds(FileNumber file, FileNumber resumed, std::string_view resumedName) override;
   bool failed() const override { return sink_.failed(); }
 
  private:
@@ -38,7 +49,15 @@ class ProgramListing final : public SourceListener {
   // next piece completes.
   char held_[3] = {};
   std::size_t heldSize_ = 0;
+  bool compiled_ = true;           // the line being listed is compiled
+  bool lineOpen_ = false;          // a source line is begun and not yet ended
+  bool broken_ = false;            // a heading came inside the open source line
+  std::string fileName_;           // of the include file being listed
+  std::vector<bool> brokenLines_;  // broken_ of each file an include interrupts
 
+  // Ends the listing line of a source line an include file interrupts.
+  void breakLine();
+  void writeHeading(std::string_view text);
   void listText(std::string_view piece, LineNumber lineNumber, bool startsLine, bool endsLine);
   void beginListingLine(bool first, LineNumber lineNumber);
   // Writes bytes of the line, cut into listing lines.

@@ -19,6 +19,12 @@ class TextForm final : public ReportForm {
                    bool endsLine) override {
     listing_.sourcePiece(piece, line, startsLine, endsLine);
   }
+  void fileBegins(FileNumber file, std::string_view name) override {
+    listing_.fileBegins(file, name);
+  }
+  void fileEnds(FileNumber file, FileNumber resumed, std::string_view resumedName) override {
+    listing_.fileEnds(file, resumed, resumedName);
+  }
   void finish(const RunReport& report) override;
 
  private:

@@ -89,6 +89,53 @@ TEST(IncludeFiles, EachOccurrenceKeepsItsFileAndLineAndWhatIsNotFollowedIsAWarni
       << text.output;
 }
 
+TEST(IncludeFiles, TheListingShowsEachFileWhereItIsReadWithItsOwnNumbers) {
+  ScratchDir dir;
+  writeProject(dir);
+  const ProcessResult run = runKelda(dir, {"-q", "-l", "-I", "inc", "-o", "-", "src/main.pas"});
+  ASSERT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_NE(run.output.find("    3  {$I part} Alpha := 1; {$INCLUDE 'two words.inc'}\n"
+                            "       ---- inc/PART.INC\n"
+                            "    1  { part }\n"
+                            "    2  Beta := Alpha;\n"
+                            "    3  {$I deeper.inc}\n"
+                            "       ---- inc/deeper.inc\n"
+                            "    1  Gamma := Beta;\n"
+                            "       ---- end of inc/deeper.inc, back in inc/PART.INC\n"
+                            "    4  Beta := 0;\n"
+                            "       ---- end of inc/PART.INC, back in src/main.pas\n"
+                            "       ---- src/two words.inc\n"
+                            "    1  Delta := Alpha;\n"
+                            "       ---- end of src/two words.inc, back in src/main.pas\n"
+                            "    4  {$IFDEF NEVER}{$I missing.inc}{$ENDIF}\n"),
+            std::string::npos)
+      << run.output;
+  // The file read alone is listed as it is.
+  const ProcessResult alone =
+      runKelda(dir, {"-q", "-l", "--no-includes", "-o", "-", "src/main.pas"});
+  EXPECT_NE(alone.output.find("    3  {$I part} Alpha := 1; {$INCLUDE 'two words.inc'}\n"
+                              "    4  {$IFDEF NEVER}"),
+            std::string::npos)
+      << alone.output;
+}
+
+TEST(IncludeFiles, LinesLeftOutAreListedWithTheirMark) {
+  ScratchDir dir;
+  dir.write("cond.pas",
+            "program Cond;\n{$IFDEF NEVER}\nGone := 1;\n{$I never.inc}\n{$ELSE}\nKept := 1;\n"
+            "{$ENDIF}\nbegin end.\n");
+  const ProcessResult run = runKelda(dir, {"-q", "-l", "-o", "-", "cond.pas"});
+  ASSERT_EQ(run.exitStatus, 0) << run.describe();
+  EXPECT_NE(run.output.find("    2  {$IFDEF NEVER}\n"
+                            "    3- Gone := 1;\n"
+                            "    4- {$I never.inc}\n"
+                            "    5  {$ELSE}\n"
+                            "    6  Kept := 1;\n"
+                            "    7  {$ENDIF}\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST(IncludeFiles, NoIncludesOrAnotherDialectReadsTheSourceAlone) {
   ScratchDir dir;
   writeProject(dir);

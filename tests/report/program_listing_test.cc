@@ -129,6 +129,35 @@ TEST(ProgramListing, ACharacterSplitBetweenPiecesOfALineIsKeptWhole) {
   }
 }
 
+TEST(ProgramListing, AnIncludeFileInsideALineBreaksItAndItsRestGoesOnUnnumbered) {
+  RunOptions options;
+  options.listSource = true;
+  options.lineWidth = 30;
+  test::StringOutput output;
+  ListingSink sink(output);
+  PageState pages(sink, options, "PROG.PAS", StartStamp{"01-02-2024", "10:30"});
+  ProgramListing listing(sink, pages, options);
+  listing.sourcePiece("{$I a.inc} x", SourceLine{7}, true, false);
+  listing.fileBegins(1, "a_long_directory/a.inc");
+  listing.sourcePiece("left out", SourceLine{1, 1, false}, true, true);
+  listing.sourcePiece(std::string(30, 'b'), SourceLine{123456, 1, false}, true, true);
+  listing.fileEnds(1, 0, "PROG.PAS");
+  listing.sourcePiece(" := 1;", SourceLine{7}, false, true);
+  sink.finish();
+  EXPECT_EQ(output.bytes,
+            "    7  {$I a.inc} x\r\n"
+            // A heading wider than the line goes on as the text of a line does.
+            "       ---- a_long_directory/\r\n"
+            "       a.inc\r\n"
+            "    1- left out\r\n"
+            "%123456- bbbbbbbbbbbbbbbbbbbbbb\r\n"
+            "     - bbbbbbbb\r\n"
+            "       ---- end of a_long_dir\r\n"
+            "       ectory/a.inc, back in \r\n"
+            "       PROG.PAS\r\n"
+            "        := 1;\r\n");
+}
+
 TEST(ProgramListing, APageBreakComesBeforeTheLineNumber) {
   RunOptions options;
   options.listSource = true;
