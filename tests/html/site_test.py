@@ -24,7 +24,8 @@ from page_test import SKIP, in_view, start_browser, viewport  # noqa: E402
 def make_site(kelda, tree, site, cwd):
     os.makedirs(site, exist_ok=True)
     env = dict(os.environ, SOURCE_DATE_EPOCH="1703419200")
-    subprocess.run([kelda, "--index", "--format=html", "-d", "fpc", "-q", "-j", "3", "-O", site,
+    subprocess.run([kelda, "--index", "--format=html", "-d", "fpc", "-q", "--no-warnings", "-j", "3",
+                    "-O", site,
                     tree], env=env, cwd=cwd, check=True)
 
 
@@ -160,18 +161,25 @@ def measure(driver, index):
         "const n = performance.getEntriesByType('navigation')[0]; return n.loadEventEnd;")
     names = driver.execute_script("return window.KELDA_NAMES.keys.length")
     box = driver.find_element(By.ID, "q")
-    # One search as typing makes it: the time from the input to the list laid out.
+    # A name typed letter by letter, as a user would: each letter's search,
+    # from the input to the list laid out. The text is the start of the
+    # middle name's key, so that it is there on any tree.
     took = driver.execute_script(
-        "const q = arguments[0], keys = window.KELDA_NAMES.keys;"
-        "q.value = keys[keys.length >> 1].slice(0, 4).toLowerCase();"
-        "const t = performance.now(); q.dispatchEvent(new Event('input'));"
-        "document.getElementById('found').getBoundingClientRect();"
-        "return performance.now() - t;", box)
+        "const q = arguments[0], keys = window.KELDA_NAMES.keys, times = [];"
+        "const text = keys[keys.length >> 1].slice(0, 8).toLowerCase();"
+        "for (let n = 1; n <= text.length; ++n) {"
+        "  q.value = text.slice(0, n); const t = performance.now();"
+        "  q.dispatchEvent(new Event('input'));"
+        "  document.getElementById('found').getBoundingClientRect();"
+        "  times.push(performance.now() - t); }"
+        "return times;", box)
     found = len(driver.find_elements(By.CSS_SELECTOR, "#found li"))
     if names < 1 or found < 1:
         failures.append(f"the large index finds nothing: {names} names, {found} found")
-    print(f"site figures: {names} names; the index opens in {opened:.0f} ms;"
-          f" one search answers in {took:.1f} ms ({found} names shown)")
+    typed = driver.execute_script("return arguments[0].value", box)
+    print(f"site figures: {names} names; the index opens in {opened:.0f} ms; typing"
+          f" '{typed}', each letter's search answers in {min(took):.1f} to {max(took):.1f} ms"
+          f" ({found} names shown at the end)")
     return failures
 
 
