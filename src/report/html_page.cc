@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_set>
 
 #include "report/resolved_lists.h"
@@ -654,7 +655,9 @@ class HtmlPage::ResolvedPage {
     const int index = o->entity;
     const auto slot = static_cast<std::size_t>(index);
     const bool declaration = declares(name);
-    const bool linked = declaration ? listed_[slot] : declarationShown_[slot] || listed_[slot];
+    const std::string_view away = declaration ? std::string_view() : elsewhere(index);
+    const bool linked =
+        !away.empty() || (declaration ? listed_[slot] : declarationShown_[slot] || listed_[slot]);
     out += linked ? "<a class=\"" : "<span class=\"";
     out += colourOf(entity(index).kind);
     out += '"';
@@ -663,7 +666,11 @@ class HtmlPage::ResolvedPage {
       appendNumber(out, index);
       out += '"';
     }
-    if (linked) {
+    if (!away.empty()) {
+      out += " href=\"";
+      out += away;
+      out += '"';
+    } else if (linked) {
       out += declaration || !declarationShown_[slot] ? " href=\"#e-" : " href=\"#d-";
       appendNumber(out, index);
       out += '"';
@@ -702,6 +709,20 @@ class HtmlPage::ResolvedPage {
   }
   static std::string_view colourOf(resolve::EntityKind kind) {
     return resolve::isRoutine(kind) ? "r" : "v";
+  }
+
+  // In a site: the address of the declaration in another file's page.
+  std::string_view elsewhere(int index) {
+    const SiteLinks* site = page_.site_;
+    const resolve::Entity& declared = entity(index);
+    if (site == nullptr || !site->line || declared.source < 0) return {};
+    const auto slot = static_cast<std::size_t>(index);
+    if (elsewhere_.empty()) elsewhere_.resize(resolution_.entities.size());
+    if (!elsewhere_[slot]) {
+      elsewhere_[slot] =
+          site->line(resolution_.sources[static_cast<std::size_t>(declared.source)], declared.line);
+    }
+    return *elsewhere_[slot];
   }
 
   const std::string& title(int index) {
@@ -775,9 +796,10 @@ class HtmlPage::ResolvedPage {
   const HtmlPage& page_;
   const resolve::Resolution& resolution_;
   std::vector<ResolvedList> lists_;
-  std::vector<bool> listed_;            // the entity has an entry on the page
-  std::vector<bool> declarationShown_;  // its declaration is a name of the program
-  std::vector<std::string> titles_;     // each entity's hover text, once asked
+  std::vector<bool> listed_;                           // the entity has an entry on the page
+  std::vector<bool> declarationShown_;                 // its declaration is a name of the program
+  std::vector<std::string> titles_;                    // each entity's hover text, once asked
+  std::vector<std::optional<std::string>> elsewhere_;  // each one's address in a site, once asked
   std::vector<const resolve::Occurrence*> byPlace_;
   std::vector<resolve::Occurrence> declarations_;  // where each shown declaration lies
   std::unordered_set<std::string> anchors_;        // the entries of names by spelling

@@ -101,6 +101,14 @@ void appendNumber(std::string& out, std::size_t number) {
   out += std::to_string(number);
 }
 
+// One spelling for every path of a file: through its links, and what is
+// not there lexically.
+std::string canonicalPath(std::string_view path) {
+  std::error_code failure;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+  return std::filesystem::weakly_canonical(absolute, failure).lexically_normal().string();
+}
+
 // "../" once per directory of the page's path.
 std::string upFrom(std::string_view pagePath) {
   std::string up;
@@ -253,6 +261,7 @@ SiteIndex::SiteIndex(std::vector<FileDigest> files, std::vector<std::string> sho
     : files_(std::move(files)), shown_(std::move(shown)), pages_(std::move(pages)) {
   std::unordered_map<std::string, std::size_t> byKey;
   for (std::size_t file = 0; file < files_.size(); ++file) {
+    byPath_.emplace(canonicalPath(files_[file].path), file);
     for (const DigestName& name : files_[file].names) {
       if (name.routine != RoutineWord::None) {
         declared_[name.key].push_back({file, name.first.line});
@@ -289,6 +298,11 @@ SiteLinks SiteIndex::linksOf(std::size_t file) const {
     }
     const Declared& first = found->second.front();
     return up + siteAddress(pages_[first.file]) + "#L" + std::to_string(first.line);
+  };
+  links.line = [this, file, up](std::string_view path, LineNumber line) {
+    const auto found = byPath_.find(canonicalPath(path));
+    if (found == byPath_.end() || found->second == file) return std::string();
+    return up + siteAddress(pages_[found->second]) + "#L" + std::to_string(line);
   };
   return links;
 }

@@ -41,7 +41,8 @@ class SiteIndex {
   std::size_t fileCount() const { return files_.size(); }
   // The links of the page of files[file] to the index and to the
   // declarations in the other pages: a routine's name leads to where the
-  // first file that declares it does so, unless its own file declares it.
+  // first file that declares it does so, unless its own file declares it;
+  // a line of another file of the run to that line of its page.
   SiteLinks linksOf(std::size_t file) const;
 
   void writeIndexPage(ListingSink& sink, const ReportFacts& facts) const;
@@ -65,6 +66,8 @@ class SiteIndex {
   std::vector<std::string> shown_;
   std::vector<std::string> pages_;
   std::vector<Name> names_;  // by anchor
+  // By the canonical form of its path: each file's index.
+  std::unordered_map<std::string, std::size_t> byPath_;
   // By key: each file that declares a routine of that name, in file order.
   std::unordered_map<std::string, std::vector<Declared>> declared_;
 };

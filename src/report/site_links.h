@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "symbols/line_number.h"
+
 namespace kelda {
 
 // Every address is already written as a URL: its path's bytes outside the
@@ -17,6 +19,9 @@ struct SiteLinks {
   // The address of the declaration of the name with this key (capitalised,
   // without padding) in another page of the site; empty when it has none.
   std::function<std::string(std::string_view key)> declaration;
+  // The address of a line of another source of the run in its page, by the
+  // source's path as the resolver names it; empty when it has no page.
+  std::function<std::string(std::string_view path, LineNumber line)> line;
 };
 
 // One file's page to be written, with its links.

@@ -81,6 +81,16 @@ TEST(SiteIndex, ARoutineLeadsToTheFirstFileThatDeclaresItUnlessItsOwnDoes) {
   EXPECT_EQ(site.linksOf(2).declaration("AREA"), "");
 }
 
+TEST(SiteIndex, ALineOfAnotherSourceLeadsToItsPageHoweverThePathIsSpelled) {
+  const SiteIndex site = threeFiles();
+  const SiteLinks program = site.linksOf(0);
+  EXPECT_EQ(program.line("my lib/shapes.pp", 4), "../my%20lib/shapes.html#L4");
+  EXPECT_EQ(program.line("./geo/../my lib//shapes.pp", 8), "../my%20lib/shapes.html#L8");
+  // Its own lines are on its own page; a source outside the run has none.
+  EXPECT_EQ(program.line("app/main.pas", 3), "");
+  EXPECT_EQ(program.line("rtl/system.pp", 3), "");
+}
+
 TEST(SiteIndex, TheNamesScriptHoldsTheShownListsInAnchorOrder) {
   const std::string names = written([](ListingSink& sink) { threeFiles().writeNames(sink); });
   EXPECT_NE(names.find("files:[[\"app/main.pas\",\"app/main.html\"],\n"
