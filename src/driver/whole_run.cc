@@ -151,9 +151,11 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   setting.workingDirectory = cwd;
   setting.outputDirectory =
       output == "-" ? cwd : std::filesystem::absolute(output, failure).parent_path();
-  std::size_t workers = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
+  std::size_t threads = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
                                       : std::max(1u, std::thread::hardware_concurrency());
-  workers = std::max<std::size_t>(1, std::min({workers, sources.size(), MaxJobsAtOnce + 0ul}));
+  threads = std::min<std::size_t>(threads, MaxJobsAtOnce);
+  setting.threads = threads;
+  const std::size_t workers = std::max<std::size_t>(1, std::min(threads, sources.size()));
   SitePageRun sitePages(sources, line.outputDirectory.value_or(""), options, words,
                         setting.lineEnds, workers, tell);
   setting.sitePages = &sitePages;
@@ -175,9 +177,9 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   if (workers == 1) {
     work();
   } else {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
-    for (std::thread& thread : threads) thread.join();
+    std::vector<std::thread> running;
+    for (std::size_t i = 0; i < workers; ++i) running.emplace_back(work);
+    for (std::thread& thread : running) thread.join();
   }
 
   int status = 0;

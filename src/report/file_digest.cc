@@ -100,8 +100,10 @@ FileDigest SiteTap::digest(const SymbolTable& table, std::string path, LineNumbe
       if (entry.routineFlag != 0) name.routine = routine_[index];
       place[index] = static_cast<std::int32_t>(digest.names.size());
     }
-    const std::span<const LineNumber> lines = table.lines(entry);
-    name.lines.assign(lines.begin(), lines.end());
+    if (lines_) {
+      const std::span<const LineNumber> lines = table.lines(entry);
+      name.lines.assign(lines.begin(), lines.end());
+    }
     digest.names.push_back(std::move(name));
   }
   if (everySite_) {

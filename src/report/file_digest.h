@@ -32,7 +32,7 @@ struct DigestName {
   SymbolClass list = VariableClass;
   RoutineWord routine = RoutineWord::None;
   NameSite first;                 // its first occurrence
-  std::vector<LineNumber> lines;  // ascending, each once
+  std::vector<LineNumber> lines;  // ascending, each once (unless the tap leaves them out)
   std::vector<NameSite> sites;    // every occurrence in file order (only when kept)
 };
 
@@ -49,7 +49,8 @@ struct FileDigest {
 class SiteTap {
  public:
   static constexpr bool wanted = true;
-  explicit SiteTap(bool everySite) : everySite_(everySite) {}
+  // A tags file needs no name's lines: `lines` false leaves them out.
+  explicit SiteTap(bool everySite, bool lines = true) : everySite_(everySite), lines_(lines) {}
   // Keeps every site of these names only (capitalised keys), not of all.
   void keepSitesOf(std::vector<std::string> keys) { keys_ = std::move(keys); }
 
@@ -69,6 +70,7 @@ class SiteTap {
     NameSite site;
   };
   bool everySite_;
+  bool lines_;
   std::vector<std::string> keys_;     // when not empty: the names whose sites are kept
   std::vector<bool> keep_;            // by slot: whether its sites are kept
   std::vector<Recorded> recorded_;    // every site, when kept

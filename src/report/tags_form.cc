@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
+#include <thread>
 
 #include "system/ascii_text.h"
 
@@ -99,30 +99,32 @@ const SourceText* fileRows(const WholeRunSetting& setting, const ScannedFile& fi
 
 class CtagsForm final : public WholeRunForm {
  public:
-  explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), rows_(setting.files) {}
+  explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), files_(setting.files) {}
+
+  SiteTap newTap() const override { return SiteTap(false, false); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
+    std::vector<TagRow> rows;
     std::string error;
-    (void)fileRows(setting_, file, rows_[index], error);
+    if (fileRows(setting_, file, rows, error) != nullptr)
+      files_[index] = CtagsLines(std::move(rows));
     return error;
   }
 
   void write(ListingSink& sink) override {
-    std::vector<TagRow> rows;
-    for (std::vector<TagRow>& file : rows_) {
-      std::move(file.begin(), file.end(), std::back_inserter(rows));
-    }
-    writeCtags(sink, rows, KELDA_VERSION);
+    writeCtags(sink, files_, KELDA_VERSION, setting_.threads);
   }
 
  private:
   const WholeRunSetting setting_;
-  std::vector<std::vector<TagRow>> rows_;
+  std::vector<CtagsLines> files_;
 };
 
 class EtagsForm final : public WholeRunForm {
  public:
   explicit EtagsForm(const WholeRunSetting& setting) : setting_(setting), texts_(setting.files) {}
+
+  SiteTap newTap() const override { return SiteTap(false, false); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
     std::vector<TagRow> rows;
@@ -166,8 +168,94 @@ std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
   return rows;
 }
 
-void writeCtags(ListingSink& sink, std::vector<TagRow>& rows, std::string_view version) {
+CtagsLines::CtagsLines(std::vector<TagRow> rows) {
   std::sort(rows.begin(), rows.end(), foldedLess);
+  entries_.reserve(rows.size());
+  for (const TagRow& row : rows) {
+    Entry entry;
+    entry.at = static_cast<std::uint32_t>(text_.size());
+    entry.key = static_cast<std::uint32_t>(keys_.size());
+    entry.nameSize = static_cast<std::uint32_t>(row.name.size());
+    entry.pathSize = static_cast<std::uint32_t>(row.path.size());
+    entry.line = row.line;
+    for (std::size_t i = 0; i < row.name.size(); ++i) {
+      const char capital = asciiCapital(row.name[i]);
+      keys_ += capital;
+      if (i < 8) entry.prefix |= std::uint64_t{static_cast<unsigned char>(capital)} << (56 - 8 * i);
+    }
+    text_ += row.name;
+    text_ += '\t';
+    text_ += row.path;
+    text_ += "\t/^";
+    for (const char c : row.text) {
+      if (c == '\\' || c == '/') text_ += '\\';
+      text_ += c;
+    }
+    text_ += "$/;\"\tkind:";
+    text_ += row.kind;
+    text_ += "\tline:";
+    text_ += std::to_string(row.line);
+    if (!row.scope.empty()) {
+      text_ += '\t';
+      appendFieldValue(text_, row.scope);
+    }
+    if (!row.signature.empty()) {
+      text_ += "\tsignature:";
+      appendFieldValue(text_, row.signature);
+    }
+    text_ += '\n';
+    entry.size = static_cast<std::uint32_t>(text_.size() - entry.at);
+    entries_.push_back(entry);
+  }
+}
+
+// As foldedLess orders the rows: capitals compared as unsigned bytes, a
+// prefix first.
+bool CtagsLines::before(std::size_t tag, const CtagsLines& other, std::size_t otherTag) const {
+  const Entry& a = entries_[tag];
+  const Entry& b = other.entries_[otherTag];
+  // Keys that differ in their first eight bytes are told apart by those; a
+  // shorter one has zeros there, as it sorts before.
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  if (const int order = key(a).compare(other.key(b)); order != 0) return order < 0;
+  if (const int order = name(a).compare(other.name(b)); order != 0) return order < 0;
+  if (const int order = path(a).compare(other.path(b)); order != 0) return order < 0;
+  return a.line < b.line;
+}
+
+namespace {
+
+// A tag of a file, and for a range being merged, where its part ends.
+struct Tag {
+  const CtagsLines* file;
+  std::size_t tag;
+  std::size_t end = 0;
+};
+bool tagBefore(const Tag& a, const Tag& b) {
+  return a.file->before(a.tag, *b.file, b.tag);
+}
+// The heap's order: the tag that comes first on top.
+bool tagAfter(const Tag& a, const Tag& b) {
+  return tagBefore(b, a);
+}
+
+}  // namespace
+
+std::size_t CtagsLines::lowerBound(const CtagsLines& other, std::size_t otherTag) const {
+  std::size_t low = 0, high = entries_.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (before(middle, other, otherTag)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::string_view version,
+                std::size_t threads) {
   std::string text =
       "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
       "!_TAG_FILE_SORTED\t2\t/0=unsorted, 1=sorted, 2=foldcase/\n";
@@ -190,26 +278,61 @@ void writeCtags(ListingSink& sink, std::vector<TagRow>& rows, std::string_view v
   text += version;
   text += "\t//\n";
   sink.writeText(text);
-  for (const TagRow& row : rows) {
-    text.assign(row.name);
-    text += '\t';
-    text += row.path;
-    text += "\t/^";
-    for (const char c : row.text) {
-      if (c == '\\' || c == '/') text += '\\';
-      text += c;
-    }
-    text += "$/;\"\tkind:";
-    text += row.kind;
-    text += "\tline:";
-    text += std::to_string(row.line);
-    if (!row.signature.empty()) {
-      text += "\tsignature:";
-      appendFieldValue(text, row.signature);
-    }
-    text += '\n';
-    sink.writeText(text);
+
+  // The tags are cut into ranges at tags sampled from the files; each range
+  // is merged from every file on a thread of its own, then written in order.
+  // A range keeps only where its lines are.
+  std::vector<Tag> sample;
+  std::size_t total = 0;
+  for (const CtagsLines& file : files) total += file.size();
+  const std::size_t ranges = std::max<std::size_t>(1, std::min(threads, total / 4096));
+  const std::size_t step = std::max<std::size_t>(1, total / (ranges * 64));
+  for (const CtagsLines& file : files) {
+    for (std::size_t tag = step / 2; tag < file.size(); tag += step) sample.push_back({&file, tag});
   }
+  std::sort(sample.begin(), sample.end(), tagBefore);
+  std::vector<Tag> cuts;
+  for (std::size_t r = 1; r < ranges && !sample.empty(); ++r) {
+    cuts.push_back(sample[r * sample.size() / ranges]);
+  }
+  std::vector<std::vector<std::string_view>> merged(cuts.size() + 1);
+  auto mergeRange = [&](std::size_t range) {
+    std::vector<Tag> heap;
+    std::vector<std::size_t> ends;
+    for (const CtagsLines& file : files) {
+      const std::size_t begin =
+          range == 0 ? 0 : file.lowerBound(*cuts[range - 1].file, cuts[range - 1].tag);
+      const std::size_t end =
+          range == cuts.size() ? file.size() : file.lowerBound(*cuts[range].file, cuts[range].tag);
+      if (begin < end) heap.push_back({&file, begin, end});
+    }
+    std::make_heap(heap.begin(), heap.end(), tagAfter);
+    std::vector<std::string_view>& out = merged[range];
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), tagAfter);
+      Tag& next = heap.back();
+      out.push_back(next.file->line(next.tag));
+      if (++next.tag < next.end) {
+        std::push_heap(heap.begin(), heap.end(), tagAfter);
+      } else {
+        heap.pop_back();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t range = 1; range < merged.size(); ++range)
+    helpers.emplace_back(mergeRange, range);
+  mergeRange(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::vector<std::string_view>& range : merged) {
+    for (const std::string_view tagLine : range) sink.writeText(tagLine);
+  }
+}
+
+void writeCtags(ListingSink& sink, std::vector<TagRow> rows, std::string_view version) {
+  std::vector<CtagsLines> files;
+  files.emplace_back(std::move(rows));
+  writeCtags(sink, files, version);
 }
 
 void writeEtagsSection(ListingSink& sink, const std::vector<TagRow>& rows, const SourceText& text) {

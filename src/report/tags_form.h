@@ -22,17 +22,64 @@ struct TagRow {
   std::uint32_t column = 0;
   char kind = 'n';
   std::string signature;  // of a routine, "(...)" as written on its line; may be empty
+  std::string scope{};    // "class:T", "unit:U" or "routine:R" when known; may be empty
 };
 
 // The tag rows of one file, in the order of its names.
 std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
                               const std::string& pathShown);
 
+// Tags as the lines of a tags file, sorted as the file is: with letter case
+// folded (as Pascal names are matched), then by name, path and line. Each
+// file's are made on its worker's thread, so that the run only merges them.
+class CtagsLines {
+ public:
+  CtagsLines() = default;
+  explicit CtagsLines(std::vector<TagRow> rows);
+
+  std::size_t size() const { return entries_.size(); }
+  // The tag's line with its line end.
+  std::string_view line(std::size_t tag) const {
+    return std::string_view(text_).substr(entries_[tag].at, entries_[tag].size);
+  }
+  // Whether this one's tag sorts before the other's.
+  bool before(std::size_t tag, const CtagsLines& other, std::size_t otherTag) const;
+  // The first of this one's tags that does not sort before the other's.
+  std::size_t lowerBound(const CtagsLines& other, std::size_t otherTag) const;
+
+ private:
+  struct Entry {
+    std::uint32_t at = 0;    // of the line in text_; its name begins it
+    std::uint32_t size = 0;  // of the line
+    std::uint32_t key = 0;   // of the name's capitals in keys_
+    std::uint32_t nameSize = 0;
+    std::uint32_t pathSize = 0;  // of the path after the name and a tab
+    LineNumber line = 0;
+    std::uint64_t prefix = 0;  // the key's first eight bytes, the first highest
+  };
+  std::string_view key(const Entry& entry) const {
+    return std::string_view(keys_).substr(entry.key, entry.nameSize);
+  }
+  std::string_view name(const Entry& entry) const {
+    return std::string_view(text_).substr(entry.at, entry.nameSize);
+  }
+  std::string_view path(const Entry& entry) const {
+    return std::string_view(text_).substr(entry.at + entry.nameSize + 1, entry.pathSize);
+  }
+
+  std::string text_;
+  std::string keys_;
+  std::vector<Entry> entries_;
+};
+
 // The tags file in the format of Universal Ctags: its !_TAG_ header lines,
-// then one line a tag, sorted with letter case folded (as Pascal names are
-// matched), each with a search pattern and the extension fields kind:,
-// line: and signature:. Sorts the rows.
-void writeCtags(ListingSink& sink, std::vector<TagRow>& rows, std::string_view version);
+// then one line a tag, the files' tags merged in their order on up to
+// `threads` threads, each with a search pattern and the extension fields
+// kind:, line:, a scope and signature:.
+void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::string_view version,
+                std::size_t threads = 1);
+// The same for rows of any files.
+void writeCtags(ListingSink& sink, std::vector<TagRow> rows, std::string_view version);
 
 // One file's section of an Emacs TAGS file: a form feed line, "path,size",
 // then each tag as the start of its line up to the name, DEL, the name, SOH,

@@ -28,6 +28,7 @@ struct WholeRunSetting {
   RunForm form;
   const RunOptions& options;
   std::size_t files = 0;             // how many files the run hands it
+  std::size_t threads = 1;           // that the run may use for its output
   std::vector<std::string> finds{};  // --find's names as given
   std::string output{};              // the output's name; "-" is standard output
   LineEnds lineEnds = LineEnds::Lf;

@@ -74,5 +74,38 @@ TEST(Ctags, RoutinesKindAndSignatureFromTheirLine) {
   EXPECT_EQ(out.bytes, "\f\nshown/u.pas," + std::to_string(body.size()) + "\n" + body);
 }
 
+TEST(Ctags, FilesMergedOnThreadsAsOneSortOfEveryRow) {
+  // Names that differ in case, past their first eight bytes, by "_" and by
+  // length, spread over many files, enough that the merge cuts ranges.
+  const std::vector<std::string> stems = {
+      "a",   "A",  "TStringList", "TStringListEx", "tstringlisted",
+      "b_x", "Bz", "Z",           "zz_",           "Counter"};
+  std::vector<std::vector<TagRow>> files(40);
+  std::vector<TagRow> every;
+  for (std::size_t i = 0; i < 24000; ++i) {
+    TagRow row;
+    row.name = stems[i % stems.size()] + std::to_string(i % 997);
+    row.path = "dir/f" + std::to_string(i % files.size()) + ".pas";
+    row.text = "var " + row.name + ": integer;";
+    row.line = static_cast<LineNumber>(i / files.size() + 1);
+    row.column = 5;
+    files[i % files.size()].push_back(row);
+    every.push_back(row);
+  }
+  test::MemoryOutput one;
+  ListingSink oneSink(one, LineEnds::Lf);
+  writeCtags(oneSink, every, "1");
+  ASSERT_TRUE(oneSink.finish());
+  std::vector<CtagsLines> lines;
+  for (std::vector<TagRow>& file : files) lines.emplace_back(std::move(file));
+  for (const std::size_t threads : {1u, 3u, 8u}) {
+    test::MemoryOutput merged;
+    ListingSink sink(merged, LineEnds::Lf);
+    writeCtags(sink, lines, "1", threads);
+    ASSERT_TRUE(sink.finish());
+    EXPECT_TRUE(merged.bytes == one.bytes) << threads << " threads";
+  }
+}
+
 }  // namespace
 }  // namespace kelda
