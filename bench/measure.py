@@ -45,7 +45,7 @@ REAL = (  # about 5 KB, 60 KB and the 874 KB file, relative to TREE
     "packages/pastojs/tests/tcmodules.pas",
 )
 PEAK = None  # the peak binary, set from TOOLS
-ROWS = ("tree", "files", "big", "shapes", "forms", "server", "resolve")
+ROWS = ("tree", "files", "big", "shapes", "forms", "server", "resolve", "whole")
 
 
 class Command:
@@ -479,6 +479,62 @@ class Bench:
                 # Counted as new beside old, so that the table gives resolve/plain.
                 self.counts.append((f"resolve {name}", "kelda", instructions(resolved.argv)))
                 self.counts.append((f"resolve {name}", "old", instructions(plain.argv)))
+
+    # -- The whole run's forms over the whole tree, against the tools a user
+    # would run instead, interleaved in the same rounds.
+    def whole(self):
+        """--format=ctags, --find and --index -j 0 over the tree beside ctags -R, grep and the
+        per-file run."""
+        extensions = ("*.pas", "*.pp", "*.p", "*.lpr", "*.dpr")
+        print(f"-- whole runs over {TREE} (-j 0): kelda, the older binary, and the peer")
+        ctags = shutil.which("ctags")
+        name = "TStringList"
+        out = lambda tag: f"{self.scratch}/whole-{tag}"
+
+        def kelda(tag, arguments):
+            def make(binary, prefix):
+                return [binary, "-q", "--no-warnings", "-d", "fpc", "-j", "0"] + arguments(
+                    prefix) + [TREE]
+            return make
+
+        def per_file(prefix):
+            os.makedirs(prefix, exist_ok=True)
+            return ["-O", prefix]
+
+        cases = [
+            ("whole ctags -j 0", kelda("ctags", lambda p: ["--format=ctags", "-o", p]),
+             Command("peer", [ctags, "-R", "--languages=Pascal", "-f", out("ctags-peer"), TREE])
+             if ctags else None, (0,)),
+            ("whole find -j 0", kelda("find", lambda p: ["--find", name]),
+             Command("peer", ["grep", "-rnwi", name] + [f"--include={e}" for e in extensions] +
+                     [TREE], ok=(0, 1)), (0, 1)),
+            ("whole index -j 0", kelda("index", lambda p: ["--index", "-o", p]),
+             Command("peer", [self.args.kelda, "-q", "--no-warnings", "-d", "fpc", "-j", "0"] +
+                     per_file(out("index-peer")) + [TREE], ok=(0, 1)), (0, 1)),
+        ]
+        labels = {"whole ctags -j 0": "ctags -R", "whole find -j 0": "grep -rnwi",
+                  "whole index -j 0": "per-file -j 0"}
+        limits = {"whole ctags -j 0": 1.0, "whole find -j 0": 1.0, "whole index -j 0": 2.0}
+        for row, make, peer, ok in cases:
+            commands = self.kelda_pair(row.replace(" ", ""), make, ok=ok)
+            if peer:
+                commands.append(peer)
+            interleave(commands, self.args.rounds, self.rng)
+            by = {c.label: c for c in commands}
+            for label, command in by.items():
+                self.results[(row, label)] = command
+            cells = [f"{row:<34}", f"{by['kelda'].ms:>9.2f}"]
+            if "old" in by:
+                cells.append(f" old {by['old'].ms:>9.2f}")
+            if peer:
+                ratio = by["kelda"].ms / peer.ms
+                strict = row == "whole ctags -j 0"  # faster than ctags; at most the others
+                met = ratio < limits[row] if strict else ratio <= limits[row]
+                cells.append(f"  {labels[row]} {peer.ms:>9.2f}  {ratio:.2f}x (target "
+                             f"{'<' if strict else '<='} {limits[row]}x: "
+                             f"{'met' if met else 'MISSED'})")
+            cells.append(f"  peak {by['kelda'].peak} KiB")
+            print("".join(cells), flush=True)
 
     def targets(self):
         ms = lambda row, label="kelda": self.results[(row, label)].ms
