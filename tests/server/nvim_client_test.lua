@@ -122,7 +122,7 @@ local refused = client.request_sync("textDocument/rename",
   vim.tbl_extend("force", at("tally.pas", "Counter.Free", "Counter"), { newName = "begin" }),
   5000, buffers["tally.pas"])
 check("rename to a reserved word refused", refused and refused.err, refused)
-vim.cmd("wall")
+vim.cmd("silent wall")
 client.stop()
 vim.wait(3000, function() return client.is_stopped() end, 20)
 finish()

@@ -10,7 +10,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$fixture"/*.pas "$work"/
-KELDA=$kelda KELDA_WORK=$work timeout 60 nvim --headless -u NONE -i NONE -n \
+# Neovim keeps its logs and state in the scratch directory, not in HOME.
+XDG_CACHE_HOME=$work/.cache XDG_STATE_HOME=$work/.state XDG_DATA_HOME=$work/.data \
+  NVIM_LOG_FILE=$work/.nvim.log KELDA=$kelda KELDA_WORK=$work timeout 60 nvim --headless -u NONE -i NONE -n \
   -c "luafile $script" </dev/null
 if grep -niw -e Twice -e FCount "$work"/*.pas; then
   echo "old names left after the renames" >&2
