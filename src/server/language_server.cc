@@ -300,6 +300,9 @@ class Server {
     try {
       if (request) {
         reply(id, answer(method, params));
+        // The client hears nothing but logs before its initialize answer,
+        // and a progress report it hears before then is one it drops.
+        if (method == "initialize") startIndexing();
       } else {
         notification(method, params);
       }
@@ -366,7 +369,6 @@ class Server {
                 capabilities.value("/window/workDoneProgress"_json_pointer, false);
     initialized_ = true;
     loadSettings();
-    startIndexing();
     return {{"capabilities",
              {{"positionEncoding", "utf-16"},
               {"textDocumentSync",

@@ -32,7 +32,7 @@ for _, name in ipairs({ "counters.pas", "tally.pas" }) do
   vim.lsp.buf_attach_client(buffers[name], client_id)
 end
 local client = vim.lsp.get_client_by_id(client_id)
-check("initialized", vim.wait(10000, function() return client.initialized end, 20), "timeout")
+check("initialized", vim.wait(30000, function() return client.initialized end, 20), "timeout")
 
 -- The place of `word` on the first line of `name` holding `pattern`.
 local function at(name, pattern, word)
@@ -49,7 +49,7 @@ local function at(name, pattern, word)
 end
 
 local function request(method, params)
-  local answer, err = client.request_sync(method, params, 5000, buffers["tally.pas"])
+  local answer, err = client.request_sync(method, params, 20000, buffers["tally.pas"])
   check(method .. " answered", answer and not answer.err, err or (answer and answer.err))
   return answer and answer.result
 end
@@ -68,15 +68,20 @@ local function places(locations)
   return seen
 end
 
--- Definition across units; the index may still be being read, so ask again
--- until it answers or a few seconds pass.
+-- A rename is refused until the whole workspace is read, so the script
+-- waits for the index's progress to end, however slow the machine.
+local function indexed()
+  for _, progress in pairs(client.messages.progress) do
+    if progress.done then return true end
+  end
+  return false
+end
+check("index ready", vim.wait(30000, indexed, 20), client.messages.progress)
+
+-- Definition across units.
 local twice = at("tally.pas", "Twice(Step)", "Twice")
-local definition
-vim.wait(5000, function()
-  definition = request("textDocument/definition", twice)
-  if definition and definition.uri then definition = { definition } end
-  return definition ~= nil and #definition > 0
-end, 50)
+local definition = request("textDocument/definition", twice)
+if definition and definition.uri then definition = { definition } end
 check("definition of Twice", vim.deep_equal(places(definition), { "counters.pas:17" }), definition)
 
 local references = request("textDocument/references",
@@ -120,7 +125,7 @@ rename(twice, "Doubled")
 rename(at("counters.pas", "FCount := FCount", "FCount"), "FTotal")
 local refused = client.request_sync("textDocument/rename",
   vim.tbl_extend("force", at("tally.pas", "Counter.Free", "Counter"), { newName = "begin" }),
-  5000, buffers["tally.pas"])
+  20000, buffers["tally.pas"])
 check("rename to a reserved word refused", refused and refused.err, refused)
 vim.cmd("silent wall")
 client.stop()

@@ -25,6 +25,7 @@ class Session:
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.root = root
         self.messages = []
+        self.arrivals = []  # every message as it came, claimed or not
         self.ready = threading.Condition()
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -47,6 +48,7 @@ class Session:
             body = json.loads(out.read(length))
             with self.ready:
                 self.messages.append(body)
+                self.arrivals.append(body)
                 self.ready.notify_all()
 
     def raw(self, data):
@@ -111,6 +113,11 @@ try:
     s = Session(root)
     init = s.start()
     caps = init["result"]["capabilities"]
+    # Until it has its initialize answer the client takes logs only.
+    before = s.arrivals[:s.arrivals.index(init)]
+    check("nothing but logs before the initialize answer",
+          all(m.get("method") in ("window/logMessage", "window/showMessage") for m in before),
+          before)
     check("capabilities", caps.get("renameProvider", {}).get("prepareProvider") and
           caps["textDocumentSync"]["change"] == 2, caps)
     end = s.wait_for(lambda m: m.get("method") == "$/progress" and
