@@ -882,7 +882,7 @@ int FileIndex::findKey(std::string_view key) const {
   return found == keys.end() ? -1 : static_cast<int>(found - keys.begin());
 }
 
-FileIndex indexSource(std::string_view text, Dialect dialect) {
+FileIndex indexSource(std::string_view text, const RunOptions& options) {
   FileIndex index;
   const Lines lines(text);
   std::vector<Word> words;
@@ -891,18 +891,24 @@ FileIndex indexSource(std::string_view text, Dialect dialect) {
   NoSourceListener listener;
   UnwatchedScan control;
   SourceReader reader(input, listener, control);
-  if (dialect != Dialect::FPC) {
-    scanSource(reader, collector, dialect);
+  if (options.dialect != Dialect::FPC) {
+    scanSource(reader, collector, options);
     Analyzer(index, words, collector.trailing()).run();
     return index;
   }
   resolve::LexemeList lexemes;
   resolve::LexemeTap tap(lexemes);
   ResolvingCollector both{collector, tap};
-  scanSource(reader, both, dialect);
+  scanSource(reader, both, options);
   Analyzer(index, words, collector.trailing()).run();
   takeResolution(index, lexemes, resolve::resolveNames(lexemes));
   return index;
+}
+
+FileIndex indexSource(std::string_view text, Dialect dialect) {
+  RunOptions options;
+  options.dialect = dialect;
+  return indexSource(text, options);
 }
 
 }  // namespace kelda::server

@@ -82,10 +82,13 @@ struct FileIndex {
 // A word KELDA treats as reserved in every dialect: never an occurrence.
 bool isReservedWord(std::string_view capitals);
 
-// Indexes the text of one source with the dialect's lexer; in FPC the names
-// are the resolver's, and the declaration reader adds the uses clauses, the
-// unit's interface and the diagnostics. Never fails: text it does not
-// understand gives occurrences without declarations.
+// Indexes the text of one source with the dialect's lexer, under FPC from
+// the run's mode and symbols; in FPC the names are the resolver's, and the
+// declaration reader adds the uses clauses, the unit's interface and the
+// diagnostics. Never fails: text it does not understand gives occurrences
+// without declarations.
+FileIndex indexSource(std::string_view text, const RunOptions& options);
+// The same with the dialect's defaults.
 FileIndex indexSource(std::string_view text, Dialect dialect);
 
 }  // namespace kelda::server

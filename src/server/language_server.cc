@@ -395,16 +395,9 @@ class Server {
     applySettings(initializationOptions_, settings, problems);
     applySettings(clientSettings_, settings, problems);
     for (const std::string& problem : problems) log(problem, 2);
-    // A run takes no mode, defines or search paths yet: each source is read
-    // with the mode and conditionals its own directives set.
-    for (const auto& [name, empty] :
-         {std::pair{"mode", settings.mode.empty()}, std::pair{"defines", settings.defines.empty()},
-          std::pair{"includePaths", settings.includePaths.empty()},
-          std::pair{"unitPaths", settings.unitPaths.empty()}}) {
-      if (!empty) log(std::string(name) + " is accepted and not yet used", 3);
-    }
     const std::lock_guard lock(filesMutex_);
     settings_ = settings;
+    runOptions_ = runOptionsOf(settings_, root_);
   }
 
   void startIndexing() {
@@ -432,16 +425,16 @@ class Server {
     }
     const auto next = std::make_shared<std::atomic<std::size_t>>(0);
     const auto running = std::make_shared<std::atomic<std::size_t>>(workers);
-    const Dialect dialect = settings_.dialect;
+    const auto options = std::make_shared<const RunOptions>(runOptions_);
     for (std::size_t i = 0; i < workers; ++i) {
-      indexers_.emplace_back([this, paths, next, running, dialect, token] {
+      indexers_.emplace_back([this, paths, next, running, options, token] {
         for (;;) {
           const std::size_t at = next->fetch_add(1);
           if (at >= paths->size() || stopping_) break;
           const std::string& path = (*paths)[at];
           std::optional<std::string> text = readFile(path);
           if (text) {
-            FileIndex index = indexSource(*text, dialect);
+            FileIndex index = indexSource(*text, *options);
             const std::lock_guard lock(filesMutex_);
             SourceFile& file = files_[path];
             if (!file.open) {
@@ -504,7 +497,7 @@ class Server {
   }
 
   void storeText(const std::string& path, std::string text, bool open) {
-    FileIndex index = indexSource(text, settings_.dialect);
+    FileIndex index = indexSource(text, runOptions_);
     {
       const std::lock_guard lock(filesMutex_);
       SourceFile& file = files_[path];
@@ -609,7 +602,7 @@ class Server {
       std::optional<std::string> text;
       if (change.value("type", 0) != 3) text = readFile(*path);
       if (text) {
-        FileIndex index = indexSource(*text, settings_.dialect);
+        FileIndex index = indexSource(*text, runOptions_);
         const std::lock_guard lock(filesMutex_);
         SourceFile& file = files_[*path];
         file.text = std::move(*text);
@@ -670,7 +663,7 @@ class Server {
     std::optional<std::string> text = readFile(path);
     if (!text) throw Refusal{RequestFailed, path + ": cannot be read"};
     SourceFile& file = files_[path];
-    file.index = indexSource(*text, settings_.dialect);
+    file.index = indexSource(*text, runOptions_);
     file.text = std::move(*text);
     file.lines = LineMap(file.text);
     linksStale_ = true;
@@ -1032,6 +1025,7 @@ class Server {
   json initializationOptions_ = json::object();
   json clientSettings_ = json::object();
   Settings settings_;
+  RunOptions runOptions_;  // the run each source is indexed with, from settings_
 
   std::mutex filesMutex_;
   std::map<std::string, SourceFile> files_;

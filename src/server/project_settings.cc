@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "options/compiler_modes.h"
 #include "options/dialects.h"
 
 namespace kelda::server {
@@ -14,8 +15,9 @@ struct KeyRow {
   std::string_view camel;
   std::string_view snake;
 };
-constexpr std::array<KeyRow, 2> keyRows{{
+constexpr std::array<KeyRow, 3> keyRows{{
     {"includePaths", "include_paths"},
+    {"followIncludes", "follow_includes"},
     {"unitPaths", "unit_paths"},
 }};
 
@@ -23,6 +25,14 @@ std::string lowerCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string capitals(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return result;
 }
@@ -60,11 +70,19 @@ bool applyKey(const std::string& key, const nlohmann::json& value, Settings& set
   }
   if (key == "mode") {
     if (!value.is_string()) return false;
-    settings.mode = lowerCase(value.get<std::string>());
+    std::string name = lowerCase(value.get<std::string>());
+    if (!name.empty() && findCompilerMode(capitals(name)) == nullptr) return false;
+    settings.mode = std::move(name);
     return true;
   }
   if (key == "defines") return stringList(value, settings.defines);
+  if (key == "undefines") return stringList(value, settings.undefines);
   if (key == "includePaths") return stringList(value, settings.includePaths);
+  if (key == "followIncludes") {
+    if (!value.is_boolean()) return false;
+    settings.followIncludes = value.get<bool>();
+    return true;
+  }
   if (key == "unitPaths") return stringList(value, settings.unitPaths);
   if (key == "exclude") return stringList(value, settings.excludes);
   if (key == "jobs") {
@@ -125,6 +143,7 @@ nlohmann::json projectValue(std::string_view text) {
   }
   const std::size_t hash = text.find('#');
   const std::string_view number = trimmed(text.substr(0, hash));
+  if (number == "true" || number == "false") return number == "true";
   long long whole = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), whole);
   if (number.empty() || error != std::errc() || end != number.data() + number.size()) return {};
@@ -164,6 +183,23 @@ void applyProjectFile(std::string_view text, Settings& settings,
       problems.push_back(where + "not a value KELDA can use for " + key);
     }
   }
+}
+
+RunOptions runOptionsOf(const Settings& settings, std::string_view root) {
+  RunOptions options;
+  options.dialect = settings.dialect;
+  options.resolveNames = settings.dialect == Dialect::FPC;
+  if (const CompilerMode* mode = findCompilerMode(capitals(settings.mode))) {
+    options.compilerMode = static_cast<std::size_t>(mode - compilerModes.data());
+  }
+  options.defines = settings.defines;
+  options.undefines = settings.undefines;
+  options.followIncludes = settings.followIncludes;
+  for (const std::string& path : settings.includePaths) {
+    options.includePaths.push_back(
+        path.starts_with('/') || root.empty() ? path : std::string(root) + "/" + path);
+  }
+  return options;
 }
 
 }  // namespace kelda::server

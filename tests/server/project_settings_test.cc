@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "options/compiler_modes.h"
+
 namespace kelda::server {
 namespace {
 
@@ -18,6 +20,8 @@ TEST(ProjectSettings, ReadsTheProjectFileAndTheClientsObjectInTurn) {
       "mode = 'ObjFPC'  # a comment\n"
       "defines = [\"DEBUG\", \"UNIX\"]\n"
       "include_paths = [\"inc\"]\n"
+      "follow_includes = false\n"
+      "undefines = [\"UNIX\"]\n"
       "exclude = []\n"
       "jobs = 3\r\n",
       settings, problems);
@@ -27,6 +31,8 @@ TEST(ProjectSettings, ReadsTheProjectFileAndTheClientsObjectInTurn) {
   EXPECT_EQ(settings.defines, (std::vector<std::string>{"DEBUG", "UNIX"}));
   EXPECT_EQ(settings.includePaths, (std::vector<std::string>{"inc"}));
   EXPECT_EQ(settings.jobs, 3);
+  EXPECT_FALSE(settings.followIncludes);
+  EXPECT_EQ(settings.undefines, (std::vector<std::string>{"UNIX"}));
   // The client's settings come after the file's and win.
   applySettings(nlohmann::json{{"dialect", "TP"}, {"unitPaths", {"src"}}}, settings, problems);
   EXPECT_TRUE(problems.empty());
@@ -37,9 +43,9 @@ TEST(ProjectSettings, ReadsTheProjectFileAndTheClientsObjectInTurn) {
 
 TEST(ProjectSettings, AValueThatDoesNotFitIsSaidAndChangesNothing) {
   const Settings before;
-  for (const char* line :
-       {"dialect = \"cobol\"", "jobs = 99", "jobs = many", "defines = [1]", "colour = \"red\"",
-        "no equals sign", "mode = \"open", "defines = [\"a\""}) {
+  for (const char* line : {"dialect = \"cobol\"", "jobs = 99", "jobs = many", "defines = [1]",
+                           "colour = \"red\"", "no equals sign", "mode = \"open",
+                           "defines = [\"a\"", "mode = \"cobol\"", "follow_includes = 1"}) {
     Settings settings;
     std::vector<std::string> problems;
     applyProjectFile(line, settings, problems);
@@ -53,6 +59,28 @@ TEST(ProjectSettings, AValueThatDoesNotFitIsSaidAndChangesNothing) {
   EXPECT_EQ(settings, before);
   applySettings(nlohmann::json::array(), settings, problems);
   EXPECT_EQ(problems.size(), 2u);
+}
+
+TEST(ProjectSettings, TheRunOfTheIndexTakesModeSymbolsAndPaths) {
+  Settings settings;
+  settings.mode = "delphi";
+  settings.defines = {"WIDE"};
+  settings.undefines = {"UNIX"};
+  settings.includePaths = {"inc", "/opt/inc"};
+  settings.followIncludes = false;
+  const RunOptions options = runOptionsOf(settings, "/src/app");
+  EXPECT_EQ(compilerModes[options.compilerMode].name, "DELPHI");
+  EXPECT_TRUE(options.resolveNames);
+  EXPECT_EQ(options.defines, settings.defines);
+  EXPECT_EQ(options.undefines, settings.undefines);
+  EXPECT_FALSE(options.followIncludes);
+  // A relative path is the root's; an absolute one stays.
+  EXPECT_EQ(options.includePaths, (std::vector<std::string>{"/src/app/inc", "/opt/inc"}));
+  // With no mode, FPC's default; outside FPC nothing is resolved.
+  settings.mode.clear();
+  settings.dialect = Dialect::TP;
+  EXPECT_EQ(runOptionsOf(settings, "/src/app").compilerMode, 0u);
+  EXPECT_FALSE(runOptionsOf(settings, "/src/app").resolveNames);
 }
 
 }  // namespace

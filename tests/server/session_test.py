@@ -81,11 +81,11 @@ class Session:
     def uri(self, name):
         return "file://" + os.path.join(self.root, name)
 
-    def start(self):
+    def start(self, options=None):
         answer = self.request(1, "initialize", {
             "rootUri": "file://" + self.root,
             "capabilities": {"window": {"workDoneProgress": True}},
-            "initializationOptions": {"dialect": "fpc"}})
+            "initializationOptions": options or {"dialect": "fpc"}})
         self.notify("initialized", {})
         return answer
 
@@ -221,6 +221,49 @@ try:
     check("exit after shutdown is status 0", s.child.wait(timeout=60) == 0)
     err = s.child.stderr.read().decode()
     check("logs on standard error", "index ready" in err, err)
+
+    # The settings decide what a source is read with: its defines, the
+    # symbols taken away, the mode; from the client or the project file, and
+    # a change of them is seen by the next request. Lines of flags.pas that
+    # declare Size, Mode and Host under each branch of their conditionals.
+    flags = os.path.join(work, "settings")
+    shutil.copytree(os.path.join(fixtures, "settings"), flags)
+    declared = {"Size": (4, 6), "Mode": (9, 11), "Host": (14, 16)}
+    uses = {"Size": 20, "Mode": 21, "Host": 22}
+
+    def declarations(session, first_id):
+        lines = {}
+        for offset, name in enumerate(sorted(uses)):
+            d = session.request(first_id + offset, "textDocument/definition",
+                                at(session, "flags.pas", uses[name], 3))["result"]
+            lines[name] = d and d["range"]["start"]["line"]
+        return lines
+
+    def branches(taken):
+        return {name: declared[name][0 if name in taken else 1] for name in declared}
+
+    for options, taken in [
+        ({}, {"Host"}),
+        ({"defines": ["WIDE"]}, {"Size", "Host"}),
+        ({"undefines": ["UNIX"], "mode": "delphi"}, {"Mode"}),
+        ({"mode": "Nonsense"}, {"Host"}),  # said in a log, and the default stands
+    ]:
+        s = Session(flags)
+        s.start(options)
+        check(f"settings {options}", declarations(s, 2) == branches(taken), declarations(s, 2))
+        s.finish()
+    s = Session(flags)
+    s.start({"defines": ["WIDE"]})
+    s.notify("workspace/didChangeConfiguration", {"settings": {"kelda": {"defines": []}}})
+    check("a changed define is seen", declarations(s, 2) == branches({"Host"}), declarations(s, 2))
+    s.finish()
+    with open(os.path.join(flags, "kelda.toml"), "w") as f:
+        f.write('defines = ["WIDE"]\nmode = "delphi"\n')
+    s = Session(flags)
+    s.start({})
+    check("settings of the project file", declarations(s, 2) == branches(set(declared)),
+          declarations(s, 2))
+    s.finish()
 
     # A client that leaves without shutdown, and one that never initializes.
     s = Session(root)
