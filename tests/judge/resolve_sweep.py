@@ -36,67 +36,95 @@ def figures(text):
     return rows
 
 
+def batch_entities(kelda, source, scratch):
+    """The entities of `kelda --resolve --format=json` on the source, or a
+    string saying why there are none."""
+    out = os.path.join(scratch, "kelda.json")
+    done = subprocess.run([kelda, "-q", "--no-config", "-d", "fpc", "--resolve",
+                           "--format=json", "-o", out, source],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode not in (0, 1):
+        return f"kelda ended with status {done.returncode}"
+    with open(out, encoding="utf-8") as f:
+        return json.load(f)["entities"]
+
+
+class Totals:
+    """compare.py's figures summed over programs, with the first differences."""
+
+    def __init__(self):
+        self.kinds = collections.defaultdict(lambda: [0, 0, 0, 0])
+        self.differences = []
+        self.kind_faults = 0
+        self.measured = 0
+
+    def add(self, path, judged, entities, source_lines):
+        """Compares one program's entities; returns its figures by kind."""
+        report = io.StringIO()
+        compare.compare(judged, entities, source_lines, report)
+        text = report.getvalue()
+        self.measured += 1
+        rows = figures(text)
+        for kind, counts in rows.items():
+            if kind == "all":
+                continue
+            for i, value in enumerate(counts):
+                self.kinds[kind][i] += value
+        for line in text.splitlines():
+            if line.startswith("kinds that do not map:"):
+                self.kind_faults += int(line.split(":")[1])
+            if line.startswith("  ") and len(self.differences) < compare.SHOWN_DIFFERENCES:
+                self.differences.append(f"{path}:{line.strip()}")
+        return rows
+
+    def all(self):
+        return [sum(counts[i] for counts in self.kinds.values()) for i in range(4)]
+
+    def report(self, out=sys.stdout):
+        """Prints the figures; returns whether the targets hold."""
+        print(f"{self.measured} programs", file=out)
+        print(f"{'kind':16} {'precision':>20} {'recall':>20}", file=out)
+        for kind in sorted(self.kinds):
+            a, j, f, e = self.kinds[kind]
+            print(f"{kind:16} {a:6}/{j:<6} {compare.percent(a, j):5.1f}%"
+                  f" {f:6}/{e:<6} {compare.percent(f, e):5.1f}%", file=out)
+        a, j, f, e = self.all()
+        precision, recall = compare.percent(a, j), compare.percent(f, e)
+        print(f"{'all':16} {a:6}/{j:<6} {precision:5.2f}% {f:6}/{e:<6} {recall:5.2f}%",
+              file=out)
+        print(f"kinds that do not map: {self.kind_faults}", file=out)
+        if self.differences:
+            print("first differences:", file=out)
+            for line in self.differences[:compare.SHOWN_DIFFERENCES]:
+                print("  " + line, file=out)
+        return (precision >= compare.PRECISION_TARGET and recall >= compare.RECALL_TARGET
+                and self.kind_faults == 0 and self.measured > 0)
+
+
+def source_lines_of(source):
+    with open(source, "rb") as f:
+        return f.read().split(b"\n")
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     kelda, judge = argv[1:]
-    totals = collections.defaultdict(lambda: [0, 0, 0, 0])
-    differences = []
-    kind_faults = 0
-    measured = 0
+    totals = Totals()
     with tempfile.TemporaryDirectory() as scratch:
         for path, opts in sweep.programs():
             path_, lines = sweep.run(judge, path, opts, scratch)
             if lines is None:
                 continue
             source = os.path.join(sweep.FPCSRC, path)
-            out = os.path.join(scratch, "kelda.json")
-            done = subprocess.run([kelda, "-q", "--no-config", "-d", "fpc", "--resolve",
-                                   "--format=json", "-o", out, source],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            if done.returncode not in (0, 1):
-                differences.append(f"{path}: kelda ended with status {done.returncode}")
+            entities = batch_entities(kelda, source, scratch)
+            if isinstance(entities, str):
+                totals.differences.append(f"{path}: {entities}")
                 continue
-            with open(out, encoding="utf-8") as f:
-                entities = json.load(f)["entities"]
-            with open(source, "rb") as f:
-                source_lines = f.read().split(b"\n")
             judged = compare.Judge(io.StringIO(lines), compare.same_file(source))
-            report = io.StringIO()
-            compare.compare(judged, entities, source_lines, report)
-            text = report.getvalue()
-            measured += 1
-            for kind, counts in figures(text).items():
-                if kind == "all":
-                    continue
-                for i, value in enumerate(counts):
-                    totals[kind][i] += value
-            for line in text.splitlines():
-                if line.startswith("kinds that do not map:"):
-                    kind_faults += int(line.split(":")[1])
-                if line.startswith("  ") and len(differences) < compare.SHOWN_DIFFERENCES:
-                    differences.append(f"{path}:{line.strip()}")
-
-    print(f"{measured} programs")
-    print(f"{'kind':16} {'precision':>20} {'recall':>20}")
-    all_counts = [0, 0, 0, 0]
-    for kind in sorted(totals):
-        a, j, f, e = totals[kind]
-        all_counts = [x + y for x, y in zip(all_counts, totals[kind])]
-        print(f"{kind:16} {a:6}/{j:<6} {compare.percent(a, j):5.1f}%"
-              f" {f:6}/{e:<6} {compare.percent(f, e):5.1f}%")
-    a, j, f, e = all_counts
-    precision, recall = compare.percent(a, j), compare.percent(f, e)
-    print(f"{'all':16} {a:6}/{j:<6} {precision:5.2f}% {f:6}/{e:<6} {recall:5.2f}%")
-    print(f"kinds that do not map: {kind_faults}")
-    if differences:
-        print("first differences:")
-        for line in differences[:compare.SHOWN_DIFFERENCES]:
-            print("  " + line)
-    good = (precision >= compare.PRECISION_TARGET and recall >= compare.RECALL_TARGET
-            and kind_faults == 0 and measured > 0)
-    return 0 if good else 1
+            totals.add(path, judged, entities, source_lines_of(source))
+    return 0 if totals.report() else 1
 
 
 if __name__ == "__main__":
