@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <unordered_map>
 
 #include "resolve/lexeme_tap.h"
@@ -114,6 +115,14 @@ static_assert(sortedWords());
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& words, std::string_view word) {
   return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// A line, column or length narrowed to a record's field: what does not fit
+// is held at the field's largest value.
+template <typename Field, typename Value>
+Field narrowed(Value value) {
+  constexpr auto most = std::numeric_limits<Field>::max();
+  return value > static_cast<Value>(most) ? most : static_cast<Field>(value);
 }
 
 std::string capitals(std::string_view text) {
@@ -460,12 +469,13 @@ class Analyzer {
   int declare(const Word& word, EntityKind kind, int parent) {
     Entity entity;
     entity.name = keyOf(word.text);
-    entity.spelling = word.spelling;
+    entity.spelling = narrowed<std::uint32_t>(index_.spellings.size());
+    index_.spellings += word.spelling;
     entity.kind = kind;
     entity.parent = parent;
-    entity.line = word.line;
+    entity.line = narrowed<std::uint32_t>(word.line);
     entity.column = word.column;
-    entity.length = word.length;
+    entity.length = narrowed<std::uint16_t>(word.length);
     entity.exported =
         isUnit_ && !implementation_ &&
         (parent == root_ || kind == EntityKind::Unit || kind == EntityKind::EnumValue);
@@ -491,9 +501,9 @@ class Analyzer {
   void name(const Word& word) {
     Occurrence occurrence;
     occurrence.name = keyOf(word.text);
-    occurrence.line = word.line;
+    occurrence.line = narrowed<std::uint32_t>(word.line);
     occurrence.column = word.column;
-    occurrence.length = word.length;
+    occurrence.length = narrowed<std::uint16_t>(word.length);
     const char before = lastOf(word.before);
     const char next = firstOf(after());
     occurrence.member = before == '.' && !word.before.ends_with("..");
@@ -810,9 +820,11 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
     Place& place = named[static_cast<std::size_t>(occurrence.entity)];
     if (place.first == 0) place = {occurrence.line, occurrence.column};
   }
-  index.keys.clear();
-  index.entities.clear();
-  index.occurrences.clear();
+  // Fresh vectors, not cleared ones: the reader's may hold more room.
+  index.keys = {};
+  index.spellings = {};
+  index.entities = {};
+  index.occurrences = {};
   std::unordered_map<std::string, std::uint32_t> ids;
   const auto keyOf = [&](std::string_view spelling) {
     std::string key = capitals(spelling);
@@ -825,14 +837,15 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
     const resolve::Entity& from = resolution.entities[i];
     Entity entity;
     entity.name = keyOf(from.name);
-    entity.spelling = from.name;
+    entity.spelling = narrowed<std::uint32_t>(index.spellings.size());
+    index.spellings += from.name;
     entity.kind = serverKind(from.kind);
-    entity.detail = resolve::kindName(from.kind);
+    entity.detail = static_cast<std::uint8_t>(static_cast<int>(from.kind) + 1);
     entity.parent = from.parent;
     const Place place = named[i].first != 0 ? named[i] : Place{from.line, from.column};
-    entity.line = place.first;
+    entity.line = narrowed<std::uint32_t>(place.first);
     entity.column = place.second;
-    entity.length = static_cast<std::uint32_t>(from.name.size());
+    entity.length = narrowed<std::uint16_t>(from.name.size());
     entity.exported = std::binary_search(exported.begin(), exported.end(), place);
     if (entity.kind == EntityKind::Type)
       typeAt[placeKey(place.first, place.second)] = static_cast<int>(i);
@@ -850,9 +863,9 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
     const resolve::Lexeme& lexeme = lexemes[from.lexeme];
     Occurrence occurrence;
     occurrence.name = keyOf(lexemes.text(lexeme));
-    occurrence.line = from.line;
+    occurrence.line = narrowed<std::uint32_t>(from.line);
     occurrence.column = from.column;
-    occurrence.length = lexeme.length;
+    occurrence.length = narrowed<std::uint16_t>(lexeme.length);
     occurrence.role = serverRole(from.role);
     occurrence.entity = from.entity == resolve::External ? External
                         : from.entity < 0                ? Unresolved
@@ -867,6 +880,7 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
                    [](const Occurrence& a, const Occurrence& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
+  index.keys.shrink_to_fit();
   index.resolved = true;
 }
 
@@ -875,6 +889,11 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
 bool isReservedWord(std::string_view capitals) {
   if (capitals == "SPECIALIZE") return true;
   return std::binary_search(reservedWords.begin(), reservedWords.end() - 1, capitals);
+}
+
+std::string_view FileIndex::detail(const Entity& entity) const {
+  if (entity.detail == 0) return {};
+  return resolve::kindName(static_cast<resolve::EntityKind>(entity.detail - 1));
 }
 
 int FileIndex::findKey(std::string_view key) const {

@@ -33,27 +33,36 @@ enum class Role : std::uint8_t { Declaration, Definition, Write, Read };
 inline constexpr int Unresolved = -1;
 inline constexpr int External = -2;
 
+// Records of a file are kept for every file of a workspace at once, so they
+// are compact: lines and columns in 32 bits (a source of more lines is not
+// indexed past them), spellings in one pool of the file, no strings of their
+// own.
 struct Entity {
-  std::uint32_t name = 0;  // into FileIndex::keys
-  std::string spelling;    // as declared
-  EntityKind kind = EntityKind::Variable;
-  int parent = -1;  // the enclosing entity, -1 for the outermost
-  LineNumber line = 0;
+  std::uint32_t name = 0;      // into FileIndex::keys
+  std::uint32_t spelling = 0;  // into FileIndex::spellings, as long as the key
+  std::uint32_t line = 0;
   std::uint32_t column = 0;  // 1-based, in bytes
-  std::uint32_t length = 0;
+  std::int32_t parent = -1;  // the enclosing entity, -1 for the outermost
+  std::uint16_t length = 0;
+  EntityKind kind = EntityKind::Variable;
   bool exported = false;    // in a unit's interface: seen by the units that use it
-  std::string_view detail;  // the resolver's finer kind ("method", "typed constant"), if any
+  std::uint8_t detail = 0;  // the resolver's finer kind, 1 + its number; 0 for none
 };
+static_assert(sizeof(Entity) <= 28);
 
 struct Occurrence {
   std::uint32_t name = 0;  // into FileIndex::keys
-  LineNumber line = 0;
-  std::uint32_t column = 0;  // 1-based, in bytes
-  std::uint32_t length = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;          // 1-based, in bytes
+  std::int32_t entity = Unresolved;  // an index into entities, Unresolved or External
+  std::uint16_t length = 0;
   Role role = Role::Read;
-  int entity = Unresolved;  // an index into entities, Unresolved or External
-  bool member = false;      // written after a "." : a member of something
+  bool member = false;  // written after a "." : a member of something
 };
+static_assert(sizeof(Occurrence) <= 20);
+
+// The last line a record can hold.
+inline constexpr LineNumber LastIndexedLine = 0xFFFFFFFF;
 
 struct Diagnostic {
   LineNumber line = 0;
@@ -64,6 +73,7 @@ struct Diagnostic {
 
 struct FileIndex {
   std::vector<std::string> keys;  // names in capitals, each once
+  std::string spellings;          // the entities' names as declared, one after another
   std::vector<Entity> entities;
   std::vector<Occurrence> occurrences;  // in source order
   std::vector<Diagnostic> diagnostics;
@@ -75,6 +85,13 @@ struct FileIndex {
   bool resolved = false;
 
   std::string_view key(std::uint32_t name) const { return keys[name]; }
+  // The entity's name as declared.
+  std::string_view spelling(const Entity& entity) const {
+    return std::string_view(spellings).substr(entity.spelling, keys[entity.name].size());
+  }
+  // The resolver's finer kind of the entity ("method", "typed constant"), or
+  // empty.
+  std::string_view detail(const Entity& entity) const;
   // The name's index in keys, or -1.
   int findKey(std::string_view key) const;
 };

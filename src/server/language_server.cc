@@ -1,5 +1,6 @@
 #include "server/language_server.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/byte_budget.h"
 #include "server/file_index.h"
 #include "server/message_reader.h"
 #include "server/project_settings.h"
@@ -69,11 +71,24 @@ class Output {
   std::mutex mutex_;
 };
 
+// A file of the workspace. Its text is kept only where the index cannot do
+// without it: an open document, which the client edits, and a file with
+// bytes beyond ASCII, whose columns differ from the protocol's characters.
+// Other files are reread for the rare request that shows their text.
 struct SourceFile {
   std::string text;
   LineMap lines{""};
   FileIndex index;
   bool open = false;
+  bool textKept = false;
+
+  void take(std::string source, bool isOpen) {
+    open = isOpen;
+    textKept = open || std::any_of(source.begin(), source.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    text = textKept ? std::move(source) : std::string();
+    lines = LineMap(text);
+  }
 };
 
 // A place in the workspace: a file and one of its entities.
@@ -84,8 +99,7 @@ struct Target {
 };
 
 std::string_view symbolKind(const FileIndex& index, const Entity& entity) {
-  (void)index;
-  if (!entity.detail.empty()) return entity.detail;
+  if (const std::string_view detail = index.detail(entity); !detail.empty()) return detail;
   switch (entity.kind) {
     case EntityKind::Program:
     case EntityKind::Unit:
@@ -165,6 +179,10 @@ std::optional<std::string> readFile(const std::string& path) {
   if (in.bad()) return std::nullopt;
   return std::move(text).str();
 }
+
+// The bytes of source being indexed at once: the largest sources of Free
+// Pascal's tree are near 5 MB, and each takes some 180 MB while it is read.
+constexpr std::size_t IndexingBudget = 8 << 20;
 
 class Server {
  public:
@@ -404,8 +422,18 @@ class Server {
     if (root_.empty()) return;
     SourceWalk walk = walkSourceTree(root_, settings_.excludes);
     for (const std::string& problem : walk.problems) log(problem, 2);
+    // The largest first: read side by side at the end, they would keep the
+    // index waiting, and meet in memory.
+    std::vector<std::pair<std::uintmax_t, std::string>> sized;
+    for (FoundSource& source : walk.sources) {
+      std::error_code failure;
+      const std::uintmax_t size = std::filesystem::file_size(source.path, failure);
+      sized.emplace_back(failure ? 0 : size, std::move(source.path));
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     const auto paths = std::make_shared<std::vector<std::string>>();
-    for (FoundSource& source : walk.sources) paths->push_back(std::move(source.path));
+    for (auto& [size, path] : sized) paths->push_back(std::move(path));
     total_ = paths->size();
     done_ = 0;
     stopping_ = false;
@@ -426,20 +454,23 @@ class Server {
     const auto next = std::make_shared<std::atomic<std::size_t>>(0);
     const auto running = std::make_shared<std::atomic<std::size_t>>(workers);
     const auto options = std::make_shared<const RunOptions>(runOptions_);
+    const auto budget = std::make_shared<ByteBudget>(IndexingBudget);
     for (std::size_t i = 0; i < workers; ++i) {
-      indexers_.emplace_back([this, paths, next, running, options, token] {
+      indexers_.emplace_back([this, paths, next, running, options, budget, token] {
         for (;;) {
           const std::size_t at = next->fetch_add(1);
           if (at >= paths->size() || stopping_) break;
           const std::string& path = (*paths)[at];
           std::optional<std::string> text = readFile(path);
           if (text) {
+            const std::size_t bytes = text->size();
+            budget->take(bytes);
             FileIndex index = indexSource(*text, *options);
+            budget->give(bytes);
             const std::lock_guard lock(filesMutex_);
             SourceFile& file = files_[path];
             if (!file.open) {
-              file.text = std::move(*text);
-              file.lines = LineMap(file.text);
+              file.take(std::move(*text), false);
               file.index = std::move(index);
               linksStale_ = true;
             }
@@ -457,6 +488,8 @@ class Server {
             sendProgress(token, {{"kind", "end"},
                                  {"message", std::to_string(done_.load()) + " files indexed"}});
           }
+          // What the reading took and gave back goes back to the system.
+          malloc_trim(0);
           log("index ready: " + std::to_string(done_.load()) + " files", 4);
         }
       });
@@ -501,10 +534,8 @@ class Server {
     {
       const std::lock_guard lock(filesMutex_);
       SourceFile& file = files_[path];
-      file.text = std::move(text);
-      file.lines = LineMap(file.text);
+      file.take(std::move(text), open);
       file.index = std::move(index);
-      file.open = open;
       linksStale_ = true;
     }
     publishDiagnostics(path);
@@ -605,8 +636,7 @@ class Server {
         FileIndex index = indexSource(*text, runOptions_);
         const std::lock_guard lock(filesMutex_);
         SourceFile& file = files_[*path];
-        file.text = std::move(*text);
-        file.lines = LineMap(file.text);
+        file.take(std::move(*text), false);
         file.index = std::move(index);
       } else {
         const std::lock_guard lock(filesMutex_);
@@ -643,6 +673,8 @@ class Server {
 
   json position(const SourceFile& file, LineNumber line, std::uint32_t column) const {
     const std::size_t lineIndex = line == 0 ? 0 : static_cast<std::size_t>(line - 1);
+    // Without its text the file is ASCII: a byte is a character.
+    if (!file.textKept) return {{"line", lineIndex}, {"character", column == 0 ? 0 : column - 1}};
     const std::string_view text = file.lines.line(file.text, lineIndex);
     return {{"line", lineIndex}, {"character", utf16Units(text, column == 0 ? 0 : column - 1)}};
   }
@@ -656,6 +688,15 @@ class Server {
     return {{"uri", uriOfPath(path)}, {"range", range(file, line, column, length)}};
   }
 
+  // A line of the file (0-based), from its kept text or the disk.
+  static std::string lineOf(const std::string& path, const SourceFile& file,
+                            std::size_t lineIndex) {
+    if (file.textKept) return std::string(file.lines.line(file.text, lineIndex));
+    const std::optional<std::string> text = readFile(path);
+    if (!text) return {};
+    return std::string(LineMap(*text).line(*text, lineIndex));
+  }
+
   const SourceFile& fileAt(const std::string& path) {
     const auto found = files_.find(path);
     if (found != files_.end()) return found->second;
@@ -664,8 +705,7 @@ class Server {
     if (!text) throw Refusal{RequestFailed, path + ": cannot be read"};
     SourceFile& file = files_[path];
     file.index = indexSource(*text, runOptions_);
-    file.text = std::move(*text);
-    file.lines = LineMap(file.text);
+    file.take(std::move(*text), false);
     linksStale_ = true;
     return file;
   }
@@ -675,8 +715,9 @@ class Server {
     const json& where = params.at("position");
     const std::size_t lineIndex = where.at("line").get<std::size_t>();
     const std::size_t character = where.at("character").get<std::size_t>();
-    const std::string_view text = file.lines.line(file.text, lineIndex);
-    const std::size_t column = bytesOfUnits(text, character) + 1;
+    const std::size_t column =
+        file.textKept ? bytesOfUnits(file.lines.line(file.text, lineIndex), character) + 1
+                      : character + 1;
     const auto& occurrences = file.index.occurrences;
     const LineNumber line = static_cast<LineNumber>(lineIndex + 1);
     const auto first = std::lower_bound(
@@ -847,7 +888,7 @@ class Server {
     const auto symbolOf = [&](auto& self, std::size_t i) -> json {
       const Entity& entity = entities[i];
       const json where = range(file, entity.line, entity.column, entity.length);
-      json symbol = {{"name", entity.spelling},
+      json symbol = {{"name", file.index.spelling(entity)},
                      {"detail", symbolKind(file.index, entity)},
                      {"kind", protocolKind(file.index, entity)},
                      {"range", where},
@@ -887,12 +928,12 @@ class Server {
         json& into = prefix ? prefixed : others;
         if (prefixed.size() + others.size() >= Limit) break;
         json symbol = {
-            {"name", entity.spelling},
+            {"name", file.index.spelling(entity)},
             {"kind", protocolKind(file.index, entity)},
             {"location", location(path, file, entity.line, entity.column, entity.length)}};
         if (entity.parent >= 0) {
           symbol["containerName"] =
-              file.index.entities[static_cast<std::size_t>(entity.parent)].spelling;
+              file.index.spelling(file.index.entities[static_cast<std::size_t>(entity.parent)]);
         }
         into.push_back(std::move(symbol));
       }
@@ -902,12 +943,12 @@ class Server {
   }
 
   std::string qualifiedName(const FileIndex& index, int entity) const {
-    std::string name = index.entities[static_cast<std::size_t>(entity)].spelling;
+    std::string name(index.spelling(index.entities[static_cast<std::size_t>(entity)]));
     int parent = index.entities[static_cast<std::size_t>(entity)].parent;
     while (parent >= 0) {
       const Entity& outer = index.entities[static_cast<std::size_t>(parent)];
       if (outer.kind == EntityKind::Program || outer.kind == EntityKind::Unit) break;
-      name = outer.spelling + "." + name;
+      name = std::string(index.spelling(outer)) + "." + name;
       parent = outer.parent;
     }
     return name;
@@ -935,9 +976,9 @@ class Server {
         text += " of " + std::filesystem::path(target->path).filename().string();
       }
       text += note();
-      const std::string_view line =
-          home.lines.line(home.text, static_cast<std::size_t>(entity.line - 1));
-      text += "\n\n```pascal\n" + std::string(line.substr(0, 200)) + "\n```";
+      const std::string line =
+          lineOf(target->path, home, static_cast<std::size_t>(entity.line - 1));
+      text += "\n\n```pascal\n" + line.substr(0, 200) + "\n```";
     }
     return {{"contents", {{"kind", "markdown"}, {"value", text}}},
             {"range", range(file, occurrence.line, occurrence.column, occurrence.length)}};
@@ -981,10 +1022,11 @@ class Server {
     const int at = occurrenceAt(file, params);
     renameTarget(path, file, at);
     const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
-    return {
-        {"range", range(file, occurrence.line, occurrence.column, occurrence.length)},
-        {"placeholder", file.lines.line(file.text, static_cast<std::size_t>(occurrence.line - 1))
-                            .substr(occurrence.column - 1, occurrence.length)}};
+    // A file reread from the disk may have changed since it was indexed.
+    const std::string line = lineOf(path, file, static_cast<std::size_t>(occurrence.line - 1));
+    const std::size_t from = std::min<std::size_t>(occurrence.column - 1, line.size());
+    return {{"range", range(file, occurrence.line, occurrence.column, occurrence.length)},
+            {"placeholder", line.substr(from, occurrence.length)}};
   }
 
   json rename(const json& params) {

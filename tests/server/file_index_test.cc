@@ -83,16 +83,16 @@ TEST(FileIndex, FpcNamesAreTheResolversWithTheReadersInterface) {
   EXPECT_EQ(declarationOf(index, 11, 3), "8:5");
   std::vector<std::string> exported;
   for (const Entity& entity : index.entities) {
-    if (entity.exported) exported.push_back(entity.spelling);
-    if (entity.spelling == "TColour") {
+    if (entity.exported) exported.emplace_back(index.spelling(entity));
+    if (index.spelling(entity) == "TColour") {
       EXPECT_EQ(entity.column, 3u);
     }
-    if (entity.spelling == "P") {
-      EXPECT_EQ(entity.detail, "procedure");
+    if (index.spelling(entity) == "P") {
+      EXPECT_EQ(index.detail(entity), "procedure");
     }
-    if (entity.spelling == "Red") {
+    if (index.spelling(entity) == "Red") {
       ASSERT_GE(entity.parent, 0);
-      EXPECT_EQ(index.entities[static_cast<std::size_t>(entity.parent)].spelling, "TColour");
+      EXPECT_EQ(index.spelling(index.entities[static_cast<std::size_t>(entity.parent)]), "TColour");
     }
   }
   EXPECT_EQ(exported, (std::vector<std::string>{"U", "TColour", "Red", "Blue", "P"}));
