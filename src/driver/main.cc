@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -26,7 +27,14 @@ int main(int argc, char** argv) {
   // The language server: the protocol on standard input and output.
   if (argc == 2 && std::strcmp(argv[1], "--lsp") == 0) {
     kelda::occupyClosedStandardDescriptors();
-    return kelda::server::runLanguageServer(STDIN_FILENO, STDOUT_FILENO);
+    // The protocol gets a descriptor of its own, and standard output becomes
+    // standard error: a stray write anywhere is a log, never a broken frame.
+    const int protocol = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (protocol < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      std::perror("kelda: standard output");
+      return 1;
+    }
+    return kelda::server::runLanguageServer(STDIN_FILENO, protocol);
   }
 
   // A standard descriptor left closed by whoever started us would go to the
