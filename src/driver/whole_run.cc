@@ -165,7 +165,8 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   const DialectRow& row = dialectRow(options.dialect);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    SymbolTable table(TableSize{row.maxSymbols, row.maxReferences}, words.classifier());
+    SymbolTable table(TableSize{row.maxSymbols, row.maxReferences, row.nameLength},
+                      words.classifier());
     for (std::size_t i = next++; i < sources.size(); i = next++) {
       if (!sources[i].fault.empty()) {
         outcomes[i].error = sources[i].fault;

@@ -30,6 +30,11 @@ constexpr WordListShape ModernBuiltinShape{1500, 32};
 constexpr int DesignedMaxSymbols = 3000;
 constexpr int DesignedMaxReferences = 20000;
 
+// The characters of a name that tell it from another: the original program's
+// 32, and Free Pascal's 255.
+constexpr int DesignedNameLength = 32;
+constexpr int CompilerNameLength = 255;
+
 // How a source is cut into tokens, and the token handler's rules with it.
 enum class Lexer {
   Classic,  // as the original program: the table-driven scan
@@ -49,6 +54,7 @@ struct DialectRow {
   WordListShape builtinShape;
   int maxSymbols;     // distinct names the table holds
   int maxReferences;  // pairs of a name and a line the table holds
+  int nameLength;     // the characters of a name that count
   Lexer lexer;
 };
 
@@ -56,12 +62,14 @@ struct DialectRow {
 // earlier one.
 constexpr std::array<DialectRow, 3> DialectTable = {{
     {Dialect::MS, "/MS", "ms", "MS", "MSRESERV.DAT", "MSBUILT.DAT", ClassicReservedShape,
-     ClassicBuiltinShape, DesignedMaxSymbols, DesignedMaxReferences, Lexer::Classic},
+     ClassicBuiltinShape, DesignedMaxSymbols, DesignedMaxReferences, DesignedNameLength,
+     Lexer::Classic},
     {Dialect::TP, "/TP", "tp", "TP", "TPRESERV.DAT", "TPBUILT.DAT", ClassicReservedShape,
-     ClassicBuiltinShape, DesignedMaxSymbols, DesignedMaxReferences, Lexer::Classic},
+     ClassicBuiltinShape, DesignedMaxSymbols, DesignedMaxReferences, DesignedNameLength,
+     Lexer::Classic},
     // Today's units need far more room than the designed 3000 and 20000.
     {Dialect::FPC, "/FPC", "fpc", "FPC", "FPCRESERV.DAT", "FPCBUILT.DAT", ModernReservedShape,
-     ModernBuiltinShape, 65535, 2000000, Lexer::Modern},
+     ModernBuiltinShape, 65535, 2000000, CompilerNameLength, Lexer::Modern},
 }};
 
 constexpr bool rowsFollowTheDialects() {

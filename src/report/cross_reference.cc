@@ -81,17 +81,21 @@ void CrossReferenceWriter::writeList(int listNumber) {
 }
 
 void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
-  const std::string_view name = upToBlank({entry.displayName.data(), entry.displayName.size()});
+  const std::string_view name = table_.nameText(entry);
   const int nameLength = static_cast<int>(name.size());
-  int numberColumn = (nameLength + 6) / 5 * 5;
+  // A name longer than a key stands on its own line, and its numbers start
+  // on the next, as any entry's further numbers do.
+  const bool ownLine = nameLength > KeyWidth;
+  int numberColumn = ownLine ? ContinuationColumn : (nameLength + 6) / 5 * 5;
   if (numberColumn < ContinuationColumn) numberColumn = ContinuationColumn;
   // The name, a blank and dashes up to two columns before the numbers; the
   // most dashes are those after a one-letter name (12).
   constexpr std::string_view Dashes = "--------------------------------";
-  const int fill = numberColumn - nameLength - 2;
+  const int fill = ownLine ? 0 : numberColumn - nameLength - 2;
 
   pages_.countLine();
   sink_.writeText(name);
+  if (ownLine) pages_.countLine();
   if (fill > 0) {
     sink_.writeText(" ");
     sink_.writeText(Dashes.substr(0, static_cast<std::size_t>(fill)));

@@ -33,10 +33,6 @@ RoutineWord routineWordOf(std::string_view text) {
   return RoutineWord::None;
 }
 
-std::string fieldText(const SymbolKey& field) {
-  return std::string(upToBlank({field.data(), field.size()}));
-}
-
 }  // namespace
 
 void SiteTap::token(const Token& token) {
@@ -67,7 +63,7 @@ void SiteTap::token(const Token& token) {
 }
 
 bool SiteTap::isKept(std::string_view text) const {
-  std::string key(text.substr(0, KeyWidth));
+  std::string key(text.substr(0, nameLength_));
   capitalise(key);
   return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }
@@ -91,8 +87,8 @@ FileDigest SiteTap::digest(const SymbolTable& table, std::string path, LineNumbe
   for (const Slot slot : order) {
     const SymbolEntry& entry = table.symbol(slot);
     DigestName name;
-    name.key = fieldText(entry.key);
-    name.name = fieldText(entry.displayName);
+    name.key = table.keyText(entry);
+    name.name = table.nameText(entry);
     name.list = entry.symbolClass;
     const auto index = static_cast<std::size_t>(slot);
     if (index < first_.size()) {

@@ -51,8 +51,12 @@ class SiteTap {
   static constexpr bool wanted = true;
   // A tags file needs no name's lines: `lines` false leaves them out.
   explicit SiteTap(bool everySite, bool lines = true) : everySite_(everySite), lines_(lines) {}
-  // Keeps every site of these names only (capitalised keys), not of all.
-  void keepSitesOf(std::vector<std::string> keys) { keys_ = std::move(keys); }
+  // Keeps every site of these names only (capitalised keys, cut to the
+  // characters a name counts), not of all.
+  void keepSitesOf(std::vector<std::string> keys, int nameLength) {
+    keys_ = std::move(keys);
+    nameLength_ = static_cast<std::size_t>(nameLength);
+  }
 
   void token(const Token& token);
   // Empties the tap for another file.
@@ -72,6 +76,7 @@ class SiteTap {
   bool everySite_;
   bool lines_;
   std::vector<std::string> keys_;     // when not empty: the names whose sites are kept
+  std::size_t nameLength_ = 0;        // the characters of a name the keys count
   std::vector<bool> keep_;            // by slot: whether its sites are kept
   std::vector<Recorded> recorded_;    // every site, when kept
   std::vector<NameSite> first_;       // by slot: its first site (line 0: none yet)

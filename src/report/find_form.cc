@@ -13,9 +13,12 @@ namespace {
 class FindForm final : public WholeRunForm {
  public:
   explicit FindForm(const WholeRunSetting& setting)
-      : lineEnds_(setting.lineEnds), texts_(setting.files), found_(setting.files, 0) {
+      : lineEnds_(setting.lineEnds),
+        nameLength_(dialectRow(setting.options.dialect).nameLength),
+        texts_(setting.files),
+        found_(setting.files, 0) {
     for (const std::string& name : setting.finds) {
-      std::string key = name.substr(0, KeyWidth);
+      std::string key = name.substr(0, static_cast<std::size_t>(nameLength_));
       capitalise(key);
       keys_.push_back(std::move(key));
     }
@@ -23,7 +26,7 @@ class FindForm final : public WholeRunForm {
 
   SiteTap newTap() const override {
     SiteTap tap(true);
-    tap.keepSitesOf(keys_);
+    tap.keepSitesOf(keys_, nameLength_);
     return tap;
   }
 
@@ -49,6 +52,7 @@ class FindForm final : public WholeRunForm {
 
  private:
   LineEnds lineEnds_;
+  int nameLength_;  // the characters of a name the dialect counts
   std::vector<std::string> keys_;
   std::vector<std::string> texts_;
   std::vector<char> found_;  // by file; not vector<bool>, which threads cannot share

@@ -122,10 +122,6 @@ constexpr std::size_t FlushSize = 16 * 1024;
 // The most of an identifier kept across the pieces of a very long line.
 constexpr std::size_t MaxHeldIdentifier = 16 * 1024;
 
-std::string_view fieldText(const SymbolKey& field) {
-  return upToBlank({field.data(), field.size()});
-}
-
 void appendNumber(std::string& out, long number) {
   char digits[24];
   int at = 0;
@@ -138,10 +134,10 @@ void appendNumber(std::string& out, long number) {
 
 }  // namespace
 
-void appendEntryAnchor(std::string& out, const SymbolKey& key) {
+void appendEntryAnchor(std::string& out, std::string_view key) {
   static constexpr char Hex[] = "0123456789ABCDEF";
   out += "n-";
-  for (char c : fieldText(key)) {
+  for (char c : key) {
     const auto code = static_cast<unsigned char>(c);
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == '_') {
       out += c;
@@ -153,7 +149,7 @@ void appendEntryAnchor(std::string& out, const SymbolKey& key) {
   }
 }
 
-std::string entryAnchor(const SymbolKey& key) {
+std::string entryAnchor(std::string_view key) {
   std::string anchor;
   appendEntryAnchor(anchor, key);
   return anchor;
@@ -169,7 +165,8 @@ class HtmlPage::Entries : public EntryRenderer {
     const auto index = static_cast<std::size_t>(symbolClass);
     if (count_++ == 0) out += "<ul class=\"x\">\n";
     out += "<li id=\"";
-    appendEntryAnchor(out, entry.key);
+    const SymbolTable& table = page_.table_;
+    appendEntryAnchor(out, table.keyText(entry));
     const SiteLinks* site = page_.site_;
     out += site != nullptr ? "\"><a class=\"name " : "\"><span class=\"name ";
     out += NameClasses[index];
@@ -177,14 +174,13 @@ class HtmlPage::Entries : public EntryRenderer {
       out += "\" href=\"";
       out += site->index;
       out += '#';
-      appendEntryAnchor(out, entry.key);
+      appendEntryAnchor(out, table.keyText(entry));
     }
     out += "\">";
-    appendPageText(out, fieldText(entry.displayName));
+    appendPageText(out, table.nameText(entry));
     out += site != nullptr ? "</a> <span class=\"kind\">" : "</span> <span class=\"kind\">";
     out += ClassWords[index];
     out += "</span>";
-    const SymbolTable& table = page_.table_;
     const SourceMap* map = page_.facts_.sourceMap;
     if (map == nullptr || map->sourceOnly()) {
       appendLinks(out, table.lines(entry));
@@ -422,7 +418,7 @@ std::string_view HtmlPage::openLexicalTag(std::string& out, int slot) const {
     out += "<a class=\"";
     out += colour;
     out += "\" href=\"#";
-    appendEntryAnchor(out, table_.symbol(slot).key);
+    appendEntryAnchor(out, table_.keyText(table_.symbol(slot)));
     out += "\">";
     return "</a>";
   }
@@ -441,7 +437,7 @@ std::string_view HtmlPage::siteDeclaration(int slot) const {
   }
   if (!siteAsked_[at]) {
     siteAsked_[at] = true;
-    siteAddresses_[at] = site_->declaration(fieldText(table_.symbol(slot).key));
+    siteAddresses_[at] = site_->declaration(table_.keyText(table_.symbol(slot)));
   }
   return siteAddresses_[at];
 }
@@ -703,9 +699,10 @@ class HtmlPage::ResolvedPage {
     return a->line != b->line ? a->line < b->line : a->column < b->column;
   }
   static std::string spellingAnchor(std::string_view spelling) {
-    std::string key(spelling);
+    // Resolved names are of the FPC dialect, which counts this much of them.
+    std::string key(spelling.substr(0, CompilerNameLength));
     capitalise(key);
-    return entryAnchor(makeField(key));
+    return entryAnchor(key);
   }
   static std::string_view colourOf(resolve::EntityKind kind) {
     return resolve::isRoutine(kind) ? "r" : "v";
@@ -745,7 +742,8 @@ class HtmlPage::ResolvedPage {
     const SymbolEntry& symbol = page_.table_.symbol(name.slot);
     const std::string_view colour = NameClasses[static_cast<std::size_t>(symbol.symbolClass)];
     const std::string_view declared = page_.siteDeclaration(name.slot);
-    std::string anchor = declared.empty() ? "#" + entryAnchor(symbol.key) : std::string(declared);
+    std::string anchor =
+        declared.empty() ? "#" + entryAnchor(page_.table_.keyText(symbol)) : std::string(declared);
     const bool linked = !declared.empty() || anchors_.count(anchor.substr(1)) != 0;
     out += linked ? "<a class=\"" : "<span class=\"";
     out += colour;

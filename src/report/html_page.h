@@ -21,10 +21,10 @@
 
 namespace kelda {
 
-// The id of a symbol's entry, from its key alone: "n-" and the key, every
-// character but A-Z, 0-9 and "_" written as "-" and two hex digits.
-std::string entryAnchor(const SymbolKey& key);
-void appendEntryAnchor(std::string& out, const SymbolKey& key);
+// The id of a symbol's entry, from its whole key alone: "n-" and the key,
+// every character but A-Z, 0-9 and "_" written as "-" and two hex digits.
+std::string entryAnchor(std::string_view key);
+void appendEntryAnchor(std::string& out, std::string_view key);
 
 class HtmlPage final : public ReportForm {
  public:

@@ -17,10 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 5> ListNames = {"", "variables", "routines", "builtins",
                                                        "reserved"};
 
-std::string_view fieldText(const SymbolKey& field) {
-  return upToBlank({field.data(), field.size()});
-}
-
 class JsonEntries : public EntryRenderer {
  public:
   JsonEntries(ListingSink& sink, const SymbolTable& table, JsonLayout layout, const SourceMap* map)
@@ -32,9 +28,9 @@ class JsonEntries : public EntryRenderer {
     if (layout_ == JsonLayout::Indented) text_ += "\n    ";
     text_ += "{\"name\": \"";
     first_ = false;
-    appendJsonText(text_, fieldText(entry.displayName));
+    appendJsonText(text_, table_.nameText(entry));
     text_ += "\", \"key\": \"";
-    appendJsonText(text_, fieldText(entry.key));
+    appendJsonText(text_, table_.keyText(entry));
     text_ += "\", \"list\": \"";
     text_ += listName(symbolClass);
     text_ += "\", \"lines\": [";

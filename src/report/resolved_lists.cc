@@ -83,7 +83,7 @@ std::string capitals(std::string_view text) {
 // The lexical list of a spelling, as the table filed it; a name the full
 // tables did not take counts as a variable.
 SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
-  const int slot = table.find(makeField(capitals(text)));
+  const int slot = table.find(makeField(capitals(text)), text);
   return slot == 0 ? VariableClass : table.symbol(slot).symbolClass;
 }
 

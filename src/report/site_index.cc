@@ -269,7 +269,7 @@ SiteIndex::SiteIndex(std::vector<FileDigest> files, std::vector<std::string> sho
       const auto [at, added] = byKey.try_emplace(name.key, names_.size());
       if (added) {
         Name entry;
-        entry.anchor = entryAnchor(makeField(name.key)).substr(2);
+        entry.anchor = entryAnchor(name.key).substr(2);
         entry.first = &name;
         names_.push_back(std::move(entry));
       }

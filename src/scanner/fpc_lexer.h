@@ -360,7 +360,8 @@ class Lexer {
   }
 
   void keep(std::string_view piece) {
-    const std::size_t room = KeyWidth - std::min<std::size_t>(text_.size(), KeyWidth);
+    constexpr auto Kept = static_cast<std::size_t>(CompilerNameLength);
+    const std::size_t room = Kept - std::min(text_.size(), Kept);
     text_.append(piece.substr(0, room));
   }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "system/ascii_text.h"
+
 namespace kelda {
 
 SymbolKey makeField(std::string_view text) {
@@ -43,6 +45,14 @@ std::uint64_t word(const SymbolKey& key, std::size_t index) {
 std::uint64_t ordered(std::uint64_t bytes) {
   if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(bytes);
   return bytes;
+}
+
+// Mixed into the key's hash for a long name, so that names alike in their
+// first 32 characters spread over the buckets.
+std::size_t tailHash(std::string_view tail) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : tail) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
 }  // namespace
@@ -95,12 +105,30 @@ void SymbolTable::clear() {
   bucketsTouched_ = bucketMask_ + 1;
   symbols_ = 0;
   references_ = 0;
+  longTexts_.clear();
   lastRecordedLine_ = 0;
   arranged_ = false;
 }
 
-void SymbolTable::placeInBucket(const SymbolKey& key, Slot slot) {
-  std::size_t bucket = hashKey(key) & bucketMask_;
+SymbolTable::Probe SymbolTable::probeOf(const SymbolKey& key, std::string_view text,
+                                        TailBuffer& buffer) const {
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size_.nameLength));
+  if (length <= KeyWidth) return {hashKey(key), 0, {}};
+  const std::size_t tailLength = length - KeyWidth;
+  std::transform(text.begin() + KeyWidth, text.begin() + static_cast<std::ptrdiff_t>(length),
+                 buffer.begin(), [](char c) { return asciiCapital(c); });
+  const std::string_view tail(buffer.data(), tailLength);
+  return {hashKey(key) ^ tailHash(tail), length, tail};
+}
+
+std::size_t SymbolTable::hashOf(Slot slot) const {
+  const SymbolEntry& entry = symbol(slot);
+  if (entry.longLength == 0) return hashKey(entry.key);
+  return hashKey(entry.key) ^ tailHash(keyText(entry).substr(KeyWidth));
+}
+
+void SymbolTable::placeInBucket(std::size_t hash, Slot slot) {
+  std::size_t bucket = hash & bucketMask_;
   while (buckets_[bucket] != 0) bucket = (bucket + 1) & bucketMask_;
   buckets_[bucket] = slot;
 }
@@ -110,17 +138,33 @@ void SymbolTable::growBuckets() {
   std::memset(buckets_.data(), 0, count * sizeof(Slot));
   bucketMask_ = count - 1;
   bucketsTouched_ = std::max(bucketsTouched_, count);
-  for (Slot slot = 1; slot <= symbols_; ++slot) placeInBucket(symbol(slot).key, slot);
+  for (Slot slot = 1; slot <= symbols_; ++slot) placeInBucket(hashOf(slot), slot);
 }
 
-int SymbolTable::find(const SymbolKey& key) const {
-  for (std::size_t bucket = hashKey(key) & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
+int SymbolTable::findProbe(const SymbolKey& key, const Probe& probe) const {
+  for (std::size_t bucket = probe.hash & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
     const int slot = buckets_[bucket];
-    if (slot == 0 || sameKey(symbol(slot).key, key)) return slot;
+    if (slot == 0) return 0;
+    const SymbolEntry& entry = symbol(slot);
+    if (sameKey(entry.key, key) && entry.longLength == probe.length &&
+        (probe.length == 0 || keyText(entry).substr(KeyWidth) == probe.tail)) {
+      return slot;
+    }
   }
 }
 
+int SymbolTable::find(const SymbolKey& key, std::string_view text) const {
+  TailBuffer buffer;
+  return findProbe(key, probeOf(key, text, buffer));
+}
+
 int SymbolTable::insert(const SymbolKey& key, std::string_view text, int routineFlag) {
+  TailBuffer buffer;
+  return insertProbe(key, probeOf(key, text, buffer), text, routineFlag);
+}
+
+int SymbolTable::insertProbe(const SymbolKey& key, const Probe& probe, std::string_view text,
+                             int routineFlag) {
   if (symbols_ >= size_.maxSymbols || arranged_) return 0;
   const int slot = symbols_ + 1;
   SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
@@ -128,14 +172,37 @@ int SymbolTable::insert(const SymbolKey& key, std::string_view text, int routine
   entry.key = key;
   entry.displayName = makeField(text);
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
-  entry.symbolClass = classifier_.classOf(key, routineFlag == 1);
+  if (probe.length == 0) {
+    entry.symbolClass = classifier_.classOf(key, routineFlag == 1);
+  } else {
+    // No word of the lists is longer than the key, so a long name is never
+    // one of them.
+    entry.symbolClass = routineFlag == 1 ? RoutineClass : VariableClass;
+    entry.longText = static_cast<std::int32_t>(longTexts_.size());
+    entry.longLength = static_cast<std::uint8_t>(probe.length);
+    longTexts_.append(key.data(), KeyWidth);
+    longTexts_.append(probe.tail);
+    longTexts_.append(text.substr(0, probe.length));
+  }
   // At most half the buckets in use, so that a probe stays short.
   if (2 * static_cast<std::size_t>(slot) > bucketMask_ + 1 && bucketMask_ + 1 < bucketCount_) {
     growBuckets();
   }
-  placeInBucket(key, slot);
+  placeInBucket(probe.hash, slot);
   symbols_ = slot;
   return slot;
+}
+
+std::string_view SymbolTable::keyText(const SymbolEntry& entry) const {
+  if (entry.longLength == 0) return upToBlank({entry.key.data(), entry.key.size()});
+  return std::string_view(longTexts_)
+      .substr(static_cast<std::size_t>(entry.longText), entry.longLength);
+}
+
+std::string_view SymbolTable::nameText(const SymbolEntry& entry) const {
+  if (entry.longLength == 0) return upToBlank({entry.displayName.data(), entry.displayName.size()});
+  return std::string_view(longTexts_)
+      .substr(static_cast<std::size_t>(entry.longText) + entry.longLength, entry.longLength);
 }
 
 bool SymbolTable::addReference(int slot, LineNumber line) {
@@ -158,13 +225,15 @@ SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::string_vi
   // Past the line of the last reference, a full table records nothing: no
   // name can have this line already, and no new one can be stored. The name
   // is only looked up, for whoever shows where it is filed.
-  if (referencesFull && line > lastRecordedLine_) return {find(key), false};
-  int slot = find(key);
+  TailBuffer buffer;
+  const Probe probe = probeOf(key, text, buffer);
+  if (referencesFull && line > lastRecordedLine_) return {findProbe(key, probe), false};
+  int slot = findProbe(key, probe);
   if (slot == 0) {
     // A new symbol needs a reference too: without room for one it would be
     // listed with no lines, so it is not stored at all.
     if (referencesFull) return {0, false};
-    slot = insert(key, text, routineFlag);
+    slot = insertProbe(key, probe, text, routineFlag);
     if (slot == 0) return {0, false};
   }
   return {slot, addReference(slot, line)};
@@ -183,9 +252,15 @@ void SymbolTable::arrange() {
   for (Slot slot = 1; slot <= symbols_; ++slot) {
     sorted[static_cast<std::size_t>(slot - 1)] = {ordered(word(symbol(slot).key, 0)), slot};
   }
+  // Blanks fill a short key and sort below every character of a name, so a
+  // key that begins another comes first, as it does among the short ones.
   std::sort(sorted.begin(), sorted.end(), [this](const Sorted& a, const Sorted& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return compareKeys(symbol(a.slot).key, symbol(b.slot).key) < 0;
+    const SymbolEntry& x = symbol(a.slot);
+    const SymbolEntry& y = symbol(b.slot);
+    const int order = compareKeys(x.key, y.key);
+    if (order != 0 || (x.longLength | y.longLength) == 0) return order < 0;
+    return keyText(x) < keyText(y);
   });
   // Each name's lines start where those of the names before it end.
   std::int32_t start = 0;

@@ -4,9 +4,11 @@
 // alone and its lines are logged as they come; when the scan ends, arrange()
 // sorts the names once into key order and lays each name's lines out
 // together, in that order, for the report to read straight through.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -20,16 +22,22 @@ namespace kelda {
 constexpr int MaxSymbols = DesignedMaxSymbols;
 constexpr int MaxReferences = DesignedMaxReferences;
 
-// How many symbols and references a table holds.
+// How many symbols and references a table holds, and how many characters of
+// a name tell it from another (beyond the key's 32 they are kept out of line).
 struct TableSize {
   int maxSymbols;
   int maxReferences;
+  int nameLength = KeyWidth;
 };
 
 // The table of a dialect, as its row gives it.
 constexpr TableSize tableSizeOf(Dialect dialect) {
-  return {dialectRow(dialect).maxSymbols, dialectRow(dialect).maxReferences};
+  const DialectRow& row = dialectRow(dialect);
+  return {row.maxSymbols, row.maxReferences, row.nameLength};
 }
+static_assert(DesignedNameLength == KeyWidth);
+static_assert(CompilerNameLength >= KeyWidth && CompilerNameLength <= 255,
+              "a long name's length is kept in one byte");
 // The designed tables, and the large ones of the FPC dialect for the biggest
 // units of today.
 constexpr TableSize StandardTableSize = tableSizeOf(Dialect::MS);
@@ -38,15 +46,22 @@ constexpr TableSize LargeTableSize = tableSizeOf(Dialect::FPC);
 // A slot number: 0 means none.
 using Slot = std::int32_t;
 
+// A name longer than the key keeps its first 32 characters in the fields and
+// the whole of it in the table's text (table.keyText and table.nameText).
 struct SymbolEntry {
   SymbolKey key;                            // the identifier with a-z in capitals
   SymbolKey displayName;                    // the identifier as first written
   LineNumber lastLine = 0;                  // the newest line recorded, to record each line once
   std::int32_t referenceCount = 0;          // the lines recorded
   std::int32_t firstReference = 0;          // once arranged: where its lines start
+  std::int32_t longText = 0;                // a long name: where its key and name start
   std::int16_t routineFlag = 0;             // 1 when created right after PROCEDURE or FUNCTION
   SymbolClass symbolClass = VariableClass;  // its list, decided when it was filed
+  std::uint8_t longLength = 0;              // a long name's length; 0 for one that fits the key
 };
+// The long names' place and length fill what was padding: an entry is as
+// large as before they were told apart.
+static_assert(sizeof(SymbolEntry) == 88);
 
 // A fixed array of plain records taken straight from the system's zeroed
 // pages: nothing is touched until a slot is used, so a table costs nothing
@@ -105,8 +120,10 @@ class SymbolTable {
   // call to the next.
   Occurrence record(const SymbolKey& key, std::string_view text, int routineFlag, LineNumber line);
 
-  // The slot holding the key, or 0.
-  int find(const SymbolKey& key) const;
+  // The slot holding the name, or 0. The key is the name's first 32
+  // characters; the text, as written, tells longer names apart where the
+  // table counts more characters (without it, the name is the key alone).
+  int find(const SymbolKey& key, std::string_view text = {}) const;
   // Stores a new name (not yet in the table). Returns its slot, or 0 when the
   // table is full.
   int insert(const SymbolKey& key, std::string_view text, int routineFlag);
@@ -124,15 +141,33 @@ class SymbolTable {
   // The symbol's lines, ascending (arranged tables only).
   std::span<const LineNumber> lines(const SymbolEntry& entry) const;
 
+  // The whole key of the name (a-z in capitals) and the name as first
+  // written, with no fill.
+  std::string_view keyText(const SymbolEntry& entry) const;
+  std::string_view nameText(const SymbolEntry& entry) const;
+
   bool empty() const { return symbols_ == 0; }
   int symbolCount() const { return symbols_; }
   int referenceCount() const { return references_; }
   int maxSymbols() const { return size_.maxSymbols; }
   int maxReferences() const { return size_.maxReferences; }
+  int nameLength() const { return size_.nameLength; }
   const SymbolEntry& symbol(int slot) const { return entries_[static_cast<std::size_t>(slot)]; }
 
  private:
-  void placeInBucket(const SymbolKey& key, Slot slot);
+  // A name as looked up: its hash, and for a long name its length and the
+  // capitals after the key.
+  struct Probe {
+    std::size_t hash;
+    std::size_t length;     // 0 for a name that fits the key
+    std::string_view tail;  // beyond the key, a-z in capitals
+  };
+  using TailBuffer = std::array<char, CompilerNameLength>;
+  Probe probeOf(const SymbolKey& key, std::string_view text, TailBuffer& buffer) const;
+  int findProbe(const SymbolKey& key, const Probe& probe) const;
+  int insertProbe(const SymbolKey& key, const Probe& probe, std::string_view text, int routineFlag);
+  std::size_t hashOf(Slot slot) const;
+  void placeInBucket(std::size_t hash, Slot slot);
   // Doubles the buckets in use and places every symbol anew.
   void growBuckets();
 
@@ -148,6 +183,7 @@ class SymbolTable {
   SlotArray<Slot> referenceSlots_;
   SlotArray<LineNumber> arrangedLines_;  // the lines name by name, in key order
   SlotArray<Slot> order_;                // the slots in key order, once arranged
+  std::string longTexts_;                // long names: each key, then its name as written
   int symbols_ = 0;
   int references_ = 0;
   LineNumber lastRecordedLine_ = 0;  // the line of the newest reference

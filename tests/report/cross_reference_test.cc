@@ -168,6 +168,23 @@ TEST(CrossReference, PageBreakBetweenTwoLinesOfAnEntryEndsItsOpenLine) {
   expectGolden("page_break_inside_entry.lst", bytes);
 }
 
+TEST(CrossReference, ANameLongerThanAKeyStandsOnItsOwnLine) {
+  SymbolTable table(LargeTableSize);
+  const std::string name = "Query_Credentials_Attributes_Fn_W";  // 33 characters
+  record(table, name, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  record(table, "Z", {4});
+  // Page of 6: the heading (4), the name, and its first line of numbers fill
+  // it; the thirteenth number breaks the page.
+  const std::string bytes = oneList(table, printerOptions(6), 1);
+  const std::string numbers = "    1    2    3    4    5    6    7    8    9   10   11   12";
+  EXPECT_NE(bytes.find("\r\n" + name + "\r\n" + std::string(14, ' ') + numbers + "\f\r\n"),
+            std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("\r\n" + std::string(14, ' ') + "   13\r\nZ ------------    4\r\n"),
+            std::string::npos)
+      << bytes;
+}
+
 TEST(CrossReference, UnreferencedOnlyKeepsSymbolsOfAtMostOneLineInEveryList) {
   const WordLists words = makeWordLists({"BEGIN", "END"}, {"READLN", "WRITELN"});
   SymbolTable table(StandardTableSize, words.classifier());

@@ -200,9 +200,9 @@ TEST(HtmlPage, ANameAcrossThePiecesOfAVeryLongLineIsStillALink) {
 }
 
 TEST(HtmlPage, AnchorsHoldOnlyLettersDigitsUnderscoresAndEscapes) {
-  EXPECT_EQ(entryAnchor(makeField("COUNT_2")), "n-COUNT_2");
-  EXPECT_EQ(entryAnchor(makeField("@P")), "n--40P");
-  EXPECT_EQ(entryAnchor(makeField("A#1")), "n-A-231");
+  EXPECT_EQ(entryAnchor("COUNT_2"), "n-COUNT_2");
+  EXPECT_EQ(entryAnchor("@P"), "n--40P");
+  EXPECT_EQ(entryAnchor("A#1"), "n-A-231");
 }
 
 // The entries of each form: "list name line line ...".

@@ -57,7 +57,7 @@ inline SymbolKey keyOf(std::string_view text) {
 inline void record(SymbolTable& table, std::string_view text, std::initializer_list<int> lines,
                    int routineFlag = 0) {
   const SymbolKey key = keyOf(text);
-  int slot = table.find(key);
+  int slot = table.find(key, text);
   if (slot == 0) slot = table.insert(key, text, routineFlag);
   ASSERT_NE(slot, 0);
   for (int line : lines) ASSERT_TRUE(table.addReference(slot, line));

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,57 @@ TEST(SymbolTable, ALargeTableCostsNoMemoryUntilUsed) {
   const long after = residentKiB();
   ASSERT_GE(before, 0);
   EXPECT_LT(after - before, 1024);
+}
+
+// Files the name as the scan does, with its key and its text.
+int recordName(SymbolTable& table, const std::string& name, LineNumber line, int routine = 0) {
+  std::string capitals = name;
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return table.record(makeField(capitals), name, routine, line).slot;
+}
+
+TEST(SymbolTable, NamesCountToTheTablesLengthAndSortWhole) {
+  const std::string key = "Query_Credentials_Attributes_Fn_";  // 32 characters
+  ASSERT_EQ(key.size(), 32u);
+  const std::string longest(CompilerNameLength, 'n');
+
+  const std::vector<SymbolKey> builtins = {makeField("QUERY_CREDENTIALS_ATTRIBUTES_FN_")};
+  SymbolTable fpc(TableSize{100, 1000, CompilerNameLength}, WordClassifier(builtins, {}));
+  const int w = recordName(fpc, key + "W", 1);
+  const int a = recordName(fpc, key + "A", 2, 1);
+  const int exact = recordName(fpc, key, 3);
+  const int longName = recordName(fpc, longest + "x", 4);
+  EXPECT_EQ(std::set<int>({w, a, exact, longName}).size(), 4u);
+  EXPECT_EQ(recordName(fpc, key + "a", 5), a);              // in any letter case
+  EXPECT_EQ(recordName(fpc, longest + "yz", 6), longName);  // beyond 255 nothing counts
+  EXPECT_EQ(fpc.find(makeField("QUERY_CREDENTIALS_ATTRIBUTES_FN_"), key + "w"), w);
+  EXPECT_EQ(fpc.find(makeField("QUERY_CREDENTIALS_ATTRIBUTES_FN_"), key + "B"), 0);
+  // Only the exact 32 characters are the listed word; a mark still makes a routine.
+  EXPECT_EQ(fpc.symbol(exact).symbolClass, BuiltinClass);
+  EXPECT_EQ(fpc.symbol(w).symbolClass, VariableClass);
+  EXPECT_EQ(fpc.symbol(a).symbolClass, RoutineClass);
+
+  recordName(fpc, "Query", 7);
+  fpc.arrange();
+  std::vector<std::string> keys;
+  for (const Slot slot : fpc.keyOrder()) keys.emplace_back(fpc.keyText(fpc.symbol(slot)));
+  const std::string capitals = "QUERY_CREDENTIALS_ATTRIBUTES_FN_";
+  EXPECT_EQ(keys, (std::vector<std::string>{std::string(CompilerNameLength, 'N'), "QUERY", capitals,
+                                            capitals + "A", capitals + "W"}));
+  EXPECT_EQ(fpc.nameText(fpc.symbol(a)), key + "A");
+  EXPECT_EQ(fpc.nameText(fpc.symbol(longName)), longest);
+  EXPECT_EQ(linesOf(fpc, a), (std::vector<LineNumber>{2, 5}));
+
+  // A cleared table keeps nothing of the long names.
+  fpc.clear();
+  EXPECT_EQ(fpc.find(makeField("QUERY_CREDENTIALS_ATTRIBUTES_FN_"), key + "W"), 0);
+  EXPECT_EQ(recordName(fpc, key + "a", 1), 1);
+  EXPECT_EQ(fpc.nameText(fpc.symbol(1)), key + "a");
+
+  // The designed tables count 32 characters: both are one name.
+  SymbolTable ms;
+  EXPECT_EQ(recordName(ms, key + "W", 1), recordName(ms, key + "A", 2));
+  EXPECT_EQ(ms.nameText(ms.symbol(1)), key);
 }
 
 TEST(SymbolTable, RefusesSlotsThatWereNeverHandedOut) {
