@@ -44,6 +44,10 @@ std::vector<std::string> SitePageRun::plan(const std::vector<std::size_t>& files
     if (refusal[i].empty() && pages[i] == SiteIndexName) {
       refusal[i] = paths[i] + ": its page would be the site's index " + quotedName(listings[i]);
     }
+    // Standard input is read once, for the index: its page would be empty.
+    if (refusal[i].empty() && paths[i] == "-") {
+      refusal[i] = "standard input: a site has no page for it, as it is read only once";
+    }
     const std::string parent = fs::path(listings[i]).parent_path();
     if (!refusal[i].empty() || parent.empty() || !made.insert(parent).second) continue;
     std::error_code failure;

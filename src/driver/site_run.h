@@ -23,7 +23,7 @@ class SitePageRun final : public SitePages {
               std::size_t workers, std::function<void(const std::string&)> tell);
 
   // A page that would land on a source, on another's page or on the index
-  // is told, and its file has none.
+  // is told, and its file has none; so is standard input, read only once.
   std::vector<std::string> plan(const std::vector<std::size_t>& files) override;
   void write(const std::vector<SitePage>& pages) override;
   void tell(const std::string& failure) override;

@@ -76,6 +76,23 @@ TEST(Site, AFileWhosePageWouldBeTheIndexIsToldAndTheOthersWritten) {
             std::string::npos);
 }
 
+TEST(Site, StandardInputIsToldForItHasNoPage) {
+  const ScratchDir dir;
+  std::filesystem::create_directory(dir / "out");
+  dir.write("shapes.pp", Unit);
+  ProcessRequest request;
+  request.arguments = {"--index", "--format=html", "-d", "fpc",      "-q",
+                       "-O",      "out",           "-",  "shapes.pp"};
+  request.directory = dir.path();
+  request.input = Program;
+  const ProcessResult kelda = runProcess(request);
+  EXPECT_EQ(kelda.exitStatus, 1) << kelda.describe();
+  EXPECT_EQ(kelda.errors,
+            "kelda: standard input: a site has no page for it, as it is read only once\n");
+  EXPECT_FALSE(dir.exists("out/-.html"));
+  EXPECT_TRUE(dir.exists("out/shapes.html"));
+}
+
 TEST(Site, WantsADirectory) {
   const ScratchDir dir;
   dir.write("shapes.pp", Unit);
