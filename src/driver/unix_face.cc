@@ -281,6 +281,11 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   if (options.resolveNames && options.dialect != Dialect::FPC) {
     return refuse("--resolve reads the FPC dialect's sources only: give -d fpc with it");
   }
+  if (!line.roles.empty() && (line.finds.empty() || !options.resolveNames)) {
+    return refuse(
+        "--role filters the occurrences --find prints of names resolved: give --find NAME "
+        "and --resolve with it");
+  }
   if (sourceDateEpochInvalid()) {
     writeError(
         "kelda: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds within the years "

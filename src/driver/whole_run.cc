@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "driver/file_run.h"
@@ -19,6 +20,8 @@
 #include "report/cross_reference.h"
 #include "report/report_facts.h"
 #include "report/whole_run_form.h"
+#include "resolve/lexeme_tap.h"
+#include "resolve/resolver.h"
 #include "scanner/scan_control.h"
 #include "scanner/scan_source.h"
 #include "scanner/source_listener.h"
@@ -83,8 +86,12 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   TokenHandler tokens(table, options.dialect);
   table.clear();
   SiteTap tap = form.newTap();
-  ScanConsumer consumer(tokens, control, reader, tap);
-  if (scanSource(reader, consumer, options) != ScanOutcome::Finished) {
+  // With names resolved the scan also keeps the tokens for the resolver.
+  resolve::LexemeList lexemes;
+  resolve::LexemeTap lexemeTap(lexemes);
+  const bool resolving = options.resolveNames && options.dialect == Dialect::FPC;
+  if (scanWithForm({reader, tokens, control, options}, tap, resolving ? &lexemeTap : nullptr) !=
+      ScanOutcome::Finished) {
     outcome.error = path + ": cannot read: " + input.error();
     return outcome;
   }
@@ -92,10 +99,13 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   outcome.references = table.referenceCount();
   outcome.unrecorded = tokens.unrecordedOccurrences();
   outcome.warnings = namedWarnings(reader, SourceMap(path));
+  std::optional<resolve::Resolution> resolution;
+  if (resolving) resolution = resolve::resolveNames(lexemes);
+  const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
   const CrossReference entries(table);
   SourceBytes source = standardInput ? SourceBytes(path, std::move(held)) : SourceBytes(path);
   outcome.error = form.take(index, {path, entries, tap, reader.lineNumber(), outcome.unrecorded,
-                                    outcome.warnings, source});
+                                    outcome.warnings, source, resolved});
   return outcome;
 }
 
@@ -145,6 +155,7 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   WholeRunSetting setting{form, options};
   setting.files = sources.size();
   setting.finds = line.finds;
+  setting.roles = line.roles;
   setting.output = output;
   setting.lineEnds = options.printerMode || line.crlf ? LineEnds::CrLf : LineEnds::Lf;
   setting.generated = generatedStamp();

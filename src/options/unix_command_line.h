@@ -35,6 +35,7 @@ struct UnixCommandLine {
   std::optional<OutputFormat> format;
   std::optional<RunForm> streamForm;      // --format=jsonl, ctags or etags
   std::vector<std::string> finds;         // --find NAME, in the order given
+  std::vector<std::string> roles;         // --role ROLE: declaration, write, read or call
   std::vector<std::string> includePaths;  // -I DIR, in the order given
   bool noIncludes = false;
   bool index = false;  // one cross-reference of all the run's files

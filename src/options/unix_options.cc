@@ -205,6 +205,19 @@ constexpr std::array Options = std::to_array<UnixOption>({
        l.finds.emplace_back(v.text);
        return e.empty();
      }},
+    {"role", 0, Text, "ROLE", "", 0, 0,
+     "with --find and --resolve, only the occurrences of\n"
+     "this role: declaration, write, read or call (may be\n"
+     "repeated)",
+     [](Line& l, Value v, Error& e) {
+       constexpr std::array<std::string_view, 4> Roles = {"declaration", "write", "read", "call"};
+       if (std::find(Roles.begin(), Roles.end(), v.text) == Roles.end()) {
+         e = "option '--role' takes declaration, write, read or call";
+         return false;
+       }
+       l.roles.emplace_back(v.text);
+       return true;
+     }},
     {"output", 'o', Text, "FILE", "", 0, 0,
      "the listing of the one FILE; \"-\" is standard output",
      [](Line& l, Value v, Error& e) {

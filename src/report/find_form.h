@@ -20,7 +20,9 @@ std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<st
 void writeFindLines(ListingSink& sink, std::string_view path, const std::vector<NameSite>& sites,
                     const SourceText& text);
 
-// --find's form: the lines of the setting's names, file by file.
+// --find's form: the lines of the setting's names, file by file. Under
+// --resolve a name with a dot is the qualified name of what it declares, and
+// --role's roles filter the occurrences.
 std::unique_ptr<WholeRunForm> makeFindForm(const WholeRunSetting& setting);
 
 }  // namespace kelda

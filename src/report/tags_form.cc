@@ -32,6 +32,81 @@ constexpr bool kindsSorted() {
 }
 static_assert(kindsSorted(), "the header lists the kinds in letter order");
 
+// The kinds of the tags of resolved names, one for each kind of declaration
+// a tag stands for; a name's kind is told by the declaration itself.
+struct ResolvedKind {
+  char letter;
+  std::string_view name;
+  std::string_view description;
+};
+constexpr std::array<ResolvedKind, 16> ResolvedKinds = {{
+    {'P', "program", "programs"},
+    {'c', "constructor", "constructors"},
+    {'d', "destructor", "destructors"},
+    {'e', "enumerator", "values of enumerations"},
+    {'f', "function", "functions"},
+    {'k', "constant", "constants and typed constants"},
+    {'l', "label", "labels"},
+    {'m', "method", "methods"},
+    {'o', "operator", "operators"},
+    {'p', "procedure", "procedures"},
+    {'r', "resourcestring", "resource strings"},
+    {'t', "type", "types"},
+    {'u', "unit", "units"},
+    {'v', "variable", "variables"},
+    {'w', "field", "fields of records, objects and classes"},
+    {'y', "property", "properties"},
+}};
+constexpr bool resolvedKindsSorted() {
+  for (std::size_t i = 1; i < ResolvedKinds.size(); ++i) {
+    if (ResolvedKinds[i - 1].letter >= ResolvedKinds[i].letter) return false;
+  }
+  return true;
+}
+static_assert(resolvedKindsSorted(), "the header lists the kinds in letter order");
+
+// The letter of each kind of entity, in the order of the kinds; none for
+// what is no declaration an editor jumps to (parameters, a function's
+// result), which has no tag.
+constexpr std::array<char, resolve::kindRows.size()> LetterOfEntity = {
+    'P',  'u', 't', 'k', 'k', 'e', 'r', 'v', 'w', 'y', 'p', 'f', 'm', 'c', 'd', 'o',
+    '\0',  // parameter
+    'l',
+    '\0',  // type parameter
+    '\0',  // result
+};
+constexpr bool everyLetterListed() {
+  for (const char letter : LetterOfEntity) {
+    if (letter == '\0') continue;
+    bool listed = false;
+    for (const ResolvedKind& kind : ResolvedKinds) listed = listed || kind.letter == letter;
+    if (!listed) return false;
+  }
+  return LetterOfEntity[static_cast<std::size_t>(resolve::EntityKind::Method)] == 'm' &&
+         LetterOfEntity[static_cast<std::size_t>(resolve::EntityKind::Result)] == '\0';
+}
+static_assert(everyLetterListed(), "a letter for each kind of entity, each in the header");
+
+// Where an entity is declared, as the tags' scope field: its unit's or
+// program's name, or its class's or routine's qualified name.
+std::string scopeOf(const resolve::Resolution& resolution, const resolve::Entity& entity) {
+  if (entity.parent < 0) return {};
+  const resolve::Entity& parent = resolution.entities[static_cast<std::size_t>(entity.parent)];
+  switch (parent.kind) {
+    case resolve::EntityKind::Unit:
+      return "unit:" + parent.name;
+    case resolve::EntityKind::Program:
+      return "program:" + parent.name;
+    case resolve::EntityKind::Type:
+      return "class:" + resolution.qualifiedName(entity.parent);
+    default:
+      if (resolve::isRoutine(parent.kind)) {
+        return "routine:" + resolution.qualifiedName(entity.parent);
+      }
+      return {};
+  }
+}
+
 char kindLetter(const DigestName& name) {
   if (name.list == RoutineClass) {
     for (const TagKind& kind : TagKinds) {
@@ -87,13 +162,51 @@ std::string tagsPath(const WholeRunSetting& setting, const std::string& path) {
   return setting.output == "-" ? path : pathFromDirectory(path, setting.outputDirectory);
 }
 
+// A tag for each declaration the file's resolved names hold of its own.
+std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution, const SourceText& text,
+                                 const std::string& pathShown) {
+  // A tag stands where the name is declared: its declaring occurrence, which
+  // for a type is its name rather than what the type is.
+  std::vector<const resolve::Occurrence*> declared(resolution.entities.size(), nullptr);
+  for (const resolve::Occurrence& o : resolution.occurrences) {
+    if (o.role != resolve::Role::Declaration || o.entity < 0) continue;
+    const auto entity = static_cast<std::size_t>(o.entity);
+    if (entity < declared.size() && declared[entity] == nullptr) declared[entity] = &o;
+  }
+  std::vector<TagRow> rows;
+  for (std::size_t i = 0; i < resolution.entities.size(); ++i) {
+    const resolve::Entity& entity = resolution.entities[i];
+    const char letter = LetterOfEntity[static_cast<std::size_t>(entity.kind)];
+    // A unit inside another is one its uses clause names, declared elsewhere.
+    const bool used = entity.parent >= 0 && (entity.kind == resolve::EntityKind::Unit ||
+                                             entity.kind == resolve::EntityKind::Program);
+    if (entity.source >= 0 || entity.line <= 0 || letter == '\0' || used) continue;
+    TagRow row;
+    row.name = entity.name;
+    row.path = pathShown;
+    row.line = declared[i] != nullptr ? declared[i]->line : entity.line;
+    row.column = declared[i] != nullptr ? declared[i]->column : entity.column;
+    row.text = std::string(text.line(row.line));
+    row.kind = letter;
+    row.scope = scopeOf(resolution, entity);
+    if (resolve::isRoutine(entity.kind)) {
+      row.signature = signatureAfter(row.text, row.column - 1 + entity.name.size());
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // The rows of one file and the text they quote; null with the failure in `error`.
 const SourceText* fileRows(const WholeRunSetting& setting, const ScannedFile& file,
                            std::vector<TagRow>& rows, std::string& error) {
   const FileDigest digest =
       file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
   const SourceText* text = file.source.text(error);
-  if (text != nullptr) rows = tagRowsOf(digest, *text, tagsPath(setting, file.path));
+  if (text == nullptr) return nullptr;
+  rows = file.resolved.resolution != nullptr
+             ? resolvedRows(*file.resolved.resolution, *text, tagsPath(setting, file.path))
+             : tagRowsOf(digest, *text, tagsPath(setting, file.path));
   return text;
 }
 
@@ -112,7 +225,7 @@ class CtagsForm final : public WholeRunForm {
   }
 
   void write(ListingSink& sink) override {
-    writeCtags(sink, files_, KELDA_VERSION, setting_.threads);
+    writeCtags(sink, files_, KELDA_VERSION, setting_.threads, setting_.options.resolveNames);
   }
 
  private:
@@ -255,18 +368,24 @@ std::size_t CtagsLines::lowerBound(const CtagsLines& other, std::size_t otherTag
 }
 
 void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::string_view version,
-                std::size_t threads) {
+                std::size_t threads, bool resolved) {
   std::string text =
       "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
       "!_TAG_FILE_SORTED\t2\t/0=unsorted, 1=sorted, 2=foldcase/\n";
-  for (const TagKind& kind : TagKinds) {
+  const auto describe = [&text](char letter, std::string_view name, std::string_view description) {
     text += "!_TAG_KIND_DESCRIPTION!Pascal\t";
-    text += kind.letter;
+    text += letter;
     text += ',';
-    text += kind.name;
+    text += name;
     text += "\t/";
-    text += kind.description;
+    text += description;
     text += "/\n";
+  };
+  if (resolved) {
+    for (const ResolvedKind& kind : ResolvedKinds)
+      describe(kind.letter, kind.name, kind.description);
+  } else {
+    for (const TagKind& kind : TagKinds) describe(kind.letter, kind.name, kind.description);
   }
   text +=
       "!_TAG_OUTPUT_EXCMD\tpattern\t/number, pattern, mixed, or combineV2/\n"

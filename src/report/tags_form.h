@@ -1,7 +1,8 @@
 #pragma once
 // Tags files for editors: the one Universal Ctags writes (vi, vim, readtags)
 // and Emacs's TAGS. A tag stands for each of a file's own names (its
-// variables list and its routines), at the name's first occurrence.
+// variables list and its routines), at the name's first occurrence; with
+// names resolved, for each declaration, with its kind and scope.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,12 +73,13 @@ class CtagsLines {
   std::vector<Entry> entries_;
 };
 
-// The tags file in the format of Universal Ctags: its !_TAG_ header lines,
-// then one line a tag, the files' tags merged in their order on up to
-// `threads` threads, each with a search pattern and the extension fields
-// kind:, line:, a scope and signature:.
+// The tags file in the format of Universal Ctags: its !_TAG_ header lines
+// (the kinds of resolved names' tags when `resolved`), then one line a tag,
+// the files' tags merged in their order on up to `threads` threads, each
+// with a search pattern and the extension fields kind:, line:, a scope and
+// signature:.
 void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::string_view version,
-                std::size_t threads = 1);
+                std::size_t threads = 1, bool resolved = false);
 // The same for rows of any files.
 void writeCtags(ListingSink& sink, std::vector<TagRow> rows, std::string_view version);
 

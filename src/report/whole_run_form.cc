@@ -1,5 +1,6 @@
 #include "report/whole_run_form.h"
 
+#include <algorithm>
 #include <array>
 
 #include "report/find_form.h"
@@ -56,6 +57,12 @@ const SourceText* SourceBytes::text(std::string& error) {
     loaded_ = true;
   }
   return &text_;
+}
+
+bool roleAsked(const std::vector<std::string>& roles, resolve::Role role) {
+  if (roles.empty()) return true;
+  const resolve::Role named = role == resolve::Role::Definition ? resolve::Role::Declaration : role;
+  return std::find(roles.begin(), roles.end(), resolve::roleName(named)) != roles.end();
 }
 
 std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write) {

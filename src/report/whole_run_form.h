@@ -16,7 +16,9 @@
 #include "options/run_options.h"
 #include "report/cross_reference.h"
 #include "report/file_digest.h"
+#include "report/report_form.h"
 #include "report/site_links.h"
+#include "resolve/resolution.h"
 #include "scanner/directive_state.h"
 #include "system/listing_sink.h"
 #include "system/source_text.h"
@@ -29,6 +31,7 @@ struct WholeRunSetting {
   const RunOptions& options;
   std::size_t files = 0;             // how many files the run hands it
   std::size_t threads = 1;           // that the run may use for its output
+  std::vector<std::string> roles{};  // --role's roles, by name
   std::vector<std::string> finds{};  // --find's names as given
   std::string output{};              // the output's name; "-" is standard output
   LineEnds lineEnds = LineEnds::Lf;
@@ -64,6 +67,7 @@ struct ScannedFile {
   std::int64_t unrecorded = 0;                    // occurrences that found the tables full
   const std::vector<DirectiveWarning>& warnings;  // in the order of the scan
   SourceBytes& source;                            // its text, when a form quotes it
+  const ResolvedNames& resolved;                  // under --resolve; no resolution otherwise
 };
 
 class WholeRunForm {
@@ -85,6 +89,10 @@ class WholeRunForm {
 
 // The form the setting names: the only place that chooses by the run form.
 std::unique_ptr<WholeRunForm> makeWholeRunForm(const WholeRunSetting& setting);
+
+// Whether --role's roles (by name) take the occurrence's role: every role
+// when none was named; "declaration" takes a body's heading too.
+bool roleAsked(const std::vector<std::string>& roles, resolve::Role role);
 
 // What `write` wrote, collected: a file's part of an output written later.
 std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write);

@@ -301,5 +301,83 @@ TEST(StandardInput, ReadAsAFileByEveryForm) {
   EXPECT_EQ(ours, theirs);
 }
 
+// A class with a field and a unit variable of one name, for names resolved.
+const char* const Gamma =
+    "unit Gamma;\n"
+    "interface\n"
+    "type\n"
+    "  TFoo = class\n"
+    "    Count: integer;\n"
+    "    procedure Bump(By: integer);\n"
+    "  end;\n"
+    "var Count: integer;\n"
+    "implementation\n"
+    "procedure TFoo.Bump(By: integer);\n"
+    "begin Count := Count + By; Bump(1) end;\n"
+    "begin Count := 2 end.\n";
+
+TEST(Resolved, FindTakesAQualifiedNameAndRoles) {
+  const Tree tree;
+  tree.dir.write("src/gamma.pas", Gamma);
+  struct Case {
+    std::vector<std::string> asked;
+    std::string lines;  // path:line:column of each line printed
+  };
+  const std::vector<Case> cases = {
+      // The field, not the unit's variable of the same name.
+      {{"--find", "tfoo.count"}, "src/gamma.pas:5:5 src/gamma.pas:11:7 src/gamma.pas:11:16 "},
+      {{"--find", "Count", "--role=write"}, "src/gamma.pas:11:7 src/gamma.pas:12:7 "},
+      // A body's heading declares too.
+      {{"--find", "bump", "--role", "declaration"}, "src/gamma.pas:6:15 src/gamma.pas:10:16 "},
+      {{"--find", "bump", "--role=call", "--role=write"}, "src/gamma.pas:11:28 "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"-q", "-d", "fpc", "--resolve"};
+    arguments.insert(arguments.end(), c.asked.begin(), c.asked.end());
+    arguments.push_back("src/gamma.pas");
+    const ProcessResult found = tree.run(arguments);
+    ASSERT_EQ(found.exitStatus, 0) << c.asked[1] << found.describe();
+    std::string places;
+    for (const std::string& line : linesOf(found.output)) {
+      places += line.substr(0, line.find(": ")) + " ";
+    }
+    EXPECT_EQ(places, c.lines) << c.asked[1];
+  }
+  const ProcessResult unresolved = tree.run({"--find", "count", "--role=write", "src"});
+  EXPECT_EQ(unresolved.exitStatus, 2) << unresolved.describe();
+  EXPECT_NE(unresolved.errors.find("--role"), std::string::npos);
+  const ProcessResult unknown = tree.run({"--resolve", "--find", "count", "--role=use", "src"});
+  EXPECT_EQ(unknown.exitStatus, 2) << unknown.describe();
+}
+
+TEST(Resolved, TagsForEachDeclarationWithItsKindAndScope) {
+  const Tree tree;
+  tree.dir.write("src/gamma.pas", Gamma);
+  const ProcessResult made = tree.run({"-q", "-d", "fpc", "--resolve", "--format=ctags", "src"});
+  ASSERT_EQ(made.exitStatus, 0) << made.describe();
+  ProcessRequest readtags;
+  readtags.binary = "/usr/bin/readtags";
+  readtags.directory = tree.dir.path();
+  readtags.arguments = {"-t", "tags", "-e", "-n", "Count"};
+  EXPECT_EQ(runProcess(readtags).output,
+            "Count\tsrc/gamma.pas\t/^    Count: integer;$/;\"\tkind:w\tline:5\tclass:TFoo\n"
+            "Count\tsrc/gamma.pas\t/^var Count: integer;$/;\"\tkind:v\tline:8\tunit:Gamma\n");
+  readtags.arguments = {"-t", "tags", "-e", "-n", "Bump"};
+  EXPECT_EQ(runProcess(readtags).output,
+            "Bump\tsrc/alpha.pas\t/^procedure Bump(By: integer);$/;\"\tkind:p\tline:4\tunit:Alpha\t"
+            "signature:(By: integer)\n"
+            "Bump\tsrc/gamma.pas\t/^    procedure Bump(By: integer);$/;\"\tkind:m\tline:6\t"
+            "class:TFoo\tsignature:(By: integer)\n");
+  // A type's tag stands on its name; a unit a uses clause names has none
+  // there, and a parameter none at all.
+  readtags.arguments = {"-t", "tags", "-e", "-n", "TFoo"};
+  EXPECT_NE(runProcess(readtags).output.find("/^  TFoo = class$/;\"\tkind:t\tline:4\tunit:Gamma"),
+            std::string::npos);
+  readtags.arguments = {"-t", "tags", "Alpha"};
+  EXPECT_EQ(linesOf(runProcess(readtags).output).size(), 1u);
+  readtags.arguments = {"-t", "tags", "By"};
+  EXPECT_EQ(runProcess(readtags).output, "");
+}
+
 }  // namespace
 }  // namespace kelda::e2e

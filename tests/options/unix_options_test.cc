@@ -14,6 +14,7 @@ std::string valueFor(const UnixOption& row) {
   if (row.name == "dialect") return "tp";
   if (row.name == "format") return "json";
   if (row.name == "mode") return "delphi";
+  if (row.name == "role") return "call";
   return "x";
 }
 
