@@ -153,7 +153,11 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.unrecorded = tokens.unrecordedOccurrences();
   facts.warnings = namedWarnings(reader, sourceMap);
   std::optional<resolve::Resolution> resolution;
-  if (resolving) resolution = resolve::resolveNames(lexemes);
+  if (resolving) {
+    const std::unique_ptr<resolve::UsedUnits> used =
+        units_ != nullptr ? units_->forSource(files.inputName) : nullptr;
+    resolution = resolve::resolveNames(lexemes, used.get());
+  }
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
   const CrossReference entries(table);
   form->finish({entries, facts, resolved});

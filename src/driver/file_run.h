@@ -21,6 +21,7 @@
 #include "system/file_error.h"
 #include "system/listing_output.h"
 #include "system/listing_sink.h"
+#include "units/interface_cache.h"
 
 namespace kelda {
 
@@ -97,6 +98,9 @@ class FileRun {
                 SymbolTable& table) const;
   // An empty table of the size the dialect needs.
   std::unique_ptr<SymbolTable> newTable() const;
+  // Names resolved, the used units' interfaces come from the cache, which
+  // must outlive the runs; without one their names stay external.
+  void useUnits(units::InterfaceCache* cache) { units_ = cache; }
 
  private:
   const RunOptions& options_;
@@ -104,6 +108,7 @@ class FileRun {
   const StartStamp& stamp_;
   // The moment the page and the document name, taken once like the headings'.
   const std::string generated_;
+  units::InterfaceCache* units_ = nullptr;
 };
 
 }  // namespace kelda

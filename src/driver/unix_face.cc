@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -395,7 +396,21 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   // The word lists are read once and shared by every job.
   std::unique_ptr<WordLists> words = loadWords(options.dialect);
   if (!words) return ExitFailed;
-  const FileRun run(options, *words, stamp);
+  FileRun run(options, *words, stamp);
+  // Names resolved across the run's files and the unit path; each used
+  // unit's interface is read once for all the jobs.
+  std::optional<units::InterfaceCache> unitCache;
+  if (options.resolveNames && options.dialect == Dialect::FPC) {
+    unitCache.emplace(options, units::UnitFinder(sources, options.unitPaths));
+    run.useUnits(&*unitCache);
+  }
+  // Each unit found nowhere is told once, after the run's own reports.
+  const auto tellUnitsNotFound = [&] {
+    if (!unitCache || line.noWarnings) return;
+    for (const std::string& unit : unitCache->notFound()) {
+      writeError("kelda: unit " + unit + " not found on the unit path\n");
+    }
+  };
   // Every file takes its buffers and gives them back: the allocator keeps
   // them for the next file, instead of returning them to the system and
   // having them faulted in and zeroed again. The tables are kept by each
@@ -449,6 +464,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
       tell({&jobs[told++]});
     }
     progress.erase();
+    tellUnitsNotFound();
     return status;
   }
 
@@ -480,6 +496,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   }
   progress.erase();
   for (std::thread& thread : threads) thread.join();
+  tellUnitsNotFound();
   return status;
 }
 

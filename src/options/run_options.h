@@ -29,6 +29,9 @@ struct RunOptions {
   // after the including file's own and the working directory.
   bool followIncludes = true;
   std::vector<std::string> includePaths{};
+  // Resolving names: the directories searched for a used unit that is not
+  // one of the run's files ("DIR/*": with its subdirectories).
+  std::vector<std::string> unitPaths{};
   // FPC: the row of compilerModes a source starts in, and the symbols
   // defined ("NAME" or "NAME:=VALUE") and undefined before it is read.
   std::size_t compilerMode = 0;

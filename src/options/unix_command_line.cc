@@ -115,6 +115,7 @@ void UnixCommandLine::applyTo(RunOptions& options) const {
   if (resolveNames) options.resolveNames = *resolveNames;
   if (noIncludes) options.followIncludes = false;
   options.includePaths.insert(options.includePaths.end(), includePaths.begin(), includePaths.end());
+  options.unitPaths.insert(options.unitPaths.end(), unitPaths.begin(), unitPaths.end());
   if (compilerMode) options.compilerMode = *compilerMode;
   options.defines.insert(options.defines.end(), defines.begin(), defines.end());
   options.undefines.insert(options.undefines.end(), undefines.begin(), undefines.end());

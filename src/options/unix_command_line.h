@@ -37,6 +37,7 @@ struct UnixCommandLine {
   std::vector<std::string> finds;         // --find NAME, in the order given
   std::vector<std::string> roles;         // --role ROLE: declaration, write, read or call
   std::vector<std::string> includePaths;  // -I DIR, in the order given
+  std::vector<std::string> unitPaths;     // --unit-path DIR, in the order given
   bool noIncludes = false;
   bool index = false;  // one cross-reference of all the run's files
   std::optional<std::size_t> compilerMode;

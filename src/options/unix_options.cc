@@ -188,6 +188,15 @@ constexpr std::array Options = std::to_array<UnixOption>({
        l.includePaths.emplace_back(v.text);
        return e.empty();
      }},
+    {"unit-path", 0, Text, "DIR", "", 0, 0,
+     "with --resolve, search DIR for the used units that\n"
+     "are not FILEs of the run; DIR/* with its\n"
+     "subdirectories (may be repeated)",
+     [](Line& l, Value v, Error& e) {
+       if (v.text.empty()) e = "option '--unit-path' needs a directory name";
+       l.unitPaths.emplace_back(v.text);
+       return e.empty();
+     }},
     {"no-includes", 0, None, "", "", 0, 0,
      "read each FILE alone, without its include files",
      [](Line& l, Value, Error&) { l.noIncludes = true; return true; }},

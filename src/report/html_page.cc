@@ -728,6 +728,8 @@ class HtmlPage::ResolvedPage {
       shown = resolve::kindName(entity(index).kind);
       shown += ' ';
       shown += resolution_.qualifiedName(index);
+      const std::string elsewhere = resolution_.declaredElsewhere(index);
+      if (!elsewhere.empty()) shown += ", " + elsewhere;
     }
     return shown;
   }
@@ -779,6 +781,10 @@ class HtmlPage::ResolvedPage {
     appendPageText(out, entry.entity >= 0 ? resolution_.qualifiedName(entry.entity) : entry.name);
     out += "</span> <span class=\"kind\">";
     out += kind;
+    if (entry.entity >= 0) {
+      const std::string elsewhere = resolution_.declaredElsewhere(entry.entity);
+      if (!elsewhere.empty()) appendPageText(out, " in " + elsewhere);
+    }
     out += "</span>";
     for (const MarkedLine& line : entry.lines) {
       out += " <a href=\"#L";

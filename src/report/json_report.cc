@@ -143,6 +143,11 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
     text += "\", \"parent\": ";
     text += e.parent >= 0 ? std::to_string(e.parent) : std::string("null");
     text += ", \"line\": " + std::to_string(e.line) + ", \"column\": " + std::to_string(e.column);
+    if (e.source >= 0) {
+      text += ", \"file\": \"";
+      appendJsonText(text, r.sources[static_cast<std::size_t>(e.source)]);
+      text += '"';
+    }
     occurrences(byEntity[i]);
     if (text.size() > 60000) {
       sink.writeText(text);

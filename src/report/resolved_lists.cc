@@ -197,9 +197,14 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     list.number = number;
     for (Keyed& k : keyed) {
       if (options.unreferencedOnly && k.entry.lines.size() > 1) continue;
-      if (severalKinds) {
+      // A declaration in another file says where, after the kind.
+      const std::string elsewhere =
+          k.entry.entity >= 0 ? resolution.declaredElsewhere(k.entry.entity) : std::string();
+      if (severalKinds || !elsewhere.empty()) {
         k.entry.name += " (";
-        k.entry.name += resolve::kindName(k.kind);
+        if (severalKinds) k.entry.name += resolve::kindName(k.kind);
+        if (severalKinds && !elsewhere.empty()) k.entry.name += ", ";
+        k.entry.name += elsewhere;
         k.entry.name += ')';
       }
       list.entries.push_back(std::move(k.entry));

@@ -160,7 +160,13 @@ void Parser::usesClause() {
       }
       std::string inFile;
       if (take(Word::In)) {
-        if (!atEnd() && lx_[pos_].kind == LexKind::String) inFile = lx_.text(pos_);
+        if (!atEnd() && lx_[pos_].kind == LexKind::String) {
+          inFile = lx_.text(pos_);
+          // The scan keeps no string's text: the door reads it again.
+          if (inFile == "'" && units_ != nullptr) {
+            inFile = units_->stringAt(lx_[pos_].line, lx_[pos_].column);
+          }
+        }
         if (!atEnd()) ++pos_;
       }
       useUnit(unit, written, inFile);

@@ -40,7 +40,6 @@ class LexemeTap {
         }
         list_.add(LexKind::Symbol, token.text, token.line, token.column);
         lastWasName_ = false;
-        lastWasIn_ = false;
         return;
       default:
         return;
@@ -56,12 +55,9 @@ class LexemeTap {
     // The resolver needs only the kind of a number or a string: their text,
     // most of a table of constants, is not kept.
     std::string_view text = token.text;
-    // But a uses clause's "in 'file'" names the unit's file.
-    if (kind == LexKind::String && !lastWasIn_) text = "'";
+    if (kind == LexKind::String) text = "'";
     if (kind == LexKind::Number) text = {};
     list_.add(kind, text, line, column);
-    lastWasIn_ = kind == LexKind::Name && text.size() == 2 && (text[0] | 0x20) == 'i' &&
-                 (text[1] | 0x20) == 'n';
     lastWasName_ = kind == LexKind::Name;
     lastLine_ = line;
     lastColumn_ = column;
@@ -72,7 +68,6 @@ class LexemeTap {
   LineNumber openLine_ = 0;
   std::size_t openColumn_ = 0;
   bool lastWasName_ = false;
-  bool lastWasIn_ = false;
   LineNumber lastLine_ = 0;
   std::size_t lastColumn_ = 0;
 };

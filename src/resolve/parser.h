@@ -15,6 +15,7 @@
 #include "resolve/resolution.h"
 #include "resolve/used_units.h"
 #include "resolve/words.h"
+#include "symbols/source_map.h"
 #include "system/ascii_text.h"
 
 namespace kelda::resolve::detail {
@@ -102,6 +103,7 @@ struct ExportedScope {
     Ref parent, type, members, ancestor, defaultProperty;
     std::vector<Ref> params;
     std::string name;
+    int file = 0;  // an index into files
     LineNumber line = 0;
     std::uint32_t column = 0;
   };
@@ -110,7 +112,7 @@ struct ExportedScope {
     std::string capitals;
     Ref entity;
   };
-  std::string source;
+  std::vector<std::string> files;  // the unit's source, then its include files
   std::vector<std::shared_ptr<const ExportedScope>> units;  // every unit its refs reach
   std::vector<Item> ents;
   int scopeCount = 0;
@@ -155,9 +157,9 @@ class Parser {
     parseFile();
     return finish();
   }
-  std::shared_ptr<const ExportedScope> exportInterface(std::string source) {
+  std::shared_ptr<const ExportedScope> exportInterface(std::string source, const SourceMap* map) {
     parseFile();
-    return exported(std::move(source));
+    return exported(std::move(source), map);
   }
 
  private:
@@ -355,7 +357,7 @@ class Parser {
   // The import whose entities (scopes) hold the index, or -1 for the own.
   int importOf(int entity) const;
   int importOfScope(int scope) const;
-  std::shared_ptr<const ExportedScope> exported(std::string source);
+  std::shared_ptr<const ExportedScope> exported(std::string source, const SourceMap* map);
   void hints();
   void labelSection();
   void constSection(EntityKind kind);

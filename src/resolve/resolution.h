@@ -127,6 +127,9 @@ struct Resolution {
   // The entity's name after its enclosing ones (a program or unit left
   // out): "TMemIniFile.ReadString", "TMemIniFile.ReadString.Section".
   std::string qualifiedName(int entity) const;
+  // Where an entity declared in another file is, "PATH:LINE"; empty for
+  // one of the source resolved.
+  std::string declaredElsewhere(int entity) const;
 };
 
 }  // namespace kelda::resolve

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "resolve/parser.h"
@@ -23,6 +25,13 @@ std::string Resolution::qualifiedName(int entity) const {
     name += entities[static_cast<std::size_t>(*it)].name;
   }
   return name;
+}
+
+std::string Resolution::declaredElsewhere(int entity) const {
+  if (entity < 0 || static_cast<std::size_t>(entity) >= entities.size()) return {};
+  const Entity& e = entities[static_cast<std::size_t>(entity)];
+  if (e.source < 0) return {};
+  return sources[static_cast<std::size_t>(e.source)] + ":" + std::to_string(e.line);
 }
 
 namespace detail {
@@ -90,7 +99,7 @@ Resolution Parser::finish() {
       }
     }
   }
-  std::vector<int> sourceOf(imports_.size(), -1);
+  std::unordered_map<std::string_view, int> sourceOf;
   for (std::size_t i = 0; i < ents_.size(); ++i) {
     if (ents_[i].hidden) continue;
     Entity e;
@@ -99,11 +108,10 @@ Resolution Parser::finish() {
       const auto [at, index] = foreign_[static_cast<std::size_t>(ents_[i].foreign)];
       const ExportedScope& u = *imports_[static_cast<std::size_t>(at)].unit;
       const ExportedScope::Item& item = u.ents[static_cast<std::size_t>(index)];
-      int& source = sourceOf[static_cast<std::size_t>(at)];
-      if (source < 0) {
-        source = static_cast<int>(r.sources.size());
-        r.sources.push_back(u.source);
-      }
+      const std::string& file = u.files[static_cast<std::size_t>(item.file)];
+      const auto [place, added] = sourceOf.try_emplace(file, static_cast<int>(r.sources.size()));
+      if (added) r.sources.push_back(file);
+      const int source = place->second;
       e.name = item.name;
       e.line = item.line;
       e.column = item.column;
@@ -152,9 +160,9 @@ Resolution resolveNames(const LexemeList& lexemes, UsedUnits* units) {
 }
 
 std::shared_ptr<const ExportedScope> exportInterface(const LexemeList& lexemes, std::string source,
-                                                     UsedUnits* units) {
+                                                     const SourceMap* map, UsedUnits* units) {
   detail::Parser parser(lexemes, units, true);
-  return parser.exportInterface(std::move(source));
+  return parser.exportInterface(std::move(source), map);
 }
 
 }  // namespace kelda::resolve

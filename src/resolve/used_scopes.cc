@@ -12,6 +12,7 @@ namespace {
 
 // A string's text without its quotes; a doubled quote is one.
 std::string unquoted(std::string_view text) {
+  if (text.empty() || text.front() != '\'') return std::string(text);
   std::string out;
   bool inside = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -118,9 +119,14 @@ int Parser::importOfScope(int scope) const {
   return -1;
 }
 
-std::shared_ptr<const ExportedScope> Parser::exported(std::string source) {
+std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const SourceMap* map) {
   auto out = std::make_shared<ExportedScope>();
-  out->source = std::move(source);
+  if (map != nullptr && !map->sourceOnly()) {
+    for (FileNumber f = 0; f < map->fileCount(); ++f) out->files.push_back(map->fileName(f));
+  } else {
+    map = nullptr;
+  }
+  if (out->files.empty()) out->files.push_back(std::move(source));
   for (const Import& m : imports_) out->units.push_back(m.unit);
   std::vector<int> own(ents_.size(), -1);
   int count = 0;
@@ -174,6 +180,13 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source) {
     const Lexeme& place = lx_[e.at != 0 ? e.at : e.lexeme];
     item.line = place.line;
     item.column = place.column;
+    if (map != nullptr) {
+      const SourcePlace at = map->place(place.line);
+      if (at.file < out->files.size()) {
+        item.file = static_cast<int>(at.file);
+        item.line = at.line;
+      }
+    }
     out->ents.push_back(std::move(item));
   }
   std::vector<const std::string*> spelling(nameIds_.size(), nullptr);

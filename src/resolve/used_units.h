@@ -2,11 +2,13 @@
 // The resolver's one door to other sources: the exported scope of a unit a
 // source uses, read once from that unit's interface and shared by every
 // source that uses it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "resolve/lexeme.h"
+#include "symbols/source_map.h"
 
 namespace kelda::resolve {
 
@@ -22,11 +24,17 @@ class UsedUnits {
   // source of it is read. May be asked from several threads at once.
   virtual std::shared_ptr<const ExportedScope> unit(std::string_view name,
                                                     std::string_view inFile) = 0;
+  // The source text (quotes and all) of the string that starts at the line
+  // and column of the source: the scan keeps no string's text, and an "in"
+  // clause needs it. Empty where the source cannot be read again.
+  virtual std::string stringAt(LineNumber line, std::uint32_t column) = 0;
 };
 
 // Reads the interface of a unit's tokens, asking units (may be null) for the
-// units that interface uses. source names the file its declarations are in.
+// units that interface uses. source names the file its declarations are in;
+// where the scan followed include files, map (may be null) tells the file
+// and line of each.
 std::shared_ptr<const ExportedScope> exportInterface(const LexemeList& lexemes, std::string source,
-                                                     UsedUnits* units);
+                                                     const SourceMap* map, UsedUnits* units);
 
 }  // namespace kelda::resolve

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file under src/X includes a header of a folder above X in the
 # layer order, bottom to top:
-#   system < console < options < symbols < scanner < resolve < report < driver
+#   system < console < options < symbols < scanner < resolve < units < report < driver
 # with server beside driver at the top (the faces hand over to it).
 # Known exceptions stand in an allow-list, one include a line as
 #   src/FOLDER/FILE FOLDER/HEADER
@@ -13,7 +13,7 @@ set -euo pipefail
 root=${1:?source root}
 allow=${2:?allow-list}
 
-layers=(system console options symbols scanner resolve report driver)
+layers=(system console options symbols scanner resolve units report driver)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 rank[server]=${rank[driver]}

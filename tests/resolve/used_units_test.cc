@@ -33,12 +33,15 @@ class UnitSources : public UsedUnits {
     const auto source = sources_.find(key);
     if (source == sources_.end() || !reading_.insert(key).second) return nullptr;
     const LexemeList lexemes = lexemesOf(source->second);
-    auto scope = exportInterface(lexemes, key, this);
+    auto scope = exportInterface(lexemes, key, nullptr, this);
     reading_.erase(key);
     read_[key] = scope;
     ++reads;
     return scope;
   }
+
+  // The rig keeps every string's text.
+  std::string stringAt(LineNumber, std::uint32_t) override { return {}; }
 
   std::vector<std::string> asked;
   int reads = 0;

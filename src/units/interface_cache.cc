@@ -1,0 +1,199 @@
+#include "units/interface_cache.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "resolve/lexeme_tap.h"
+#include "scanner/include_finder.h"
+#include "scanner/scan_control.h"
+#include "scanner/scan_source.h"
+#include "scanner/source_listener.h"
+#include "scanner/source_reader.h"
+#include "symbols/source_map.h"
+#include "system/line_reader.h"
+#include "system/source_open.h"
+
+namespace kelda::units {
+
+namespace {
+
+// The string that starts at the 1-based line and byte column of the file,
+// up to its closing quote ("''" stands for one inside it).
+std::string stringInSource(const std::string& path, LineNumber line, std::uint32_t column) {
+  if (path == "-" || line == 0 || column == 0) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  for (LineNumber at = 1; at <= line; ++at) {
+    if (!std::getline(in, text)) return {};
+  }
+  if (column > text.size() || text[column - 1] != '\'') return {};
+  std::size_t end = column;
+  while (end < text.size()) {
+    if (text[end] == '\'') {
+      if (end + 1 < text.size() && text[end + 1] == '\'') {
+        end += 2;
+        continue;
+      }
+      return text.substr(column - 1, end - column + 2);
+    }
+    ++end;
+  }
+  return {};
+}
+
+class SourceUnits final : public resolve::UsedUnits {
+ public:
+  SourceUnits(InterfaceCache& cache, std::string path) : cache_(cache), path_(std::move(path)) {}
+  std::shared_ptr<const resolve::ExportedScope> unit(std::string_view name,
+                                                     std::string_view inFile) override {
+    return cache_.scopeOf(name, inFile, path_);
+  }
+  std::string stringAt(LineNumber line, std::uint32_t column) override {
+    return stringInSource(path_, line, column);
+  }
+
+ private:
+  InterfaceCache& cache_;
+  std::string path_;
+};
+
+// The resolver's tokens up to the word "implementation": the rest of a unit
+// declares nothing another source sees.
+struct InterfaceTokens {
+  static constexpr bool hearsSymbols = true;
+  resolve::LexemeTap& tap;
+  bool token(Token& token) {
+    if (token.compiled && token.kind == TokenKind::Identifier && token.text.size() == 14) {
+      std::string word(token.text);
+      for (char& c : word) c = static_cast<char>(c | 0x20);
+      if (word == "implementation") return false;
+    }
+    // The scan's position across the files read: the source map tells the
+    // file and its line for each declaration.
+    token.line = token.scanPosition();
+    tap.token(token);
+    return true;
+  }
+  bool end() { return true; }
+};
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+InterfaceCache::InterfaceCache(const RunOptions& options, UnitFinder finder)
+    : options_(options), finder_(std::move(finder)) {}
+
+std::unique_ptr<resolve::UsedUnits> InterfaceCache::forSource(std::string path) {
+  return std::make_unique<SourceUnits>(*this, std::move(path));
+}
+
+std::vector<std::string> InterfaceCache::notFound() const {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return {notFound_.begin(), notFound_.end()};
+}
+
+std::size_t InterfaceCache::unitsRead() const {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return unitsRead_;
+}
+
+std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
+    std::string_view name, std::string_view inFile, std::string_view usingSource) {
+  // A unit of a name is one file for the whole run; an "in" file is taken
+  // from where its source is.
+  std::string key = lowered(name);
+  if (!inFile.empty()) key += "\n" + std::string(inFile) + "\n" + std::string(usingSource);
+  std::string path;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    const auto it = found_.find(key);
+    if (it != found_.end()) {
+      path = it->second;
+    } else {
+      path = finder_.find(name, inFile, usingSource);
+      found_.emplace(key, path);
+      if (path.empty()) notFound_.insert(lowered(name));
+    }
+  }
+  if (path.empty()) return nullptr;
+  const std::string real = realPath(path);
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    const auto it = entries_.find(real);
+    if (it == entries_.end()) {
+      entries_[real].reader = std::this_thread::get_id();
+    } else if (it->second.done) {
+      return it->second.scope;
+    } else if (waitCloses(real)) {
+      // Interfaces that use each other: the cycle ends here.
+      return nullptr;
+    } else {
+      waiting_[std::this_thread::get_id()] = real;
+      readDone_.wait(guard, [&] { return entries_[real].done; });
+      waiting_.erase(std::this_thread::get_id());
+      return entries_[real].scope;
+    }
+  }
+  std::shared_ptr<const resolve::ExportedScope> scope = read(path);
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    Entry& entry = entries_[real];
+    entry.done = true;
+    entry.scope = scope;
+    ++unitsRead_;
+  }
+  readDone_.notify_all();
+  return scope;
+}
+
+bool InterfaceCache::waitCloses(const std::string& path) const {
+  const std::thread::id self = std::this_thread::get_id();
+  std::string at = path;
+  for (std::size_t guard = 0; guard <= entries_.size(); ++guard) {
+    const auto entry = entries_.find(at);
+    if (entry == entries_.end() || entry->second.done) return false;
+    if (entry->second.reader == self) return true;
+    const auto next = waiting_.find(entry->second.reader);
+    if (next == waiting_.end()) return false;
+    at = next->second;
+  }
+  return true;
+}
+
+std::shared_ptr<const resolve::ExportedScope> InterfaceCache::read(const std::string& path) {
+  std::string error;
+  const int fd = openSourcePath(path, error);
+  if (fd < 0) return nullptr;
+  LineReader input(fd);
+  NoSourceListener listener;
+  UnwatchedScan control;
+  SourceReader reader(input, listener, control);
+  const IncludeFinder includes(options_.includePaths);
+  SourceMap map(path);
+  const bool following = options_.followIncludes;
+  if (following) reader.followIncludes(includes, map, path);
+  resolve::LexemeList lexemes;
+  resolve::LexemeTap tap(lexemes);
+  InterfaceTokens tokens{tap};
+  scanSource(reader, tokens, options_);
+  SourceUnits units(*this, path);
+  return resolve::exportInterface(lexemes, path, following ? &map : nullptr, &units);
+}
+
+}  // namespace kelda::units

@@ -1,0 +1,62 @@
+#pragma once
+// The interfaces of a run's used units, each read once however many sources
+// use it (keyed by the unit's path), and shared by the run's threads.
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "options/run_options.h"
+#include "resolve/used_units.h"
+#include "units/unit_finder.h"
+
+namespace kelda::units {
+
+class InterfaceCache {
+ public:
+  // A unit's source is read with the run's mode, symbols and include
+  // directories, up to its implementation.
+  InterfaceCache(const RunOptions& options, UnitFinder finder);
+
+  // The resolver's door for one source at the path: the units it uses are
+  // found from there. It lives no longer than the cache.
+  std::unique_ptr<resolve::UsedUnits> forSource(std::string path);
+
+  // The units asked for and found nowhere, in small letters, sorted.
+  std::vector<std::string> notFound() const;
+  // How many units' interfaces were read.
+  std::size_t unitsRead() const;
+
+  // The exported scope of the unit that the source at usingSource names.
+  std::shared_ptr<const resolve::ExportedScope> scopeOf(std::string_view name,
+                                                        std::string_view inFile,
+                                                        std::string_view usingSource);
+
+ private:
+  struct Entry {
+    bool done = false;
+    std::thread::id reader;
+    std::shared_ptr<const resolve::ExportedScope> scope;
+  };
+  std::shared_ptr<const resolve::ExportedScope> read(const std::string& path);
+  // Whether the thread waiting on the path would wait on itself.
+  bool waitCloses(const std::string& path) const;
+
+  const RunOptions& options_;
+  const UnitFinder finder_;
+  mutable std::mutex lock_;
+  std::condition_variable readDone_;
+  std::map<std::string, std::string> found_;  // a name and an "in" file: the path, or empty
+  std::map<std::string, Entry> entries_;      // by the unit's real path
+  std::map<std::thread::id, std::string> waiting_;
+  std::set<std::string> notFound_;
+  std::size_t unitsRead_ = 0;
+};
+
+}  // namespace kelda::units
