@@ -115,7 +115,20 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
       loose[{key, o.entity}].push_back(&o);
     }
   }
-  std::string text = ",\n  \"entities\": [";
+  std::string text;
+  if (!r.unitFiles.empty()) {
+    text += ",\n  \"unit_files\": [";
+    const char* between = "";
+    for (const std::string& file : r.unitFiles) {
+      text += between;
+      text += '"';
+      appendJsonText(text, file);
+      text += '"';
+      between = ", ";
+    }
+    text += ']';
+  }
+  text += ",\n  \"entities\": [";
   const char* separator = "\n    ";
   const auto occurrences = [&](const std::vector<const Occurrence*>& list) {
     text += ", \"occurrences\": [";

@@ -123,6 +123,9 @@ struct Resolution {
   std::vector<Occurrence> occurrences;  // in source order
   // The other files that declare entities the source uses, by path.
   std::vector<std::string> sources;
+  // Every file read for the used units' interfaces (their include files
+  // too), in the order read.
+  std::vector<std::string> unitFiles;
 
   // The entity's name after its enclosing ones (a program or unit left
   // out): "TMemIniFile.ReadString", "TMemIniFile.ReadString.Section".

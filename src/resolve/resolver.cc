@@ -100,6 +100,13 @@ Resolution Parser::finish() {
     }
   }
   std::unordered_map<std::string_view, int> sourceOf;
+  for (const Import& m : imports_) {
+    for (const std::string& file : m.unit->files) {
+      if (std::find(r.unitFiles.begin(), r.unitFiles.end(), file) == r.unitFiles.end()) {
+        r.unitFiles.push_back(file);
+      }
+    }
+  }
   for (std::size_t i = 0; i < ents_.size(); ++i) {
     if (ents_[i].hidden) continue;
     Entity e;
