@@ -15,9 +15,20 @@ local function finish()
   vim.cmd("qall!")
 end
 
+-- The end of the index's progress, heard through the client's own handler.
+local indexed = false
+local progress = vim.lsp.handlers["$/progress"]
 local client_id = vim.lsp.start_client({
   cmd = { kelda, "--lsp" },
   root_dir = work,
+  handlers = {
+    ["$/progress"] = function(err, result, ctx, config)
+      if result and type(result.value) == "table" and result.value.kind == "end" then
+        indexed = true
+      end
+      return progress(err, result, ctx, config)
+    end,
+  },
   on_exit = function(code)
     if code ~= 0 then io.stderr:write("kelda --lsp exited with " .. code .. "\n") end
   end,
@@ -70,13 +81,7 @@ end
 
 -- A rename is refused until the whole workspace is read, so the script
 -- waits for the index's progress to end, however slow the machine.
-local function indexed()
-  for _, progress in pairs(client.messages.progress) do
-    if progress.done then return true end
-  end
-  return false
-end
-check("index ready", vim.wait(30000, indexed, 20), client.messages.progress)
+check("index ready", vim.wait(30000, function() return indexed end, 20), "no end of progress")
 
 -- Definition across units.
 local twice = at("tally.pas", "Twice(Step)", "Twice")
