@@ -1,11 +1,14 @@
 #include "report/run_index.h"
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 
 #include "report/cross_reference.h"
 #include "report/display_text.h"
 #include "report/json_report.h"
+#include "report/resolved_lists.h"
+#include "system/ascii_text.h"
 
 namespace kelda {
 
@@ -38,11 +41,201 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   return end;
 }
 
+// A declared thing (or, when the source ties it to none, a spelling) of one
+// file under --resolve, with its lines marked for the text and its
+// occurrences with their roles for the JSON index.
+struct IndexEntity {
+  std::string order;  // its name's capitals, then its kind: how the index sorts and groups
+  std::string name;   // qualified
+  std::string_view kind;
+  std::vector<MarkedLine> lines;
+  struct Site {
+    NameSite site;
+    resolve::Role role;
+  };
+  std::vector<Site> sites;
+};
+
+std::string capitalsOf(std::string_view text) {
+  std::string key(text);
+  capitalise(key);
+  return key;
+}
+
+// The text index's entities of a file: the entries of its resolved lists.
+std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const SymbolTable& table,
+                                        const RunOptions& options) {
+  std::vector<IndexEntity> entities;
+  for (ResolvedList& list :
+       resolvedLists(*resolved.resolution, *resolved.lexemes, table, options)) {
+    for (ResolvedEntry& entry : list.entries) {
+      IndexEntity entity;
+      entity.kind =
+          entry.entity >= 0
+              ? resolve::kindName(
+                    resolved.resolution->entities[static_cast<std::size_t>(entry.entity)].kind)
+          : list.number == BuiltinClass  ? std::string_view("builtin")
+          : list.number == ReservedClass ? std::string_view("reserved word")
+                                         : std::string_view("unresolved or external");
+      // The lists may add the kind to a name; the index says it before.
+      entity.name = entry.entity >= 0 ? resolved.resolution->qualifiedName(entry.entity)
+                                      : std::move(entry.name);
+      entity.order = capitalsOf(entity.name) + '\0' + std::string(entity.kind);
+      entity.lines = std::move(entry.lines);
+      entities.push_back(std::move(entity));
+    }
+  }
+  return entities;
+}
+
+// The JSON index's entities of a file: every occurrence, by what it denotes.
+std::vector<IndexEntity> occurringEntities(const ResolvedNames& resolved) {
+  const resolve::Resolution& resolution = *resolved.resolution;
+  std::map<std::string, IndexEntity> byOrder;
+  std::vector<std::string> qualified(resolution.entities.size());
+  for (const resolve::Occurrence& o : resolution.occurrences) {
+    IndexEntity named;
+    if (o.entity >= 0 && static_cast<std::size_t>(o.entity) < qualified.size()) {
+      std::string& name = qualified[static_cast<std::size_t>(o.entity)];
+      if (name.empty()) name = resolution.qualifiedName(o.entity);
+      named.name = name;
+      named.kind = resolve::kindName(resolution.entities[static_cast<std::size_t>(o.entity)].kind);
+    } else {
+      named.name = std::string(resolved.lexemes->text(o.lexeme));
+      named.kind = o.entity == resolve::External ? "external" : "unresolved";
+    }
+    const std::string order = capitalsOf(named.name) + '\0' + std::string(named.kind);
+    auto [at, added] = byOrder.try_emplace(order);
+    if (added) {
+      at->second = std::move(named);
+      at->second.order = order;
+    }
+    at->second.sites.push_back({{o.line, o.column}, o.role});
+  }
+  std::vector<IndexEntity> entities;
+  for (auto& [order, entity] : byOrder) entities.push_back(std::move(entity));
+  return entities;
+}
+
+// One entity of the run with the file of each of its parts, in file order.
+struct HeldEntity {
+  const IndexEntity* entity;
+  std::size_t file;
+};
+
+std::vector<HeldEntity> entitiesInOrder(const std::vector<std::vector<IndexEntity>>& files) {
+  std::vector<HeldEntity> held;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    for (const IndexEntity& entity : files[file]) held.push_back({&entity, file});
+  }
+  std::stable_sort(held.begin(), held.end(), [](const HeldEntity& a, const HeldEntity& b) {
+    return a.entity->order < b.entity->order;
+  });
+  return held;
+}
+
+// The text index under --resolve: each entity once with its kind and
+// qualified name, then each file's lines of it, marked as the lists mark them.
+void writeResolvedTextIndex(ListingSink& sink, const std::vector<std::vector<IndexEntity>>& files,
+                            const std::vector<std::string>& paths, LineNumber last,
+                            const RunOptions& options) {
+  int digits = 1;
+  for (; last >= 10; last /= 10) ++digits;
+  const int numberWidth = digits < NumberFieldWidth ? NumberFieldWidth : digits + 1;
+  const int fieldWidth = numberWidth + 1;  // and its mark
+  sink.writeText("KELDA Cross Reference Index: " + std::to_string(files.size()) +
+                 (files.size() == 1 ? " file" : " files"));
+  sink.endLine();
+  constexpr std::string_view Dashes = "--------------------------------";
+  const std::vector<HeldEntity> held = entitiesInOrder(files);
+  for (std::size_t begin = 0; begin < held.size();) {
+    std::size_t end = begin + 1;
+    while (end < held.size() && held[end].entity->order == held[begin].entity->order) ++end;
+    const std::size_t lineCount = [&] {
+      std::size_t count = 0;
+      for (std::size_t i = begin; i < end; ++i) count += held[i].entity->lines.size();
+      return count;
+    }();
+    if (!options.unreferencedOnly || lineCount <= 1) {
+      sink.writeText(held[begin].entity->kind);
+      sink.writeText(" ");
+      sink.writeText(held[begin].entity->name);
+      sink.endLine();
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::string& path = paths[held[i].file];
+        const int length = static_cast<int>(path.size()) + 2;
+        const int numberColumn = std::max(ContinuationColumn, (length + 6) / 5 * 5);
+        sink.writeText("  ");
+        sink.writeText(path);
+        const int fill = numberColumn - length - 2;
+        if (fill > 0) {
+          sink.writeText(" ");
+          sink.writeText(Dashes.substr(0, static_cast<std::size_t>(std::min<int>(fill, 32))));
+        }
+        sink.advanceToColumn(numberColumn);
+        int position = numberColumn;
+        for (const MarkedLine& line : held[i].entity->lines) {
+          if (position >= options.lineWidth - fieldWidth) {
+            sink.endLine();
+            position = ContinuationColumn;
+          }
+          sink.advanceToColumn(position);
+          sink.writeNumberField(line.line, numberWidth);
+          if (line.mark != ' ') sink.writeText(std::string_view(&line.mark, 1));
+          position += fieldWidth;
+        }
+        sink.endLine();
+      }
+    }
+    begin = end;
+  }
+}
+
+// The JSON index's "entities" member under --resolve.
+std::string entitiesMember(const std::vector<std::vector<IndexEntity>>& files,
+                           const std::vector<std::string>& paths) {
+  std::string text = ",\n  \"entities\": [";
+  const std::vector<HeldEntity> held = entitiesInOrder(files);
+  const char* separator = "\n    ";
+  for (std::size_t begin = 0; begin < held.size();) {
+    std::size_t end = begin + 1;
+    while (end < held.size() && held[end].entity->order == held[begin].entity->order) ++end;
+    text += separator;
+    separator = ",\n    ";
+    text += "{\"name\": \"";
+    appendJsonText(text, held[begin].entity->name);
+    text += "\", \"kind\": \"";
+    text += held[begin].entity->kind;
+    text += "\", \"occurrences\": [";
+    const char* comma = "";
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const IndexEntity::Site& site : held[i].entity->sites) {
+        text += comma;
+        comma = ", ";
+        text += "{\"file\": \"";
+        appendJsonText(text, paths[held[i].file]);
+        text += "\", \"line\": " + std::to_string(site.site.line) +
+                ", \"column\": " + std::to_string(site.site.column) + ", \"role\": \"";
+        text += resolve::roleName(site.role);
+        text += "\"}";
+      }
+    }
+    text += "]}";
+    begin = end;
+  }
+  text += held.empty() ? "]" : "\n  ]";
+  return text;
+}
+
 // Keeps each file's digest; writes the index of those taken.
 class IndexForm final : public WholeRunForm {
  public:
   IndexForm(const WholeRunSetting& setting, bool json)
-      : setting_(setting), json_(json), digests_(setting.files), taken_(setting.files, 0) {}
+      : setting_(setting),
+        json_(json),
+        digests_(setting.files),
+        entities_(setting.files),
+        taken_(setting.files, 0) {}
 
   SiteTap newTap() const override { return SiteTap(json_); }
 
@@ -50,32 +243,47 @@ class IndexForm final : public WholeRunForm {
     digests_[index] =
         file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
     digests_[index].warnings = file.warnings;
+    if (file.resolved.resolution != nullptr) {
+      entities_[index] =
+          json_ ? occurringEntities(file.resolved)
+                : listedEntities(file.resolved, file.entries.table(), setting_.options);
+    }
     taken_[index] = 1;
     return {};
   }
 
   void write(ListingSink& sink) override {
     std::vector<FileDigest> files;
+    std::vector<std::vector<IndexEntity>> entities;
     std::vector<std::string> shown;
+    LineNumber last = 0;
     for (std::size_t i = 0; i < digests_.size(); ++i) {
       if (taken_[i] == 0) continue;
       shown.push_back(pathFromDirectory(digests_[i].path, setting_.workingDirectory));
+      last = std::max(last, digests_[i].lineCount);
       files.push_back(std::move(digests_[i]));
+      entities.push_back(std::move(entities_[i]));
     }
+    const bool resolved = setting_.options.resolveNames;
     if (!json_) {
-      writeTextIndex(sink, files, shown, setting_.options);
+      if (resolved) {
+        writeResolvedTextIndex(sink, entities, shown, last, setting_.options);
+      } else {
+        writeTextIndex(sink, files, shown, setting_.options);
+      }
       return;
     }
     ReportFacts facts;
     facts.dialect = setting_.options.dialect;
     facts.generated = setting_.generated;
-    writeJsonIndex(sink, files, shown, facts);
+    writeJsonIndex(sink, files, shown, facts, resolved ? entitiesMember(entities, shown) : "");
   }
 
  private:
   const WholeRunSetting setting_;
   bool json_;
   std::vector<FileDigest> digests_;
+  std::vector<std::vector<IndexEntity>> entities_;  // under --resolve
   std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
 };
 
@@ -134,7 +342,8 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
 }
 
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
-                    const std::vector<std::string>& paths, const ReportFacts& facts) {
+                    const std::vector<std::string>& paths, const ReportFacts& facts,
+                    std::string_view members) {
   std::string text = "{\n  \"version\": ";
   text += std::to_string(JsonDocumentVersion);
   text += ",\n  \"dialect\": \"";
@@ -186,6 +395,7 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
   }
   // Only a run that warned has the array, as in a file's document.
   text.assign(any ? "\n  ]" : "]");
+  text += members;
   bool warned = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (const DirectiveWarning& warning : files[i].warnings) {

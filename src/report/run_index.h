@@ -4,6 +4,7 @@
 // its file, line and column (the JSON document).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options/run_options.h"
@@ -23,12 +24,17 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options);
 
 // The JSON index: the run's facts, its files with their lines, every name of
-// the four lists with its occurrences in file order, and the files' warnings
-// when there are any. The digests must keep every site.
+// the four lists with its occurrences in file order, `members` as they are
+// written (",\n  \"entities\": [...]"), and the files' warnings when there
+// are any. The digests must keep every site.
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
-                    const std::vector<std::string>& paths, const ReportFacts& facts);
+                    const std::vector<std::string>& paths, const ReportFacts& facts,
+                    std::string_view members = {});
 
 // The index as text and as JSON, its paths relative to the working directory.
+// Under --resolve the text lists each entity once with its kind and
+// qualified name, each file's lines marked "*" where it is declared and "="
+// where written; the JSON adds every entity's occurrences with their roles.
 std::unique_ptr<WholeRunForm> makeTextIndexForm(const WholeRunSetting& setting);
 std::unique_ptr<WholeRunForm> makeJsonIndexForm(const WholeRunSetting& setting);
 

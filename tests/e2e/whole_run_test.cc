@@ -379,5 +379,48 @@ TEST(Resolved, TagsForEachDeclarationWithItsKindAndScope) {
   EXPECT_EQ(runProcess(readtags).output, "");
 }
 
+TEST(Resolved, IndexListsEachEntityOnceWithItsMarksAndRoles) {
+  const Tree tree;
+  tree.dir.write("src/gamma.pas", Gamma);
+  const ProcessResult text =
+      tree.run({"-q", "-d", "fpc", "--resolve", "--index", "-o", "-", "src"});
+  ASSERT_EQ(text.exitStatus, 0) << text.describe();
+  // The field and the unit's variable of one spelling are two entities.
+  for (const char* entity : {"variable Count\n  src/gamma.pas ---    8*   12=\n",
+                             "field TFoo.Count\n  src/gamma.pas ---    5*   11=\n",
+                             // Named by two files' uses clauses, once.
+                             "unit Alpha\n  src/alpha.pas ---    1*\n  src/beta.pas ----    3*\n"
+                             "  src/main.pas ----    2*\n"}) {
+    EXPECT_NE(text.output.find(entity), std::string::npos) << entity << text.output;
+  }
+  EXPECT_NE(text.output.find("function Twice\n  src/beta.pas ----    4*    6*    7=\n"),
+            std::string::npos);
+
+  // Each entity's occurrences, with their roles, as the file's own document
+  // gives them.
+  const nlohmann::json index = nlohmann::json::parse(
+      tree.run({"-q", "-d", "fpc", "--resolve", "--index", "--format=json", "-o", "-", "src"})
+          .output);
+  const nlohmann::json alone = nlohmann::json::parse(
+      tree.run({"-q", "-d", "fpc", "--resolve", "--format=json", "-o", "-", "src/gamma.pas"})
+          .output);
+  for (const char* qualified : {"TFoo.Count", "Count", "TFoo.Bump"}) {
+    nlohmann::json expected = nlohmann::json::array();
+    for (const auto& entity : alone["entities"]) {
+      if (entity.value("qualified_name", "") != qualified) continue;
+      for (auto site : entity["occurrences"]) {
+        site["file"] = "src/gamma.pas";
+        expected.push_back(site);
+      }
+    }
+    nlohmann::json ours;
+    for (const auto& entity : index["entities"]) {
+      if (entity["name"] == qualified) ours = entity["occurrences"];
+    }
+    EXPECT_FALSE(expected.empty()) << qualified;
+    EXPECT_EQ(ours, expected) << qualified;
+  }
+}
+
 }  // namespace
 }  // namespace kelda::e2e
