@@ -89,7 +89,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   }
   LineReader input(inputFd);
   // Looked at through the descriptor the run reads, not by a second open.
-  if (files.refuseBinary && !pc && !standardInput && holdsNulByte(inputFd)) {
+  if (files.refuseBinary && !pc && !standardInput && input.firstBlockHoldsNul()) {
     RunResult refused;
     refused.outcome = RunOutcome::OpenFailed;
     refused.notText = true;

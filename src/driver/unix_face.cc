@@ -74,9 +74,7 @@ class Interrupts {
     action.sa_handler = &Interrupts::onSignal;
     action.sa_flags = SA_RESETHAND;
     sigfillset(&action.sa_mask);
-    for (const int number : ending) {
-      if (!ignoredAtStart(number)) sigaction(number, &action, nullptr);
-    }
+    catchUnlessIgnored(ending, action);
   }
   // A progress line on the terminal, erased by the handler too.
   static void showingProgress(bool shown) { progressShown_.store(shown); }

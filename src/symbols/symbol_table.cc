@@ -271,8 +271,9 @@ void SymbolTable::arrange() {
     start += entry.referenceCount;
   }
   // One pass over the log puts each line after those of its name before it.
-  // The log is given back as it is read, so the two together stay about the
-  // size of the log.
+  // A large log is given back as it is read, so the two together stay about
+  // the size of the log; a small one is kept for the next source of a batch,
+  // which would otherwise fault its pages in again.
   std::vector<std::int32_t> next(static_cast<std::size_t>(symbols_) + 1);
   for (Slot slot = 1; slot <= symbols_; ++slot) {
     next[static_cast<std::size_t>(slot)] = symbol(slot).firstReference;
@@ -281,14 +282,17 @@ void SymbolTable::arrange() {
   const Slot* owners = referenceSlots_.data();
   LineNumber* arranged = arrangedLines_.data();
   constexpr std::size_t Stretch = 1 << 16;
+  constexpr std::size_t ReleasedLog = 1 << 18;
   const auto references = static_cast<std::size_t>(references_);
   for (std::size_t done = 0; done < references; done += Stretch) {
     const std::size_t end = std::min(references, done + Stretch);
     for (std::size_t r = done; r < end; ++r) {
       arranged[next[static_cast<std::size_t>(owners[r])]++] = logged[r];
     }
-    referenceLines_.release(end);
-    referenceSlots_.release(end);
+    if (references >= ReleasedLog) {
+      referenceLines_.release(end);
+      referenceSlots_.release(end);
+    }
   }
 }
 

@@ -26,4 +26,9 @@ std::vector<int> endingSignals();
 // background).
 bool ignoredAtStart(int signalNumber);
 
+// Sets the action for every signal given but those ignored when the program
+// started, at one system call a signal: each is set and, if it was ignored,
+// put back, with every signal held off meanwhile.
+void catchUnlessIgnored(const std::vector<int>& signals, const struct sigaction& action);
+
 }  // namespace kelda

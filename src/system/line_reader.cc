@@ -82,6 +82,11 @@ bool LineReader::nextPiece(std::string_view& piece, bool& lineEnds) {
   }
 }
 
+bool LineReader::firstBlockHoldsNul() {
+  if (start_ == 0 && end_ == 0 && !atEnd_ && !fill()) return false;
+  return std::memchr(buffer_.get() + start_, '\0', end_ - start_) != nullptr;
+}
+
 bool LineReader::fill() {
   for (;;) {
     ssize_t got = read(fd_, buffer_.get() + end_, BufferSize - end_);

@@ -25,6 +25,10 @@ class LineReader {
   // it fits the buffer, else pieces of the buffer's size, the last with
   // lineEnds set. Memory stays the buffer's whatever the line's length.
   bool nextPiece(std::string_view& piece, bool& lineEnds);
+  // Whether the first block of the file holds a NUL byte (a binary file),
+  // read as the lines' own first read so that nothing is read twice; the
+  // lines still start at the beginning. Call before the first line.
+  bool firstBlockHoldsNul();
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }  // the system's reason
 

@@ -37,10 +37,4 @@ int openSourcePath(const std::string& path, std::string& error) {
   return -1;
 }
 
-bool holdsNulByte(int fd) {
-  std::array<char, 64 * 1024> head;
-  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-  return got > 0 && std::memchr(head.data(), '\0', static_cast<std::size_t>(got)) != nullptr;
-}
-
 }  // namespace kelda

@@ -9,8 +9,4 @@ namespace kelda {
 // descriptor, or -1 with the reason in `error`.
 int openSourcePath(const std::string& path, std::string& error);
 
-// Whether the first 64 KiB of the open regular file hold a NUL byte; read at
-// offset 0 without moving the descriptor's offset. False when it cannot be read.
-bool holdsNulByte(int fd);
-
 }  // namespace kelda
