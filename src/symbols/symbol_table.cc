@@ -110,10 +110,9 @@ void SymbolTable::clear() {
   arranged_ = false;
 }
 
-SymbolTable::Probe SymbolTable::probeOf(const SymbolKey& key, std::string_view text,
-                                        TailBuffer& buffer) const {
+SymbolTable::Probe SymbolTable::longProbe(const SymbolKey& key, std::string_view text,
+                                          TailBuffer& buffer) const {
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size_.nameLength));
-  if (length <= KeyWidth) return {hashKey(key), 0, {}};
   const std::size_t tailLength = length - KeyWidth;
   std::transform(text.begin() + KeyWidth, text.begin() + static_cast<std::ptrdiff_t>(length),
                  buffer.begin(), [](char c) { return asciiCapital(c); });
@@ -141,7 +140,7 @@ void SymbolTable::growBuckets() {
   for (Slot slot = 1; slot <= symbols_; ++slot) placeInBucket(hashOf(slot), slot);
 }
 
-int SymbolTable::findProbe(const SymbolKey& key, const Probe& probe) const {
+inline int SymbolTable::findProbe(const SymbolKey& key, const Probe& probe) const {
   for (std::size_t bucket = probe.hash & bucketMask_;; bucket = (bucket + 1) & bucketMask_) {
     const int slot = buckets_[bucket];
     if (slot == 0) return 0;

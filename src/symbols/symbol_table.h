@@ -50,17 +50,17 @@ using Slot = std::int32_t;
 // the whole of it in the table's text (table.keyText and table.nameText).
 struct SymbolEntry {
   SymbolKey key;                            // the identifier with a-z in capitals
-  SymbolKey displayName;                    // the identifier as first written
-  LineNumber lastLine = 0;                  // the newest line recorded, to record each line once
+  std::uint8_t longLength = 0;              // a long name's length; 0 for one that fits the key
+  SymbolClass symbolClass = VariableClass;  // its list, decided when it was filed
+  std::int16_t routineFlag = 0;             // 1 when created right after PROCEDURE or FUNCTION
+  std::int32_t longText = 0;                // a long name: where its key and name start
   std::int32_t referenceCount = 0;          // the lines recorded
   std::int32_t firstReference = 0;          // once arranged: where its lines start
-  std::int32_t longText = 0;                // a long name: where its key and name start
-  std::int16_t routineFlag = 0;             // 1 when created right after PROCEDURE or FUNCTION
-  SymbolClass symbolClass = VariableClass;  // its list, decided when it was filed
-  std::uint8_t longLength = 0;              // a long name's length; 0 for one that fits the key
+  LineNumber lastLine = 0;                  // the newest line recorded, to record each line once
+  SymbolKey displayName;                    // the identifier as first written
 };
 // The long names' place and length fill what was padding: an entry is as
-// large as before they were told apart.
+// large as before they were told apart. What a search reads comes first.
 static_assert(sizeof(SymbolEntry) == 88);
 
 // A fixed array of plain records taken straight from the system's zeroed
@@ -163,8 +163,15 @@ class SymbolTable {
     std::string_view tail;  // beyond the key, a-z in capitals
   };
   using TailBuffer = std::array<char, CompilerNameLength>;
-  Probe probeOf(const SymbolKey& key, std::string_view text, TailBuffer& buffer) const;
-  int findProbe(const SymbolKey& key, const Probe& probe) const;
+  // Nearly every name fits its key: that probe is only the key's hash.
+  Probe probeOf(const SymbolKey& key, std::string_view text, TailBuffer& buffer) const {
+    if (text.size() <= KeyWidth || size_.nameLength <= KeyWidth) [[likely]] {
+      return {hashKey(key), 0, {}};
+    }
+    return longProbe(key, text, buffer);
+  }
+  Probe longProbe(const SymbolKey& key, std::string_view text, TailBuffer& buffer) const;
+  [[gnu::always_inline]] int findProbe(const SymbolKey& key, const Probe& probe) const;
   int insertProbe(const SymbolKey& key, const Probe& probe, std::string_view text, int routineFlag);
   std::size_t hashOf(Slot slot) const;
   void placeInBucket(std::size_t hash, Slot slot);
