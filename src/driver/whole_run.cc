@@ -33,6 +33,8 @@
 #include "system/listing_output.h"
 #include "system/source_open.h"
 #include "system/source_text.h"
+#include "units/interface_cache.h"
+#include "units/unit_finder.h"
 
 namespace kelda {
 
@@ -69,7 +71,7 @@ int heldStandardInput(SourceText& held, std::string& error) {
 
 // Scans one source with the thread's table and hands the result to the form.
 Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
-                 const RunOptions& options, WholeRunForm& form) {
+                 const RunOptions& options, units::InterfaceCache* units, WholeRunForm& form) {
   Outcome outcome;
   std::string error;
   SourceText held;
@@ -100,7 +102,12 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   outcome.unrecorded = tokens.unrecordedOccurrences();
   outcome.warnings = namedWarnings(reader, SourceMap(path));
   std::optional<resolve::Resolution> resolution;
-  if (resolving) resolution = resolve::resolveNames(lexemes);
+  if (resolving) {
+    // A used unit among the run's files or on the unit path ties its names there.
+    const std::unique_ptr<resolve::UsedUnits> used =
+        units != nullptr ? units->forSource(path) : nullptr;
+    resolution = resolve::resolveNames(lexemes, used.get());
+  }
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
   const CrossReference entries(table);
   SourceBytes source = standardInput ? SourceBytes(path, std::move(held)) : SourceBytes(path);
@@ -172,6 +179,12 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   setting.sitePages = &sitePages;
   const std::unique_ptr<WholeRunForm> made = makeWholeRunForm(setting);
 
+  // Names resolved across the run's files and the unit path; each used
+  // unit's interface is read once for all the files.
+  std::optional<units::InterfaceCache> unitCache;
+  if (options.resolveNames && options.dialect == Dialect::FPC) {
+    unitCache.emplace(options, units::UnitFinder(paths, options.unitPaths));
+  }
   std::vector<Outcome> outcomes(sources.size());
   const DialectRow& row = dialectRow(options.dialect);
   std::atomic<std::size_t> next{0};
@@ -183,7 +196,8 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
         outcomes[i].error = sources[i].fault;
         continue;
       }
-      outcomes[i] = scanFile(sources[i].path, i, table, options, *made);
+      outcomes[i] =
+          scanFile(sources[i].path, i, table, options, unitCache ? &*unitCache : nullptr, *made);
     }
   };
   if (workers == 1) {
@@ -209,6 +223,12 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
     }
     symbols += outcome.symbols;
     references += outcome.references;
+  }
+  // Each unit found nowhere is told once, after the files' own reports.
+  if (unitCache && !line.noWarnings) {
+    for (const std::string& unit : unitCache->notFound()) {
+      tell("unit " + unit + " not found on the unit path");
+    }
   }
 
   FileError opening;

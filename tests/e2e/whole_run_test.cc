@@ -390,11 +390,19 @@ TEST(Resolved, IndexListsEachEntityOnceWithItsMarksAndRoles) {
                              "field TFoo.Count\n  src/gamma.pas ---    5*   11=\n",
                              // Named by two files' uses clauses, once.
                              "unit Alpha\n  src/alpha.pas ---    1*\n  src/beta.pas ----    3*\n"
-                             "  src/main.pas ----    2*\n"}) {
+                             "  src/main.pas ----    2*\n",
+                             // Tied across files to its declaration in another.
+                             "procedure Bump\n  src/alpha.pas ---    4*    6*\n"
+                             "  src/beta.pas ----    7\n  src/main.pas ----    5\n"}) {
     EXPECT_NE(text.output.find(entity), std::string::npos) << entity << text.output;
   }
   EXPECT_NE(text.output.find("function Twice\n  src/beta.pas ----    4*    6*    7=\n"),
             std::string::npos);
+
+  // A unit none of the files is, told once.
+  const ProcessResult lone = tree.run({"-d", "fpc", "--resolve", "--find", "Bump", "src/beta.pas"});
+  EXPECT_EQ(lone.exitStatus, 0) << lone.describe();
+  EXPECT_EQ(lone.errors, "kelda: unit alpha not found on the unit path\n");
 
   // Each entity's occurrences, with their roles, as the file's own document
   // gives them.
