@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/line_editor.h"
@@ -207,7 +208,14 @@ int runProgram(Console& console, std::string_view commandTail, const StartStamp&
 
   ScreenObserver observer(console, banner, colors);
 
-  const FileRun run(options, *words, stamp);
+  FileRun run(options, *words, stamp);
+  // The used units of the one file, from its directory and the unit path.
+  std::optional<units::InterfaceCache> unitCache;
+  if (options.resolveNames && options.dialect == Dialect::FPC) {
+    const std::string files[] = {inputFileName};
+    unitCache.emplace(options, units::UnitFinder(files, options.unitPaths));
+    run.useUnits(&*unitCache);
+  }
   // The screen reaches the terminal before an open that may wait (a printer
   // FIFO without a reader).
   console.flush();

@@ -25,6 +25,7 @@ enum class OptionField {
   Dialect,
   Format,
   ResolveNames,
+  UnitPath,  // the text up to the next blank, each time the word is written
 };
 
 struct OptionRow {
@@ -69,11 +70,12 @@ constexpr std::array<OptionRow, 24> WordsBeforeDialects = {{
     {"/NOWIDE", OptionField::LineWidth, 80, false, ""},
     {"/NW", OptionField::LineWidth, 80, false, ""},
 }};
-constexpr std::array<OptionRow, 4> WordsAfterDialects = {{
+constexpr std::array<OptionRow, 5> WordsAfterDialects = {{
     {"/LL=", OptionField::LineWidth, 0, true, ""},
     {"/PL=", OptionField::PageLength, 0, true, ""},
     {"/HTML", OptionField::Format, Html, false, ""},
     {"/NOHTML", OptionField::Format, Text, false, ""},
+    {"/UNITPATH=", OptionField::UnitPath, 0, false, ""},
 }};
 
 constexpr auto OptionTable = [] {
@@ -89,7 +91,7 @@ constexpr auto OptionTable = [] {
   for (const OptionRow& row : WordsAfterDialects) table[next++] = row;
   return table;
 }();
-static_assert(OptionTable[24].word == "/MS" && OptionTable.back().word == "/NOHTML");
+static_assert(OptionTable[24].word == "/MS" && OptionTable.back().word == "/UNITPATH=");
 
 std::size_t findWord(const std::string& text, const OptionRow& row) {
   std::size_t place = text.find(row.word);
@@ -171,6 +173,8 @@ void setField(RunOptions& options, OptionField field, int value) {
     case OptionField::ResolveNames:
       options.resolveNames = value != Off;
       break;
+    case OptionField::UnitPath:
+      break;
   }
 }
 
@@ -220,12 +224,25 @@ std::vector<std::string> wordsLeft(std::string_view given, const std::string& te
 
 bool applyOptionWords(RunOptions& options, std::string& text,
                       std::vector<std::string>* unknownWords) {
-  const std::string given = unknownWords != nullptr ? text : std::string();
+  const std::string given = text;
   std::vector<std::size_t> origin(text.size());
   for (std::size_t i = 0; i < origin.size(); ++i) origin[i] = i;
   capitalise(text);
+  // The directories first, as written: a path may hold what reads as
+  // another word ("/L" in "/src/Lib").
+  for (const OptionRow& row : OptionTable) {
+    if (row.field != OptionField::UnitPath) continue;
+    for (std::size_t place; (place = text.find(row.word)) != std::string::npos;) {
+      std::size_t end = place + row.word.size();
+      while (end < text.size() && !isSeparator(text[end])) ++end;
+      const std::size_t from = place + row.word.size();
+      if (end > from) options.unitPaths.push_back(given.substr(origin[from], end - from));
+      replaceByBlank(text, origin, place, end - place);
+    }
+  }
   bool accepted = true;
   for (const OptionRow& row : OptionTable) {
+    if (row.field == OptionField::UnitPath) continue;
     std::size_t place = findWord(text, row);
     if (place == std::string::npos) continue;
     if (!row.readsNumber) {

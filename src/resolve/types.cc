@@ -40,8 +40,11 @@ void Parser::typeSection() {
       continue;
     }
     take(Word::Type);
-    // The compiler places a type where its definition begins.
-    if (!atEnd()) ents_[static_cast<std::size_t>(id)].at = static_cast<std::uint32_t>(pos_);
+    // The compiler places a type where its definition begins: a class
+    // declared ahead, where the first one does.
+    if (!atEnd() && ents_[static_cast<std::size_t>(id)].at == 0) {
+      ents_[static_cast<std::size_t>(id)].at = static_cast<std::uint32_t>(pos_);
+    }
     typeExpr(id);
     hints();
     if (!sym(";")) {

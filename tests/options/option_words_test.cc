@@ -244,5 +244,19 @@ TEST(OptionWords, UnknownWordsAreTheWrittenWordsSomethingIsLeftOf) {
   }
 }
 
+// Each directory as written, in order; a path that holds "/L" or "/P" sets
+// neither, and the rest of the text keeps its other words.
+TEST(OptionWords, UnitPathWordsTakeTheirDirectoriesAsWritten) {
+  RunOptions options;
+  std::string text = "/unitpath=/src/Lib/Pkg /B /UNITPATH=units/* /UNITPATH= x";
+  std::vector<std::string> unknown;
+  EXPECT_TRUE(applyOptionWords(options, text, &unknown));
+  EXPECT_EQ(options.unitPaths, (std::vector<std::string>{"/src/Lib/Pkg", "units/*"}));
+  EXPECT_TRUE(options.includeBuiltins);
+  EXPECT_FALSE(options.listSource);
+  EXPECT_FALSE(options.printerMode);
+  EXPECT_EQ(unknown, (std::vector<std::string>{"x"}));
+}
+
 }  // namespace
 }  // namespace kelda

@@ -85,6 +85,14 @@ end.)"},
     {"LOOPA", "unit LoopA; interface uses LoopB; var A: Integer; implementation end."},
     {"LOOPB", "unit LoopB; interface uses LoopA; var B: Integer; implementation end."},
     {"LIB/EXTRA.PAS", "unit Extra; interface var E: Integer; implementation end."},
+    {"AHEAD", R"(unit Ahead;
+interface
+type
+  TLater = class;
+  TUser = class F: TLater; end;
+  TLater = class end;
+implementation
+end.)"},
 };
 
 struct Ask {
@@ -156,6 +164,9 @@ begin
   A := 1;
 end.)",
      {{4, "A", 1, "variable A write (LOOPA:1)"}}},
+    {"a class declared ahead is where the compiler places it: its first declaration",
+     "program P;\nuses Ahead;\nvar L: TLater;\nbegin end.",
+     {{3, "TLater", 1, "type TLater reference (AHEAD:4)"}}},
     {"a program's unit in a named file",
      R"(program P;
 uses Extra in 'lib/extra.pas';
