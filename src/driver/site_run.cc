@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "report/page_layout.h"
 #include "report/site_index.h"
 #include "system/message_quoting.h"
+#include "units/unit_finder.h"
 
 namespace kelda {
 
@@ -66,7 +68,18 @@ void SitePageRun::write(const std::vector<SitePage>& pages) {
   std::vector<std::string> failures(pages.size());
   // A page's heading names no start time: the stamp serves the text only.
   const StartStamp stamp;
-  const FileRun run(options_, words_, stamp);
+  FileRun run(options_, words_, stamp);
+  // Names resolved, the pages' used units are read once for all of them
+  // from the run's files and the unit path, as in the per-file run.
+  std::vector<std::string> paths;
+  for (const PlannedSource& source : sources_) {
+    if (source.fault.empty()) paths.push_back(source.path);
+  }
+  std::optional<units::InterfaceCache> unitCache;
+  if (options_.resolveNames && options_.dialect == Dialect::FPC) {
+    unitCache.emplace(options_, units::UnitFinder(paths, options_.unitPaths));
+    run.useUnits(&*unitCache);
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     const std::unique_ptr<SymbolTable> table = run.newTable();

@@ -60,6 +60,23 @@ TEST(Site, PagesMirrorTheTreeAndLinkToTheIndexAndToDeclarationsElsewhere) {
   EXPECT_EQ(plain.substr(plain.find("<pre>"), 200), page.substr(page.find("<pre>"), 200));
 }
 
+TEST(Site, ResolvedNamesLeadToTheirDeclarationsInTheOtherFilesPages) {
+  const ScratchDir dir;
+  std::filesystem::create_directories(dir / "src/geo");
+  std::filesystem::create_directory(dir / "out");
+  dir.write("src/geo/shapes.pp", Unit);
+  dir.write("src/main.pas", Program);
+  const ProcessResult kelda =
+      run(dir, {"--resolve", "--index", "--format=html", "-q", "-O", "out", "src"});
+  ASSERT_EQ(kelda.exitStatus, 0) << kelda.describe();
+  const std::string page = dir.read("out/src/main.html");
+  EXPECT_NE(page.find("<a class=\"r\" href=\"../src/geo/shapes.html#L3\" title=\"function Area"),
+            std::string::npos)
+      << page;
+  // The unit's own page keeps its names on itself.
+  EXPECT_EQ(dir.read("out/src/geo/shapes.html").find("main.html"), std::string::npos);
+}
+
 TEST(Site, AFileWhosePageWouldBeTheIndexIsToldAndTheOthersWritten) {
   const ScratchDir dir;
   std::filesystem::create_directory(dir / "out");
