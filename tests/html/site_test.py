@@ -85,8 +85,14 @@ def main():
 
 def check_small(driver, site):
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
 
     failures = []
+
+    def entry_shown(key):
+        # A name's lines come in a script loaded when the name is opened.
+        WebDriverWait(driver, 30).until(
+            lambda d: d.execute_script(f"return !!document.querySelector('#entry h3#n-{key}')"))
 
     def expect(condition, what):
         if not condition:
@@ -134,6 +140,7 @@ def check_small(driver, site):
     driver.find_element(By.CSS_SELECTOR, "#found a").click()
     expect(driver.execute_script("return location.hash") == "#n-TOTAL",
            "a found name sets the address to its entry")
+    entry_shown("TOTAL")
     lines = [a.get_attribute("href") for a in driver.find_elements(By.CSS_SELECTOR, "#entry a.line")]
     expect(len(lines) == 4 and all("/tree/app/main.html#L" in href for href in lines),
            f"the entry links every line of Total: {lines}")
@@ -144,6 +151,7 @@ def check_small(driver, site):
     # An entry of a page leads to the name in the index, opened there.
     driver.get(site + "/tree/geo/shapes.html#n-AREA")
     driver.find_element(By.CSS_SELECTOR, "#n-AREA a.name").click()
+    entry_shown("AREA")
     shown = [a.text for a in driver.find_elements(By.CSS_SELECTOR, "#entry li > a:first-child")]
     expect(sorted(shown) == ["tree/app/main.pas", "tree/geo/shapes.pp"],
            f"the index's entry of Area names both files: {shown}")
