@@ -21,7 +21,13 @@ namespace {
 // Every look is here, so that the page needs nothing from outside. What a
 // link lands on keeps the sticky bar's height above it; in print the body
 // stays a column, so the counts follow the title and the first section
-// starts on the first page.
+// starts on the first page. The program comes in blocks of lines and the
+// lists in runs of entries that the browser lays out only near the view, so
+// a unit of 100,000 lines opens at once. A full block's height is known
+// before it is laid out (its lines times the line height) and the last,
+// shorter one is always laid out, so a jump far down lands where the line
+// will be; each block is as wide as its longest line, which the program's
+// box scrolls to.
 constexpr std::string_view Style =
     R"(:root{color-scheme:light dark;--bg:#fff;--fg:#1f2328;--dim:#59636e;--box:#f6f8fa;--rule:#d1d9e0;--k:#8250df;--r:#0550ae;--b:#953800;--s:#0a3069;--c:#57606a;--m:#116329;--mark:#fff3b0}
 @media (prefers-color-scheme:dark){:root{--bg:#0d1117;--fg:#e6edf3;--dim:#9198a1;--box:#151b23;--rule:#3d444d;--k:#d2a8ff;--r:#79c0ff;--b:#ffa657;--s:#a5d6ff;--c:#8b949e;--m:#7ee787;--mark:#4d3b00}}
@@ -37,7 +43,9 @@ h2{font-size:1.1rem;margin:1.4rem 0 .5rem}
 header p{margin:.2rem 0;color:var(--dim)}
 a{color:inherit}
 nav a{color:var(--r)}
-pre{margin:0;padding:.5rem .75rem;overflow-x:auto;background:var(--box);border:1px solid var(--rule);border-radius:6px;font:13px/1.45 ui-monospace,"DejaVu Sans Mono",monospace;tab-size:8}
+.src{padding:.5rem .75rem;overflow-x:auto;background:var(--box);border:1px solid var(--rule);border-radius:6px;font:13px/1.45 ui-monospace,"DejaVu Sans Mono",monospace;tab-size:8}
+pre{margin:0;font:inherit;width:max-content;min-width:100%;content-visibility:auto;contain-intrinsic-height:auto 200lh}
+pre:last-child{content-visibility:visible}
 pre a{text-decoration:none}
 pre a:hover{text-decoration:underline}
 .ln{color:var(--dim)}
@@ -49,14 +57,14 @@ section,.l,.x li{scroll-margin-top:3rem}
 .s{color:var(--s)}
 .c{color:var(--c);font-style:italic}
 .m{color:var(--m)}
-.x{list-style:none;margin:0;padding:0;font:13px/1.5 ui-monospace,"DejaVu Sans Mono",monospace}
+.x{list-style:none;margin:0;padding:0;font:13px/1.5 ui-monospace,"DejaVu Sans Mono",monospace;content-visibility:auto;contain-intrinsic-height:auto 97em}
 .x li{padding:.15rem 0 .15rem 2ch;text-indent:-2ch;border-bottom:1px solid var(--rule);overflow-wrap:anywhere}
 .x .name{display:inline-block;min-width:14ch;text-indent:0}
 .x .kind{font:italic 12px system-ui,sans-serif;color:var(--dim);margin-right:.6ch}
 .x li a{display:inline-block;min-width:5ch;text-align:right;text-indent:0;color:var(--r)}
 .none{color:var(--dim);font-style:italic}
-@media (max-width:40rem){body{padding:0 .5rem 1rem}pre{font-size:12px}.x .name{min-width:0;margin-right:1ch}}
-@media print{html,body{background:#fff;color:#000}body{max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}section:first-of-type{break-before:auto}pre{overflow:visible;white-space:pre-wrap;border:0;border-radius:0;padding:0;background:none;font:inherit}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0 0 0 14ch;text-indent:-14ch}.x .name{min-width:14ch}.l:target,.x li:target{background:none}}
+@media (max-width:40rem){body{padding:0 .5rem 1rem}.src{font-size:12px}.x .name{min-width:0;margin-right:1ch}}
+@media print{html,body{background:#fff;color:#000}body{max-width:none;padding:0;font:9pt/1.25 monospace}nav,.kind{display:none}header p,.counts{color:#000}section{break-before:page}section:first-of-type{break-before:auto}.src{overflow:visible;border:0;border-radius:0;padding:0;background:none;font:inherit}pre{white-space:pre-wrap;width:auto;content-visibility:visible}.x{content-visibility:visible}a,.x li a{color:#000;text-decoration:none}.k,.r,.b,.s,.c,.m{color:#000;font-weight:normal;font-style:normal}.x{font:inherit}.x li{border:0;padding:0 0 0 14ch;text-indent:-14ch}.x .name{min-width:14ch}.l:target,.x li:target{background:none}}
 )";
 
 // With resolved names a declaration in the program is a link's target too: it
@@ -118,6 +126,16 @@ std::string_view sectionTitle(int list) {
                            : SectionTitles[static_cast<std::size_t>(list)];
 }
 
+// The lines of one block of the program and the entries of one run of a
+// list; the style sheet's heights above are these counts times a line's
+// height and an entry's usual one (about 1.95em).
+constexpr int LinesPerBlock = 200;
+constexpr int EntriesPerRun = 50;
+static_assert(Style.find("contain-intrinsic-height:auto 200lh") != std::string_view::npos &&
+              LinesPerBlock == 200);
+static_assert(Style.find("contain-intrinsic-height:auto 97em") != std::string_view::npos &&
+              EntriesPerRun * 195 / 100 == 97);
+
 constexpr std::size_t FlushSize = 16 * 1024;
 // The most of an identifier kept across the pieces of a very long line.
 constexpr std::size_t MaxHeldIdentifier = 16 * 1024;
@@ -163,7 +181,9 @@ class HtmlPage::Entries : public EntryRenderer {
   void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
     std::string& out = page_.out_;
     const auto index = static_cast<std::size_t>(symbolClass);
-    if (count_++ == 0) out += "<ul class=\"x\">\n";
+    if (count_ % EntriesPerRun == 0)
+      out += count_ == 0 ? "<ul class=\"x\">\n" : "</ul>\n<ul class=\"x\">\n";
+    ++count_;
     out += "<li id=\"";
     const SymbolTable& table = page_.table_;
     appendEntryAnchor(out, table.keyText(entry));
@@ -270,7 +290,7 @@ void HtmlPage::begin() {
   if (!holding_) writeNav(out_);
   out_ += "</nav>\n<section id=\"program\">\n<h2>";
   out_ += listTitles[0];
-  out_ += "</h2>\n<pre>";
+  out_ += "</h2>\n<div class=\"src\"><pre>";
 }
 
 void HtmlPage::writeNav(std::string& out, const std::vector<int>* lists) const {
@@ -307,6 +327,12 @@ void HtmlPage::sourcePiece(std::string_view piece, const SourceLine& line, bool 
   havePiece_ = true;
   pieceEndsLine_ = endsLine;
   if (startsLine) {
+    // No tag is open between lines, so a block ends there.
+    if (linesInBlock_ == LinesPerBlock) {
+      out_ += "</pre><pre>";
+      linesInBlock_ = 0;
+    }
+    ++linesInBlock_;
     lineNumber_ = lineNumber;
     pieceStart_ = 0;
     written_ = 0;
@@ -498,7 +524,7 @@ void HtmlPage::finish(const RunReport& report) {
   endPiece();
   closeTokenTag();
   openKind_ = NoToken;
-  out_ += "</pre>\n</section>\n";
+  out_ += "</pre></div>\n</section>\n";
   if (holding_) {
     if (report.resolved.resolution != nullptr && report.resolved.lexemes != nullptr) {
       finishResolved(report);
@@ -690,7 +716,14 @@ class HtmlPage::ResolvedPage {
       return;
     }
     out += "<ul class=\"x\">\n";
-    for (const ResolvedEntry& entry : list.entries) writeEntry(out, entry, list.number);
+    int count = 0;
+    for (const ResolvedEntry& entry : list.entries) {
+      if (count++ == EntriesPerRun) {
+        out += "</ul>\n<ul class=\"x\">\n";
+        count = 1;
+      }
+      writeEntry(out, entry, list.number);
+    }
     out += "</ul>\n</section>\n";
   }
 

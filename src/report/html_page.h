@@ -112,6 +112,7 @@ class HtmlPage final : public ReportForm {
   std::size_t pieceStart_ = 0;   // the line's column of the piece's first byte
   std::size_t written_ = 0;      // the line's column up to which text is written
   std::size_t shownColumn_ = 0;  // characters shown on the line, for tabs
+  int linesInBlock_ = 0;         // lines in the program's open block
   bool havePiece_ = false;
   bool pieceEndsLine_ = false;
   std::uint8_t openKind_ = NoToken;  // a token begun and not yet ended

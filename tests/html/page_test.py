@@ -5,7 +5,8 @@ Checks that the page loads without a console message, that a name in the
 program leads to its entry, that a line number of an entry brings its line
 into view, that an address ending in #L120 opens at line 120, and that a
 narrow screen scrolls only the program's own box. Saves a screenshot of the
-light and the dark scheme.
+light and the dark scheme. A generated unit of 100,000 lines: reports how
+long its page takes to load and checks that links far down land.
 
 Usage: page_test.py KELDA SAMPLE SCREENSHOT_DIR
 
@@ -13,6 +14,7 @@ The README shows these screenshots from docs/: copy them there to refresh.
 """
 import base64
 import os
+import time
 import shutil
 import subprocess
 import sys
@@ -50,6 +52,14 @@ def in_view(driver, element):
         "return r.top >= 0 && r.bottom <= window.innerHeight && r.height > 0;", element)
 
 
+def top_in_view(driver, element):
+    """For what may be taller than the window: its top is shown below the bar."""
+    return driver.execute_script(
+        "const r = arguments[0].getBoundingClientRect();"
+        "const bar = document.querySelector('nav').getBoundingClientRect();"
+        "return r.top >= bar.bottom - 1 && r.top < window.innerHeight;", element)
+
+
 def main():
     kelda, sample, shots, unit = (os.path.abspath(a) for a in sys.argv[1:5])
     for tool in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
@@ -74,11 +84,18 @@ def main():
         shutil.copyfile(unit, os.path.join(work, "stores.pp"))
         subprocess.run([kelda, "--format=html", "--resolve", "-q", "stores.pp"], cwd=work,
                        env=env, check=True)
+        with open(os.path.join(work, "big.pp"), "w") as big:
+            big.write(large_unit(BIG_UNIT_LINES))
+        subprocess.run([kelda, "--format=html", "-q", "big.pp"], cwd=work, env=env, check=True)
         page = "file://" + os.path.join(work, "payroll.html")
         driver = start_browser(os.path.join(work, "profile"))
         try:
-            return check(driver, page, "file://" + os.path.join(work, "unref.html"), shots,
-                         "file://" + os.path.join(work, "stores.html"))
+            failures = check(driver, page, "file://" + os.path.join(work, "unref.html"), shots,
+                             "file://" + os.path.join(work, "stores.html"))
+            failures += check_large(driver, "file://" + os.path.join(work, "big.html"))
+            for failure in failures:
+                print("FAILED:", failure)
+            return 1 if failures else 0
         finally:
             driver.quit()
     finally:
@@ -158,7 +175,7 @@ def check(driver, page, unreferenced, shots, resolved):
     viewport(driver, 390, 844, mobile=True)
     driver.get(page + "#variables")
     widths = driver.execute_script(
-        "const d = document.documentElement, p = document.querySelector('pre');"
+        "const d = document.documentElement, p = document.querySelector('.src');"
         "return [d.scrollWidth, d.clientWidth, p.scrollWidth, p.clientWidth];")
     expect(widths[0] <= widths[1], f"no sideways scrolling of the page on a phone: {widths}")
     expect(widths[2] > widths[3], f"the program scrolls inside its own box: {widths}")
@@ -215,9 +232,91 @@ def check(driver, page, unreferenced, shots, resolved):
         expect(dark == (scheme == "dark"), f"the {scheme} scheme is in force")
         driver.save_screenshot(os.path.join(shots, f"page-{scheme}.png"))
 
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return failures
+
+
+BIG_UNIT_LINES = 100_000
+# The slowest load that still counts as a pass. The target is 3 s; the test
+# fails only far beyond it, where the page would be laid out whole again, so
+# that a loaded machine cannot make it flake: the figure itself is printed.
+LOAD_BOUND_SECONDS = 15.0
+
+
+def large_unit(lines):
+    """A unit of about `lines` lines in the shape of a generated API binding:
+    many short routines, a few names used on almost every one of them."""
+    text = ["unit big;", "", "interface", "", "implementation", ""]
+    routine = 0
+    while len(text) < lines - 2:
+        routine += 1
+        text += [f"procedure SetField{routine}(AIndex: Integer; const AValue: string);",
+                 "var", "  i: Integer;",
+                 "begin",
+                 f"  {{ Field {routine} of the record; 'quoted' text stays in the comment. }}",
+                 "  for i := 0 to AIndex do",
+                 f"    WriteLn(AValue, i, 'field {routine}');",
+                 "end;", ""]
+    text += ["end.", ""]
+    return "\n".join(text)
+
+
+def check_large(driver, page):
+    from selenium.webdriver.common.by import By
+
+    failures = []
+
+    def expect(condition, what):
+        if not condition:
+            failures.append(what)
+
+    viewport(driver, 1280, 800)
+    # The browser's own clock for each load, and the best of three, so that a
+    # moment of load on the machine does not become the figure.
+    loads = []
+    for _ in range(3):
+        driver.get("about:blank")
+        driver.get(page)
+        loads.append(driver.execute_script(
+            "return performance.getEntriesByType('navigation')[0].loadEventEnd") / 1000)
+    best = min(loads)
+    print(f"a page of {BIG_UNIT_LINES:,} lines loads in {best:.2f} s "
+          f"(best of {', '.join(f'{t:.2f}' for t in loads)}; load average "
+          f"{os.getloadavg()[0]:.1f} on {os.cpu_count()} processors)")
+    expect(best < LOAD_BOUND_SECONDS,
+           f"the page of {BIG_UNIT_LINES:,} lines loads within {LOAD_BOUND_SECONDS} s: {loads}")
+
+    # An address far down opens at its line: the heading of a routine near
+    # the end (each routine's nine lines start at line 7).
+    far = 7 + 9 * ((BIG_UNIT_LINES - 30) // 9)
+    started = time.monotonic()
+    driver.get(f"{page}#L{far}")
+    line = driver.find_element(By.ID, f"L{far}")
+    expect(in_view(driver, line), f"#L{far} opens at its line")
+    print(f"#L{far} shown after {time.monotonic() - started:.2f} s")
+
+    # A name there leads to its entry, and the entry's last line number back
+    # to the last of its lines, near the end.
+    line.find_element(By.CSS_SELECTOR, 'a[href="#n-AINDEX"]').click()
+    entry = driver.find_element(By.ID, "n-AINDEX")
+    expect(top_in_view(driver, entry), "a name far down brings its entry into view")
+    last = entry.find_elements(By.CSS_SELECTOR, "a")[-1]
+    hash_ = last.get_attribute("hash")
+    last.click()
+    expect(in_view(driver, driver.find_element(By.ID, hash_[1:])),
+           f"the entry's last line number {hash_} brings that line into view")
+
+    # The first reference of the most used name, from its entry at the end of
+    # a long list, lands on the listing's first lines.
+    driver.get(f"{page}#n-INTEGER")
+    entry = driver.find_element(By.ID, "n-INTEGER")
+    expect(top_in_view(driver, entry), "#n-INTEGER opens at its entry")
+    first = entry.find_elements(By.CSS_SELECTOR, "a")[0]
+    hash_ = first.get_attribute("hash")
+    first.click()
+    expect(in_view(driver, driver.find_element(By.ID, hash_[1:])),
+           f"the entry's first line number {hash_} brings that line into view")
+    expect(driver.get_log("browser") == [], "the large page loads without a console message")
+    return failures
 
 
 if __name__ == "__main__":
