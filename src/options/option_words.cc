@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "options/dialects.h"
+#include "options/text_encodings.h"
 #include "system/ascii_text.h"
 
 namespace kelda {
@@ -26,6 +27,7 @@ enum class OptionField {
   Format,
   ResolveNames,
   UnitPath,  // the text up to the next blank, each time the word is written
+  Encoding,
 };
 
 struct OptionRow {
@@ -79,8 +81,8 @@ constexpr std::array<OptionRow, 5> WordsAfterDialects = {{
 }};
 
 constexpr auto OptionTable = [] {
-  std::array<OptionRow,
-             WordsBeforeDialects.size() + DialectTable.size() + WordsAfterDialects.size()>
+  std::array<OptionRow, WordsBeforeDialects.size() + DialectTable.size() +
+                            WordsAfterDialects.size() + TextEncodingTable.size()>
       table{};
   std::size_t next = 0;
   for (const OptionRow& row : WordsBeforeDialects) table[next++] = row;
@@ -89,9 +91,13 @@ constexpr auto OptionTable = [] {
                      ""};
   }
   for (const OptionRow& row : WordsAfterDialects) table[next++] = row;
+  for (const TextEncodingRow& row : TextEncodingTable) {
+    table[next++] = {row.optionWord, OptionField::Encoding, static_cast<int>(row.encoding), false,
+                     ""};
+  }
   return table;
 }();
-static_assert(OptionTable[24].word == "/MS" && OptionTable.back().word == "/UNITPATH=");
+static_assert(OptionTable[24].word == "/MS" && OptionTable.back().word == "/ENC=CP437");
 
 std::size_t findWord(const std::string& text, const OptionRow& row) {
   std::size_t place = text.find(row.word);
@@ -174,6 +180,9 @@ void setField(RunOptions& options, OptionField field, int value) {
       options.resolveNames = value != Off;
       break;
     case OptionField::UnitPath:
+      break;
+    case OptionField::Encoding:
+      options.encoding = static_cast<TextEncoding>(value);
       break;
   }
 }

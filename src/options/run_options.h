@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/code_page.h"
+
 namespace kelda {
 
 enum class Dialect { MS, TP, FPC };
@@ -36,6 +38,9 @@ struct RunOptions {
   // defined ("NAME" or "NAME:=VALUE") and undefined before it is read.
   std::size_t compilerMode = 0;
   std::vector<std::string> defines{}, undefines{};
+  // How the page and the JSON document read bytes above ASCII; the text
+  // listing and the console keep code page 437.
+  TextEncoding encoding = TextEncoding::Detect;
   // The text listing ends with the scan's warnings: the PC face's, which has
   // no standard error to write them on.
   bool warningsInListing = false;

@@ -117,6 +117,7 @@ void UnixCommandLine::applyTo(RunOptions& options) const {
   options.includePaths.insert(options.includePaths.end(), includePaths.begin(), includePaths.end());
   options.unitPaths.insert(options.unitPaths.end(), unitPaths.begin(), unitPaths.end());
   if (compilerMode) options.compilerMode = *compilerMode;
+  if (encoding) options.encoding = *encoding;
   options.defines.insert(options.defines.end(), defines.begin(), defines.end());
   options.undefines.insert(options.undefines.end(), undefines.begin(), undefines.end());
 }
@@ -132,6 +133,7 @@ void UnixCommandLine::clearSettings() {
   dialect.reset();
   format.reset();
   resolveNames.reset();
+  encoding.reset();
 }
 
 bool applyNamedOption(std::string_view name, std::optional<std::string_view> value,

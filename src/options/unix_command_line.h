@@ -41,6 +41,7 @@ struct UnixCommandLine {
   bool noIncludes = false;
   bool index = false;  // one cross-reference of all the run's files
   std::optional<std::size_t> compilerMode;
+  std::optional<TextEncoding> encoding;
   std::vector<std::string> defines, undefines;
 
   std::vector<std::string> files;     // in the order given; "-" is standard input

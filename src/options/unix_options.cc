@@ -10,6 +10,7 @@
 #include "options/compiler_modes.h"
 #include "options/dialects.h"
 #include "options/output_formats.h"
+#include "options/text_encodings.h"
 #include "system/ascii_text.h"
 
 namespace kelda {
@@ -56,6 +57,16 @@ bool takeMode(Line& line, Value value, Error& error) {
   }
   error = "invalid mode '" + std::string(value.text) +
           "': give fpc, objfpc, delphi, delphiunicode, tp, macpas or iso";
+  return false;
+}
+
+bool takeEncoding(Line& line, Value value, Error& error) {
+  if (const std::optional<TextEncoding> encoding = encodingNamed(value.text)) {
+    line.encoding = *encoding;
+    return true;
+  }
+  error = "invalid encoding '" + std::string(value.text) +
+          "': give utf-8, latin-1, windows-1252 or cp437";
   return false;
 }
 
@@ -176,6 +187,12 @@ constexpr std::array Options = std::to_array<UnixOption>({
     {"format", 0, Text, "FORM", "", 0, 0,
      "{formats}",
      takeFormat},
+    {"encoding", 0, Text, "NAME", "", 0, 0,
+     "how the page and the JSON document read bytes\n"
+     "above ASCII: utf-8, latin-1, windows-1252 or cp437\n"
+     "(default: UTF-8 where it is valid, else\n"
+     "windows-1252)",
+     takeEncoding},
     {"resolve", 0, None, "", "", 0, 0,
      "tie each name to what it declares (with -d fpc)",
      [](Line& l, Value, Error&) { l.resolveNames = true; return true; }},

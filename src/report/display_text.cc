@@ -22,22 +22,20 @@ constexpr std::array<unsigned char, 256> PageByteKinds = [] {
   return kinds;
 }();
 
-// One character above ASCII at the front of the bytes: its length, and its
-// UTF-8 form appended (the bytes themselves, or a code page 437 character).
-std::size_t appendUpperCharacter(std::string& out, std::string_view bytes) {
-  char32_t codePoint = 0;
-  const int length = decodeUtf8(bytes, codePoint);
-  if (length > 1) {
-    out.append(bytes.data(), static_cast<std::size_t>(length));
-    return static_cast<std::size_t>(length);
-  }
-  appendUtf8(out, bytes.substr(0, 1));
-  return 1;
+// One character above ASCII at the front of the bytes as the encoding reads
+// it: its length, and its code point.
+std::size_t decodeUpper(std::string_view bytes, TextEncoding encoding, char32_t& codePoint) {
+  return static_cast<std::size_t>(decodeCharacter(bytes, encoding, codePoint));
+}
+
+bool isC1Control(char32_t codePoint) {
+  return codePoint >= 0x80 && codePoint < 0xA0;
 }
 
 }  // namespace
 
-void appendPageText(std::string& out, std::string_view bytes, std::size_t& column) {
+void appendPageText(std::string& out, std::string_view bytes, std::size_t& column,
+                    TextEncoding encoding) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     // A run of plain characters goes in at once.
@@ -51,7 +49,11 @@ void appendPageText(std::string& out, std::string_view bytes, std::size_t& colum
     }
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80) {
-      i += appendUpperCharacter(out, bytes.substr(i));
+      char32_t codePoint = 0;
+      i += decodeUpper(bytes.substr(i), encoding, codePoint);
+      // A page may hold no control code: those of Latin-1's upper half are
+      // shown as what they are to a reader, characters that have no glyph.
+      appendCodePoint(out, isC1Control(codePoint) ? 0xFFFD : codePoint);
       ++column;
       continue;
     }
@@ -83,13 +85,21 @@ void appendPageText(std::string& out, std::string_view bytes, std::size_t& colum
   }
 }
 
-void appendJsonText(std::string& out, std::string_view bytes) {
+void appendJsonText(std::string& out, std::string_view bytes, TextEncoding encoding) {
   static constexpr char Hex[] = "0123456789abcdef";
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80) {
-      i += appendUpperCharacter(out, bytes.substr(i));
+      char32_t codePoint = 0;
+      i += decodeUpper(bytes.substr(i), encoding, codePoint);
+      if (isC1Control(codePoint)) {
+        out += "\\u00";
+        out += Hex[codePoint >> 4];
+        out += Hex[codePoint & 0xF];
+      } else {
+        appendCodePoint(out, codePoint);
+      }
       continue;
     }
     if (c == '"' || c == '\\') {
@@ -104,6 +114,57 @@ void appendJsonText(std::string& out, std::string_view bytes) {
     }
     ++i;
   }
+}
+
+bool isUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    char32_t codePoint = 0;
+    const int length = decodeUtf8(bytes, codePoint);
+    if (length <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(length));
+  }
+  return true;
+}
+
+void appendJsonFileName(std::string& out, std::string_view key, std::string_view name,
+                        std::string_view separator) {
+  static constexpr char Digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const TextEncoding encoding = isUtf8(name) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+  out += '"';
+  out += key;
+  out += "\": \"";
+  appendJsonText(out, name, encoding);
+  out += '"';
+  if (encoding == TextEncoding::Utf8) return;
+  out += separator;
+  out += '"';
+  out += key;
+  out += "_bytes\": \"";
+  std::size_t i = 0;
+  for (; i + 3 <= name.size(); i += 3) {
+    const auto a = static_cast<unsigned char>(name[i]);
+    const auto b = static_cast<unsigned char>(name[i + 1]);
+    const auto c = static_cast<unsigned char>(name[i + 2]);
+    out += Digits[a >> 2];
+    out += Digits[((a & 3) << 4) | (b >> 4)];
+    out += Digits[((b & 0xF) << 2) | (c >> 6)];
+    out += Digits[c & 0x3F];
+  }
+  if (i + 1 == name.size()) {
+    const auto a = static_cast<unsigned char>(name[i]);
+    out += Digits[a >> 2];
+    out += Digits[(a & 3) << 4];
+    out += "==";
+  } else if (i + 2 == name.size()) {
+    const auto a = static_cast<unsigned char>(name[i]);
+    const auto b = static_cast<unsigned char>(name[i + 1]);
+    out += Digits[a >> 2];
+    out += Digits[((a & 3) << 4) | (b >> 4)];
+    out += Digits[(b & 0xF) << 2];
+    out += '=';
+  }
+  out += '"';
 }
 
 }  // namespace kelda

@@ -197,7 +197,7 @@ class HtmlPage::Entries : public EntryRenderer {
       appendEntryAnchor(out, table.keyText(entry));
     }
     out += "\">";
-    appendPageText(out, table.nameText(entry));
+    appendPageText(out, table.nameText(entry), page_.options_.encoding);
     out += site != nullptr ? "</a> <span class=\"kind\">" : "</span> <span class=\"kind\">";
     out += ClassWords[index];
     out += "</span>";
@@ -213,7 +213,7 @@ class HtmlPage::Entries : public EntryRenderer {
           continue;
         }
         out += " <span class=\"kind\">";
-        appendPageText(out, map->fileName(file.file));
+        appendPageText(out, map->fileName(file.file), page_.options_.encoding);
         out += ":</span>";
         for (const LineNumber line : file.lines) {
           out += ' ';
@@ -268,13 +268,13 @@ void HtmlPage::begin() {
   out_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out_ += "<meta name=\"color-scheme\" content=\"light dark\">\n";
   out_ += "<meta name=\"generator\" content=\"KELDA\">\n<title>KELDA: ";
-  appendPageText(out_, facts_.inputFileName);
+  appendPageText(out_, facts_.inputFileName, options_.encoding);
   out_ += "</title>\n<style>\n";
   out_ += Style;
   if (holding_) out_ += ResolvedStyle;
   if (site_ != nullptr) out_ += SiteStyle;
   out_ += "</style>\n</head>\n<body>\n<header>\n<h1>";
-  appendPageText(out_, facts_.inputFileName);
+  appendPageText(out_, facts_.inputFileName, options_.encoding);
   out_ += "</h1>\n<p>KELDA cross reference, ";
   out_ += dialectName(facts_.dialect);
   out_ += " dialect, <time datetime=\"";
@@ -364,7 +364,7 @@ void HtmlPage::endPiece() {
       written_ = pieceStart_ + piece_.size();
     } else {
       out_ += "<span>";
-      appendPageText(out_, heldIdentifier_, shownColumn_);
+      appendPageText(out_, heldIdentifier_, shownColumn_, options_.encoding);
       heldIdentifier_.clear();
       tagOpen_ = true;
       identifierTagged_ = true;
@@ -399,7 +399,8 @@ void HtmlPage::writeUpTo(std::size_t column) {
   if (column > end) column = end;
   if (column <= written_) return;
   if (openKind_ != NoToken && !tagOpen_) openTokenTag();
-  appendPageText(out_, piece_.substr(written_ - pieceStart_, column - written_), shownColumn_);
+  appendPageText(out_, piece_.substr(written_ - pieceStart_, column - written_), shownColumn_,
+                 options_.encoding);
   written_ = column;
 }
 
@@ -407,7 +408,7 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
   if (holding_) {
     HeldName name;
     name.begin = out_.size();
-    appendPageText(out_, text, shownColumn_);
+    appendPageText(out_, text, shownColumn_, options_.encoding);
     name.end = out_.size();
     name.line = lineNumber_;
     name.column = static_cast<std::uint32_t>(openBegin_ + 1);
@@ -420,7 +421,7 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
 
 void HtmlPage::writeLexicalLink(std::string_view text, int slot) {
   const std::string_view close = openLexicalTag(out_, slot);
-  appendPageText(out_, text, shownColumn_);
+  appendPageText(out_, text, shownColumn_, options_.encoding);
   out_ += close;
 }
 
@@ -569,11 +570,11 @@ void HtmlPage::writeEnd(const ReportFacts& facts, std::string_view script) {
     out_ += "<ul class=\"warnings\">\n";
     for (const DirectiveWarning& warning : facts.warnings) {
       out_ += "<li>Warning: ";
-      appendPageText(out_, warning.file);
+      appendPageText(out_, warning.file, options_.encoding);
       out_ += ':';
       appendNumber(out_, static_cast<long>(warning.line));
       out_ += ": ";
-      appendPageText(out_, warning.text);
+      appendPageText(out_, warning.text, options_.encoding);
       out_ += "</li>\n";
     }
     out_ += "</ul>\n";
@@ -698,7 +699,7 @@ class HtmlPage::ResolvedPage {
       out += '"';
     }
     out += " title=\"";
-    appendPageText(out, title(index));
+    appendPageText(out, title(index), page_.options_.encoding);
     out += "\">";
     out += text;
     out += linked ? "</a>" : "</span>";
@@ -811,7 +812,8 @@ class HtmlPage::ResolvedPage {
     out += colour;
     out += "\">";
     // The kind has its own place here, so the name goes without it.
-    appendPageText(out, entry.entity >= 0 ? resolution_.qualifiedName(entry.entity) : entry.name);
+    appendPageText(out, entry.entity >= 0 ? resolution_.qualifiedName(entry.entity) : entry.name,
+                   page_.options_.encoding);
     out += "</span> <span class=\"kind\">";
     out += kind;
     if (entry.entity >= 0) {

@@ -21,7 +21,8 @@ class JsonLinesForm final : public WholeRunForm {
     facts.unrecorded = file.unrecorded;
     facts.warnings = file.warnings;
     texts_[index] = collectedText(setting_.lineEnds, [&](ListingSink& sink) {
-      writeJsonReport(sink, file.entries, facts, {}, JsonLayout::OneLine);
+      writeJsonReport(sink, file.entries, facts, {}, JsonLayout::OneLine,
+                      setting_.options.encoding);
     });
     return {};
   }

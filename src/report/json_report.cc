@@ -19,8 +19,9 @@ constexpr std::array<std::string_view, 5> ListNames = {"", "variables", "routine
 
 class JsonEntries : public EntryRenderer {
  public:
-  JsonEntries(ListingSink& sink, const SymbolTable& table, JsonLayout layout, const SourceMap* map)
-      : sink_(sink), table_(table), layout_(layout), map_(map) {}
+  JsonEntries(ListingSink& sink, const SymbolTable& table, JsonLayout layout, const SourceMap* map,
+              TextEncoding encoding)
+      : sink_(sink), table_(table), layout_(layout), map_(map), encoding_(encoding) {}
 
   void writeEntry(const SymbolEntry& entry, SymbolClass symbolClass) override {
     text_.clear();
@@ -28,9 +29,9 @@ class JsonEntries : public EntryRenderer {
     if (layout_ == JsonLayout::Indented) text_ += "\n    ";
     text_ += "{\"name\": \"";
     first_ = false;
-    appendJsonText(text_, table_.nameText(entry));
+    appendJsonText(text_, table_.nameText(entry), encoding_);
     text_ += "\", \"key\": \"";
-    appendJsonText(text_, table_.keyText(entry));
+    appendJsonText(text_, table_.keyText(entry), encoding_);
     text_ += "\", \"list\": \"";
     text_ += listName(symbolClass);
     text_ += "\", \"lines\": [";
@@ -46,9 +47,9 @@ class JsonEntries : public EntryRenderer {
         text_ += ", \"included\": [";
         for (std::size_t i = 1; i < files.size(); ++i) {
           if (i > 1) text_ += ", ";
-          text_ += "{\"file\": \"";
-          appendJsonText(text_, map_->fileName(files[i].file));
-          text_ += "\", \"lines\": [";
+          text_ += '{';
+          appendJsonFileName(text_, "file", map_->fileName(files[i].file));
+          text_ += ", \"lines\": [";
           appendLines(files[i].lines);
           text_ += "]}";
         }
@@ -75,6 +76,7 @@ class JsonEntries : public EntryRenderer {
   const SymbolTable& table_;
   JsonLayout layout_;
   const SourceMap* map_;
+  TextEncoding encoding_;
   std::string text_;
   bool first_ = true;
 };
@@ -101,7 +103,7 @@ std::string_view listName(int listNumber) {
 
 // The "entities" array of resolved names.
 static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
-                          const resolve::LexemeList& lexemes) {
+                          const resolve::LexemeList& lexemes, TextEncoding encoding) {
   using resolve::Occurrence;
   // The occurrences of each entity, and of each name tied to none, by name.
   std::vector<std::vector<const Occurrence*>> byEntity(r.entities.size());
@@ -148,9 +150,9 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
     text += separator;
     separator = ",\n    ";
     text += "{\"id\": " + std::to_string(i) + ", \"name\": \"";
-    appendJsonText(text, e.name);
+    appendJsonText(text, e.name, encoding);
     text += "\", \"qualified_name\": \"";
-    appendJsonText(text, r.qualifiedName(static_cast<int>(i)));
+    appendJsonText(text, r.qualifiedName(static_cast<int>(i)), encoding);
     text += "\", \"kind\": \"";
     text += resolve::kindName(e.kind);
     text += "\", \"parent\": ";
@@ -172,7 +174,7 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
     text += separator;
     separator = ",\n    ";
     text += "{\"id\": " + std::to_string(id++) + ", \"name\": \"";
-    appendJsonText(text, lexemes.text(list.front()->lexeme));
+    appendJsonText(text, lexemes.text(list.front()->lexeme), encoding);
     text += "\", \"kind\": \"";
     text += key.second == resolve::External ? "external" : "unresolved";
     text += "\"";
@@ -187,12 +189,12 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
 }
 
 void writeJsonReport(ListingSink& sink, const CrossReference& walk, const ReportFacts& facts,
-                     const ResolvedNames& resolved, JsonLayout layout) {
+                     const ResolvedNames& resolved, JsonLayout layout, TextEncoding encoding) {
   std::string head = "{\n  \"version\": ";
   head += std::to_string(JsonDocumentVersion);
-  head += ",\n  \"file\": \"";
-  appendJsonText(head, facts.inputFileName);
-  head += "\",\n  \"dialect\": \"";
+  head += ",\n  ";
+  appendJsonFileName(head, "file", facts.inputFileName, ",\n  ");
+  head += ",\n  \"dialect\": \"";
   head += dialectName(facts.dialect);
   head += "\",\n  \"generated\": \"";
   appendJsonText(head, facts.generated);
@@ -202,13 +204,13 @@ void writeJsonReport(ListingSink& sink, const CrossReference& walk, const Report
   if (layout == JsonLayout::OneLine) head = oneLine(head);
   sink.writeText(head);
 
-  JsonEntries entries(sink, walk.table(), layout, facts.sourceMap);
+  JsonEntries entries(sink, walk.table(), layout, facts.sourceMap, encoding);
   for (int list = VariableClass; list <= ReservedClass; ++list) {
     walk.walkList(list, false, entries);
   }
   sink.writeText(entries.wroteAny() && layout == JsonLayout::Indented ? "\n  ]" : "]");
   if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
-    writeEntities(sink, *resolved.resolution, *resolved.lexemes);
+    writeEntities(sink, *resolved.resolution, *resolved.lexemes, encoding);
   }
   std::string tail;
   // Only a scan that warned has the array, so that other documents stay as
@@ -219,10 +221,10 @@ void writeJsonReport(ListingSink& sink, const CrossReference& walk, const Report
     for (const DirectiveWarning& warning : facts.warnings) {
       tail += separator;
       separator = ",\n    ";
-      tail += "{\"file\": \"";
-      appendJsonText(tail, warning.file);
-      tail += "\", \"line\": " + std::to_string(warning.line) + ", \"text\": \"";
-      appendJsonText(tail, warning.text);
+      tail += '{';
+      appendJsonFileName(tail, "file", warning.file);
+      tail += ", \"line\": " + std::to_string(warning.line) + ", \"text\": \"";
+      appendJsonText(tail, warning.text, encoding);
       tail += "\"}";
     }
     tail += "\n  ]";
@@ -240,16 +242,20 @@ namespace {
 // pieces, whatever the options say about listing them.
 class JsonForm final : public ReportForm {
  public:
-  explicit JsonForm(ListingSink& sink) : ReportForm(sink) {}
+  JsonForm(ListingSink& sink, TextEncoding encoding) : ReportForm(sink), encoding_(encoding) {}
   void finish(const RunReport& report) override {
-    writeJsonReport(sink_, report.entries, report.facts, report.resolved);
+    writeJsonReport(sink_, report.entries, report.facts, report.resolved, JsonLayout::Indented,
+                    encoding_);
   }
+
+ private:
+  TextEncoding encoding_;
 };
 
 }  // namespace
 
 std::unique_ptr<ReportForm> makeJsonForm(const FormSetting& setting) {
-  return std::make_unique<JsonForm>(setting.sink);
+  return std::make_unique<JsonForm>(setting.sink, setting.options.encoding);
 }
 
 }  // namespace kelda

@@ -8,6 +8,7 @@
 #include "report/report_form.h"
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
+#include "system/code_page.h"
 #include "system/listing_sink.h"
 
 namespace kelda {
@@ -28,9 +29,11 @@ enum class JsonLayout { Indented, OneLine };
 // the report's order (list by list, each in key order), whatever the options
 // say about which lists a listing shows. With names resolved, also the
 // "entities" array: every declared entity with its occurrences, then each
-// name left unresolved or external with its own.
+// name left unresolved or external with its own. Names and texts are read in
+// the encoding; file names as UTF-8 or Latin-1, with their bytes when not UTF-8.
 void writeJsonReport(ListingSink& sink, const CrossReference& walk, const ReportFacts& facts,
-                     const ResolvedNames& resolved = {}, JsonLayout layout = JsonLayout::Indented);
+                     const ResolvedNames& resolved = {}, JsonLayout layout = JsonLayout::Indented,
+                     TextEncoding encoding = TextEncoding::Detect);
 
 // The document as a form of the report.
 std::unique_ptr<ReportForm> makeJsonForm(const FormSetting& setting);

@@ -60,21 +60,65 @@ constexpr std::array<char, 128> AsciiUpperHalf = [] {
   return table;
 }();
 
+// Windows-1252's codes 0x80 to 0x9F; 0 where it has none.
+constexpr char16_t Windows1252Upper[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       //
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  //
+};
+
+constexpr char32_t Replacement = 0xFFFD;
+
+char32_t windows1252(unsigned char code) {
+  if (code < 0x80 || code >= 0xA0) return code;
+  const char16_t mapped = Windows1252Upper[code - 0x80];
+  return mapped == 0 ? Replacement : mapped;
+}
+
+}  // namespace
+
 void appendCodePoint(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    // Every glyph of the table lies in the basic plane.
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
-}  // namespace
+int decodeCharacter(std::string_view bytes, TextEncoding encoding, char32_t& codePoint) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  switch (encoding) {
+    case TextEncoding::Detect:
+    case TextEncoding::Utf8: {
+      const int length = decodeUtf8(bytes, codePoint);
+      if (length >= 1) return length;
+      codePoint = encoding == TextEncoding::Utf8 ? Replacement : windows1252(lead);
+      return 1;
+    }
+    case TextEncoding::Latin1:
+      codePoint = lead;
+      return 1;
+    case TextEncoding::Windows1252:
+      codePoint = windows1252(lead);
+      return 1;
+    case TextEncoding::CodePage437:
+      codePoint = lead < 0x80 ? lead : CodePageGlyphs[lead];
+      return 1;
+  }
+  codePoint = lead;
+  return 1;
+}
 
 void appendUtf8(std::string& out, std::string_view codePageText) {
   for (char c : codePageText) {

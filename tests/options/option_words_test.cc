@@ -132,6 +132,21 @@ TEST(OptionWords, HtmlWordsChooseTheFormOfTheListing) {
   expectCases(std::begin(cases), std::end(cases));
 }
 
+TEST(OptionWords, EncodingWordsChooseHowThePageReadsBytes) {
+  const WordCase cases[] = {
+      {"/enc=latin-1", {.encoding = TextEncoding::Latin1}, " "},
+      {"/ENC=WINDOWS-1252/HTML",
+       {.format = OutputFormat::Html, .encoding = TextEncoding::Windows1252},
+       "  "},
+      {"/ENC=UTF-8 PROG", {.encoding = TextEncoding::Utf8}, "  PROG"},
+      // cp437 is the last row: it wins wherever it stands.
+      {"/ENC=CP437 /ENC=UTF-8", {.encoding = TextEncoding::CodePage437}, "   "},
+      // Not an encoding: the word stays for the caller to name.
+      {"/ENC=ASCII", {}, "/ENC=ASCII"},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
 TEST(OptionWords, EachRowTakesItsFirstPlaceOnly) {
   const WordCase cases[] = {
       {"/BUILTINS", {.includeBuiltins = true}, " S"},

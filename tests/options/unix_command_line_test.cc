@@ -75,6 +75,11 @@ TEST(UnixCommandLine, EveryOptionSetsItsFieldInEveryForm) {
       {{"--format=html", "a"}, with([](RunOptions& o) { o.format = OutputFormat::Html; })},
       {{"--format", "json", "a"}, with([](RunOptions& o) { o.format = OutputFormat::Json; })},
       {{"--format=text", "a"}, RunOptions{}},
+      {{"--encoding=latin-1", "a"}, with([](RunOptions& o) { o.encoding = TextEncoding::Latin1; })},
+      {{"--enc", "cp437", "a"},
+       with([](RunOptions& o) { o.encoding = TextEncoding::CodePage437; })},
+      {{"--encoding=cp437", "--encoding=utf-8", "a"},
+       with([](RunOptions& o) { o.encoding = TextEncoding::Utf8; })},
   };
   for (const OptionCase& c : cases) {
     const Parsed p = parse(c.words);
@@ -195,6 +200,8 @@ TEST(UnixCommandLine, RefusalsSayWhy) {
       {{"--mode=turbo", "a"},
        "invalid mode 'turbo': give fpc, objfpc, delphi, delphiunicode, tp, macpas or iso"},
       {{"-D", "1X", "a"}, "invalid symbol '1X': give a name, or NAME:=VALUE"},
+      {{"--encoding=UTF-8", "a"},
+       "invalid encoding 'UTF-8': give utf-8, latin-1, windows-1252 or cp437"},
       {{"--undefine=", "a"}, "invalid symbol '': give a name, or NAME:=VALUE"},
       {{"-l"}, "no FILE to cross-reference"},
       {{"-o", "x.lst", "a", "b"}, "--output names the listing of one FILE, and 2 were given"},

@@ -15,6 +15,7 @@ std::string valueFor(const UnixOption& row) {
   if (row.name == "format") return "json";
   if (row.name == "mode") return "delphi";
   if (row.name == "role") return "call";
+  if (row.name == "encoding") return "latin-1";
   return "x";
 }
 

@@ -82,6 +82,20 @@ TEST(HtmlPage, GoldenPagesAndDocuments) {
   }
 }
 
+TEST(HtmlPage, TheRunsEncodingReadsTheSourceAndTheDocumentKeepsTheNamesBytes) {
+  RunOptions options = withLists();
+  options.encoding = TextEncoding::CodePage437;
+  FormsRig rig(HighBytesSource, options, "CAF\x82.PAS");
+  rig.run();
+  // The source's text and the page's title are read as the run says...
+  EXPECT_NE(rig.html.find("<span class=\"s\">'\xc3\xa9t\xc3\xa9'</span>"), std::string::npos);
+  EXPECT_NE(rig.html.find("<h1>CAF\xc3\xa9.PAS</h1>"), std::string::npos);
+  // ...while the document's file name is always Latin-1, with its bytes.
+  EXPECT_NE(rig.json.find("\"file\": \"CAF\\u0082.PAS\",\n  \"file_bytes\": \"Q0FGgi5QQVM=\""),
+            std::string::npos)
+      << rig.json;
+}
+
 TEST(HtmlPage, TheDocumentsCountsPassTwoToThe31Whole) {
   SymbolTable table;
   CrossReference walk(table);
