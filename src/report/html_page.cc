@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -89,8 +90,9 @@ constexpr std::array<std::string_view, 5> ClassWords = {"", "variable", "routine
                                                         "reserved"};
 // The colour class of a name of each list.
 constexpr std::array<std::string_view, 5> NameClasses = {"", "v", "r", "b", "k"};
-// The colour class of each token kind but identifiers.
-constexpr std::array<std::string_view, 4> TokenClasses = {"", "m", "s", "c"};
+// The opening tag of each token kind but identifiers, by its colour class.
+constexpr std::array<std::string_view, 4> TokenTags = {"", "<span class=\"m\">",
+                                                       "<span class=\"s\">", "<span class=\"c\">"};
 
 // The sections only resolved names have, by list number from the units on:
 // their ids and the titles the page's bar gives them.
@@ -140,14 +142,52 @@ constexpr std::size_t FlushSize = 16 * 1024;
 // The most of an identifier kept across the pieces of a very long line.
 constexpr std::size_t MaxHeldIdentifier = 16 * 1024;
 
+// A number's decimal digits, made on the stack, so that the text around it
+// goes into the page in one piece.
+class Digits {
+ public:
+  explicit Digits(long number) {
+    do {
+      digits_[--start_] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+  }
+  std::string_view text() const {
+    return {digits_ + start_, sizeof digits_ - static_cast<std::size_t>(start_)};
+  }
+
+ private:
+  char digits_[24];
+  int start_ = sizeof digits_;
+};
+
 void appendNumber(std::string& out, long number) {
-  char digits[24];
-  int at = 0;
-  do {
-    digits[at++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (at > 0) out += digits[--at];
+  out += Digits(number).text();
+}
+
+// Joins short texts on the stack and appends them with one call.
+class Joined {
+ public:
+  Joined& operator<<(std::string_view text) {
+    std::memcpy(text_ + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  void appendTo(std::string& out) const { out.append(text_, size_); }
+
+ private:
+  char text_[160];
+  std::size_t size_ = 0;
+};
+
+// A line number's link from an entry: " <a href="#Ln">n</a>".
+void appendLineLink(std::string& out, LineNumber line, char mark = ' ') {
+  const Digits digits(static_cast<long>(line));
+  Joined link;
+  link << " <a href=\"#L" << digits.text() << "\">" << digits.text();
+  if (mark != ' ') link << std::string_view(&mark, 1);
+  link << "</a>";
+  link.appendTo(out);
 }
 
 }  // namespace
@@ -229,13 +269,7 @@ class HtmlPage::Entries : public EntryRenderer {
 
  private:
   static void appendLinks(std::string& out, std::span<const LineNumber> lines) {
-    for (const LineNumber line : lines) {
-      out += " <a href=\"#L";
-      appendNumber(out, line);
-      out += "\">";
-      appendNumber(out, line);
-      out += "</a>";
-    }
+    for (const LineNumber line : lines) appendLineLink(out, line);
   }
 
   HtmlPage& page_;
@@ -337,17 +371,15 @@ void HtmlPage::sourcePiece(std::string_view piece, const SourceLine& line, bool 
     pieceStart_ = 0;
     written_ = 0;
     shownColumn_ = 0;
-    out_ += "<span class=\"l\" id=\"L";
-    appendNumber(out_, lineNumber);
-    out_ += "\"><a class=\"ln\" href=\"#L";
-    appendNumber(out_, lineNumber);
-    out_ += "\">";
+    const Digits digits(static_cast<long>(lineNumber));
+    const std::string_view number = digits.text();
     // The number in five columns and two blanks, as on paper.
-    const std::size_t at = out_.size();
-    appendNumber(out_, lineNumber);
-    const std::size_t digits = out_.size() - at;
-    if (digits < 5) out_.insert(at, 5 - digits, ' ');
-    out_ += "</a>  ";
+    constexpr std::string_view Blanks = "    ";
+    Joined start;
+    start << "<span class=\"l\" id=\"L" << number << "\"><a class=\"ln\" href=\"#L" << number
+          << "\">" << Blanks.substr(0, number.size() < 5 ? 5 - number.size() : 0) << number
+          << "</a>  ";
+    start.appendTo(out_);
   }
 }
 
@@ -381,9 +413,7 @@ void HtmlPage::endPiece() {
 }
 
 void HtmlPage::openTokenTag() {
-  out_ += "<span class=\"";
-  out_ += TokenClasses[openKind_];
-  out_ += "\">";
+  out_ += TokenTags[openKind_];
   tagOpen_ = true;
 }
 
@@ -425,34 +455,38 @@ void HtmlPage::writeLexicalLink(std::string_view text, int slot) {
   out_ += close;
 }
 
-std::string_view HtmlPage::openLexicalTag(std::string& out, int slot) const {
+std::string_view HtmlPage::openLexicalTag(std::string& out, int slot) {
   if (slot == 0) {
     // Not recorded (the tables were full): in no list, so no link.
     out += "<span>";
     return "</span>";
   }
-  const SymbolClass symbolClass = table_.symbol(slot).symbolClass;
-  const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
-  if (const std::string_view declared = siteDeclaration(slot); !declared.empty()) {
-    out += "<a class=\"";
-    out += colour;
-    out += "\" href=\"";
-    out += declared;
-    out += "\">";
-    return "</a>";
+  // A symbol's class and its declaration are fixed when it is filed, so
+  // its tag is made once.
+  const auto index = static_cast<std::size_t>(slot);
+  if (index >= lexicalTags_.size()) lexicalTags_.resize(index + 1);
+  std::string& tag = lexicalTags_[index];
+  if (tag.empty()) {
+    const SymbolClass symbolClass = table_.symbol(slot).symbolClass;
+    const std::string_view colour = NameClasses[static_cast<std::size_t>(symbolClass)];
+    if (const std::string_view declared = siteDeclaration(slot); !declared.empty()) {
+      tag += "<a class=\"";
+      tag += colour;
+      tag += "\" href=\"";
+      tag += declared;
+    } else if (listShown(options_, symbolClass)) {
+      tag += "<a class=\"";
+      tag += colour;
+      tag += "\" href=\"#";
+      appendEntryAnchor(tag, table_.keyText(table_.symbol(slot)));
+    } else {
+      tag += "<span class=\"";
+      tag += colour;
+    }
+    tag += "\">";
   }
-  if (listShown(options_, symbolClass)) {
-    out += "<a class=\"";
-    out += colour;
-    out += "\" href=\"#";
-    appendEntryAnchor(out, table_.keyText(table_.symbol(slot)));
-    out += "\">";
-    return "</a>";
-  }
-  out += "<span class=\"";
-  out += colour;
-  out += "\">";
-  return "</span>";
+  out += tag;
+  return tag[1] == 'a' ? "</a>" : "</span>";
 }
 
 std::string_view HtmlPage::siteDeclaration(int slot) const {
@@ -821,14 +855,7 @@ class HtmlPage::ResolvedPage {
       if (!elsewhere.empty()) appendPageText(out, " in " + elsewhere);
     }
     out += "</span>";
-    for (const MarkedLine& line : entry.lines) {
-      out += " <a href=\"#L";
-      appendNumber(out, line.line);
-      out += "\">";
-      appendNumber(out, line.line);
-      if (line.mark != ' ') out += line.mark;
-      out += "</a>";
-    }
+    for (const MarkedLine& line : entry.lines) appendLineLink(out, line.line, line.mark);
     out += "</li>\n";
   }
 

@@ -75,7 +75,7 @@ class HtmlPage final : public ReportForm {
   void writeIdentifier(std::string_view text, int slot);
   void writeLexicalLink(std::string_view text, int slot);
   // Opens the tag of a name's lexical link (or plain colour) and returns its end.
-  std::string_view openLexicalTag(std::string& out, int slot) const;
+  std::string_view openLexicalTag(std::string& out, int slot);
   // The bar's links to the sections: the lexical lists the options show, or
   // the given lists.
   void writeNav(std::string& out, const std::vector<int>* lists = nullptr) const;
@@ -120,6 +120,8 @@ class HtmlPage final : public ReportForm {
   bool tagOpen_ = false;           // its tag is open on the page
   bool identifierTagged_ = false;  // an identifier's tag was written before its end
   std::string heldIdentifier_;     // its start, from earlier pieces of its line
+
+  std::vector<std::string> lexicalTags_;  // each symbol's opening tag, by slot, once made
 
   bool holding_ = false;  // names are resolved: the page waits for the end
   std::size_t navAt_ = 0;
