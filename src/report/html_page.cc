@@ -168,6 +168,13 @@ void appendNumber(std::string& out, long number) {
 // Joins short texts on the stack and appends them with one call.
 class Joined {
  public:
+  // A literal's length is known here, so its copy needs no call.
+  template <std::size_t N>
+  Joined& operator<<(const char (&text)[N]) {
+    std::memcpy(text_ + size_, text, N - 1);
+    size_ += N - 1;
+    return *this;
+  }
   Joined& operator<<(std::string_view text) {
     std::memcpy(text_ + size_, text.data(), text.size());
     size_ += text.size();
@@ -407,7 +414,7 @@ void HtmlPage::endPiece() {
   havePiece_ = false;
   if (pieceEndsLine_) {
     closeTokenTag();
-    out_ += "</span>\n";
+    out_ += std::string_view("</span>\n");
   }
   flush();
 }
@@ -419,7 +426,7 @@ void HtmlPage::openTokenTag() {
 
 void HtmlPage::closeTokenTag() {
   if (!tagOpen_) return;
-  out_ += "</span>";
+  out_ += std::string_view("</span>");
   tagOpen_ = false;
 }
 
