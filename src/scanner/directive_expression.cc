@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "scanner/predefined_symbols.h"
 #include "system/ascii_text.h"
 
 namespace kelda {
@@ -307,8 +308,28 @@ class Evaluator {
       }
       return Value::boolean(defined);
     }
-    if (word == "DECLARED" || word == "SIZEOF" || word == "HIGH" || word == "LOW" ||
-        word == "ORD") {
+    if (word == "SIZEOF") {
+      // A built-in type's size is the target's; anything else needs compiling.
+      if (!isSymbol("(")) return Value::error();
+      advance();
+      if (type_ == TokenType::Name) {
+        const std::optional<std::int64_t> size = builtinSize(token_);
+        advance();
+        if (size && isSymbol(")")) {
+          advance();
+          return Value::whole(*size);
+        }
+      }
+      int depth = 1;
+      while (depth > 0) {
+        if (type_ == TokenType::End || type_ == TokenType::Bad) return Value::error();
+        if (isSymbol("(")) ++depth;
+        if (isSymbol(")")) --depth;
+        advance();
+      }
+      return Value::unknown();
+    }
+    if (word == "DECLARED" || word == "HIGH" || word == "LOW" || word == "ORD") {
       if (!skipArgument()) return Value::error();
       return Value::unknown();
     }
@@ -321,6 +342,14 @@ class Evaluator {
     // Perhaps a constant of the program, which only compiling knows.
     if (isSymbol("(") && !skipArgument()) return Value::error();
     return Value::unknown();
+  }
+
+  // The size of a built-in type on the target, if `name` is one.
+  std::optional<std::int64_t> builtinSize(const std::string& name) const {
+    for (const PredefinedValue& row : builtinTypeSizes) {
+      if (row.name == name) return row.value;
+    }
+    return std::nullopt;
   }
 
   // A parenthesized argument, passed over.

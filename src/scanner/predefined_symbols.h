@@ -103,4 +103,17 @@ static_assert(predefinedValues[3].value == predefinedValues[0].value * 10000 +
                                                predefinedValues[1].value * 100 +
                                                predefinedValues[2].value);
 
+// The sizes in bytes of the built-in types on the same target, which
+// {$IF SizeOf(...)} compares once System is loaded. Integer is not here: it
+// is System's two bytes until a mode's own unit redefines it.
+inline constexpr std::array<PredefinedValue, 31> builtinTypeSizes{{
+    {"ANSICHAR", 1},  {"BOOLEAN", 1},    {"BYTE", 1},      {"BYTEBOOL", 1}, {"CARDINAL", 4},
+    {"CHAR", 1},      {"COMP", 8},       {"CURRENCY", 8},  {"DOUBLE", 8},   {"DWORD", 4},
+    {"EXTENDED", 10}, {"INT64", 8},      {"LONGBOOL", 4},  {"LONGINT", 4},  {"LONGWORD", 4},
+    {"NATIVEINT", 8}, {"NATIVEUINT", 8}, {"PCHAR", 8},     {"POINTER", 8},  {"PTRINT", 8},
+    {"PTRUINT", 8},   {"QWORD", 8},      {"QWORDBOOL", 8}, {"REAL", 8},     {"SHORTINT", 1},
+    {"SINGLE", 4},    {"SIZEINT", 8},    {"SIZEUINT", 8},  {"SMALLINT", 2}, {"WIDECHAR", 2},
+    {"WORD", 2},
+}};
+
 }  // namespace kelda

@@ -72,7 +72,10 @@ TEST(DirectiveExpression, OutcomesOfTheCompilersOperators) {
       // Pascal's precedence: "and" binds before "=", as the compiler reads.
       {"V = 30202 and defined(A)", ConditionOutcome::Malformed},
       {"declared(TObject)", ConditionOutcome::Unknowable},
-      {"sizeof(pointer) = 8", ConditionOutcome::Unknowable},
+      {"sizeof(pointer) = 8", ConditionOutcome::True},
+      {"sizeof(TFoo) = 8", ConditionOutcome::Unknowable},
+      {"sizeof(a.b) = 8", ConditionOutcome::Unknowable},
+      {"sizeof(byte", ConditionOutcome::Malformed},
       {"MaxItems > 10", ConditionOutcome::Unknowable},
       // A known operand decides "and" and "or" alone.
       {"defined(B) and declared(X)", ConditionOutcome::False},
@@ -223,6 +226,12 @@ TEST(DirectiveState, ConditionalsAsFpcDecides) {
        ""},
       {"declared takes the default and warns", "",
        "program a;\n{$IF declared(writeln)}{$INFO d}{$ENDIF}\nbegin end.\n", "", "only compiling"},
+      // After the heading, once System is loaded, as the compiler knows them.
+      {"a built-in type's size is the target's", "",
+       "program a;\nconst c = 1;\n{$IF SizeOf(Extended) = 10}{$INFO ext}{$ENDIF}\n"
+       "{$IF (sizeof(pointer) = 8) and (SIZEOF ( PtrUInt ) = sizeof(qword))}{$INFO ptr}{$ENDIF}\n"
+       "begin end.\n",
+       "ext ptr", ""},
   };
   runJudged(cases);
 }
