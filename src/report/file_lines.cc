@@ -10,21 +10,22 @@ std::vector<FileLines> linesByFile(std::span<const LineNumber> positions, const 
     files.push_back({0, {positions.begin(), positions.end()}});
     return files;
   }
-  files.resize(map->fileCount());
-  for (std::size_t file = 0; file < files.size(); ++file) {
-    files[file].file = static_cast<FileNumber>(file);
-  }
-  for (const LineNumber position : positions) {
-    const SourcePlace place = map->place(position);
-    files[place.file].lines.push_back(place.line);
-  }
+  // Only the files the name occurs in cost anything: a source with hundreds
+  // of include files has thousands of names each in one or two of them.
+  std::vector<SourcePlace> places;
+  places.reserve(positions.size());
+  for (const LineNumber position : positions) places.push_back(map->place(position));
   // A file read twice gives its lines twice, and not in order.
-  for (FileLines& file : files) {
-    std::sort(file.lines.begin(), file.lines.end());
-    file.lines.erase(std::unique(file.lines.begin(), file.lines.end()), file.lines.end());
-  }
+  std::sort(places.begin(), places.end(), [](const SourcePlace& a, const SourcePlace& b) {
+    return a.file != b.file ? a.file < b.file : a.line < b.line;
+  });
   // The source stays first even without lines of its own.
-  std::erase_if(files, [](const FileLines& f) { return f.file != 0 && f.lines.empty(); });
+  files.push_back({0, {}});
+  for (const SourcePlace& place : places) {
+    if (place.file != files.back().file) files.push_back({place.file, {}});
+    std::vector<LineNumber>& lines = files.back().lines;
+    if (lines.empty() || lines.back() != place.line) lines.push_back(place.line);
+  }
   return files;
 }
 
