@@ -204,18 +204,23 @@ void Parser::constSection(EntityKind kind) {
       ents_[static_cast<std::size_t>(id)].kind = EntityKind::TypedConstant;
       ents_[static_cast<std::size_t>(id)].type = typeExpr(-1);
     }
-    if (sym("=")) {
-      const int savedType = constType_;
-      const int savedDepth = constDepth_;
-      constType_ = ents_[static_cast<std::size_t>(id)].type;
-      constDepth_ = parenDepth_;
-      expression();
-      constType_ = savedType;
-      constDepth_ = savedDepth;
-    }
+    if (sym("=")) constValue(ents_[static_cast<std::size_t>(id)].type);
     hints();
     endOfEntry();
   }
+}
+
+void Parser::constValue(int type) {
+  const int savedType = constType_;
+  const int savedDepth = constDepth_;
+  const bool savedIn = inConstValue_;
+  constType_ = type;
+  constDepth_ = parenDepth_;
+  inConstValue_ = true;
+  expression();
+  constType_ = savedType;
+  constDepth_ = savedDepth;
+  inConstValue_ = savedIn;
 }
 
 void Parser::endOfEntry() {
@@ -242,7 +247,7 @@ void Parser::varSection(EntityKind kind, int scope) {
       if (take(Word::Absolute)) {
         expression();
       } else if (sym("=")) {
-        expression();
+        constValue(type);
       } else if ((word() == Word::Cvar || word() == Word::Externally || word() == Word::Export ||
                   word() == Word::Public || word() == Word::Name) &&
                  softKeywordHere(pos_)) {

@@ -361,6 +361,9 @@ class Parser {
   void hints();
   void labelSection();
   void constSection(EntityKind kind);
+  // The value of a constant or an initialised variable of the type (-1:
+  // unknown), whose record constants name the type's fields.
+  void constValue(int type);
   // The ";" after an entry, or recovery up to it.
   void endOfEntry();
   void varSection(EntityKind kind, int scope);
@@ -470,6 +473,10 @@ class Parser {
   int depth_ = 0;
   int constType_ = -1;
   int constDepth_ = 0;
+  bool inConstValue_ = false;
+  int constFieldType_ = -1;       // the type of the record constant's last field
+  std::size_t constFieldAt_ = 0;  // where that field's value begins  // constType_ and constDepth_
+                                  // describe the value being read
   int parenDepth_ = 0;
 
   UsedUnits* units_ = nullptr;

@@ -240,12 +240,16 @@ Value Parser::expression() {
       if (word() == Word::Specialize && isName(pos_ + 1)) takeAny();
       operand = true;
       ++items;
-      // A record constant's field.
-      if (constType_ >= 0 && parenDepth_ == constDepth_ + 1 && isSym(pos_ + 1, ":")) {
+      // A record constant's field: it opens the record or follows a ";".
+      if (inConstValue_ && parenDepth_ == constDepth_ + 1 && isSym(pos_ + 1, ":") &&
+          (isSym(pos_ - 1, "(") || isSym(pos_ - 1, ";"))) {
         bool open = false;
-        const int h = findMember(constType_, names_[pos_], open);
-        occur(pos_, Role::Reference, h >= 0 ? choose(h, -1) : (open ? External : Unresolved));
+        const int h = constType_ >= 0 ? findMember(constType_, names_[pos_], open) : -1;
+        const int field = h >= 0 ? choose(h, -1) : (open ? External : Unresolved);
+        occur(pos_, Role::Reference, field);
         pos_ += 2;
+        constFieldType_ = field >= 0 ? typeOf(field) : -1;
+        constFieldAt_ = pos_;
         operand = false;
         lastDesignator = false;
         continue;
@@ -296,9 +300,20 @@ Value Parser::expression() {
       ++pos_;
       ++items;
       if (same(t, "(")) {
+        // A record or array inside the value's: the field's type, or the
+        // element type of the array being read.
+        const bool nested = inConstValue_ && parenDepth_ == constDepth_ + 1;
+        const int savedType = constType_;
+        const int savedDepth = constDepth_;
+        if (nested) {
+          constType_ = constFieldAt_ == pos_ - 1 ? constFieldType_ : elementOf(constType_);
+          constDepth_ = parenDepth_;
+        }
         ++parenDepth_;
         arguments(")", -1, 0);
         --parenDepth_;
+        constType_ = savedType;
+        constDepth_ = savedDepth;
         operand = true;
         // A parenthesised value may go on as a designator: (X as T).Y.
         if (isSym(".") || isSym("^") || isSym("[")) {
@@ -357,6 +372,8 @@ void Parser::arguments(std::string_view close, int callee, int builtin) {
     while (sym(":") || sym("..")) expression();
     if (sym(",")) {
       ++index;
+    } else if (inConstValue_ && parenDepth_ == constDepth_ + 1 && sym(";")) {
+      continue;  // between the fields of a record constant
     } else if (!isSym(close)) {
       if (isSym(";") || endsStatements() || word() == Word::Then || word() == Word::Do ||
           word() == Word::Of || word() == Word::Else)
@@ -511,10 +528,10 @@ Value Parser::steps(Value v, Role base, int builtin, int type) {
           entity >= 0 && isRoutine(ents_[static_cast<std::size_t>(entity)].kind) ? entity : -1;
       ++pos_;
       ++parenDepth_;
-      const int savedConst = constType_;
-      constType_ = -1;
+      const bool savedConst = inConstValue_;
+      inConstValue_ = false;
       arguments(")", callee, entity == External ? builtin : 0);
-      constType_ = savedConst;
+      inConstValue_ = savedConst;
       --parenDepth_;
       if (entity >= 0 && (ents_[static_cast<std::size_t>(entity)].kind == EntityKind::Type)) {
         type = entity;  // a cast

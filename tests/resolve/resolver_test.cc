@@ -408,6 +408,25 @@ end.)",
       {9, "E", 1, "variable E declaration"},
       {9, "E", 2, "variable E read"},
       {11, "Again", 1, "label Again reference"}}},
+    {"every field of a record constant, in arrays and in fields, and of a type declared elsewhere",
+     R"(program P;
+type TPair = record A, B: Integer; end;
+  TBox = record Inner: TPair; C: Integer; end;
+const Pairs: array[0..1] of TPair = ((A: 1; B: 2), (A: 3; B: 4));
+  Box: TBox = (Inner: (A: 5; B: 6); C: 7);
+  Far: TFar = (Code: 1; Next: nil);
+var Start: TPair = (A: 0; B: 0);
+begin
+end.)",
+     {{4, "B", 1, "field TPair.B reference"},
+      {4, "A", 2, "field TPair.A reference"},
+      {4, "B", 2, "field TPair.B reference"},
+      {5, "Inner", 1, "field TBox.Inner reference"},
+      {5, "B", 1, "field TPair.B reference"},
+      {5, "C", 1, "field TBox.C reference"},
+      {6, "Next", 1, "unresolved reference"},
+      {7, "Start", 1, "variable Start declaration"},
+      {7, "B", 1, "field TPair.B reference"}}},
 };
 
 TEST(Resolver, EachRuleOfLookupAndEachRole) {
