@@ -146,7 +146,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   }
   // A reserved word that is no name in its place is used as one.
   for (std::size_t i = 0; i < lexemes.size(); ++i) {
-    if (named[i] || lexemes[i].kind != resolve::LexKind::Name) continue;
+    if (named[i] || lexemes[i].kind != resolve::LexKind::Name || lexemes[i].assembler) continue;
     const std::string_view text = lexemes.text(i);
     if (classes.of(text) == ReservedClass) reserved.add(text, lexemes[i].line);
   }

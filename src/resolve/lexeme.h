@@ -20,7 +20,8 @@ struct Lexeme {
   std::uint32_t length = 0;
   std::uint32_t column = 0;  // 1-based, in bytes
   LexKind kind = LexKind::Symbol;
-  bool escaped = false;  // a name written with "&": never a reserved word
+  bool escaped = false;    // a name written with "&": never a reserved word
+  bool assembler = false;  // a word of an asm block: a name only where the code declares it
   LineNumber line = 0;
 };
 static_assert(sizeof(Lexeme) <= 24, "a token costs three words");
@@ -30,10 +31,11 @@ static_assert(sizeof(Lexeme) <= 24, "a token costs three words");
 class LexemeList {
  public:
   void add(LexKind kind, std::string_view text, LineNumber line, std::size_t column,
-           bool escaped = false) {
+           bool escaped = false, bool assembler = false) {
     Lexeme lexeme;
     lexeme.kind = kind;
     lexeme.escaped = escaped;
+    lexeme.assembler = assembler;
     lexeme.offset = static_cast<std::uint32_t>(text_.size());
     lexeme.length = static_cast<std::uint32_t>(text.size());
     lexeme.line = line;

@@ -79,7 +79,8 @@ void Parser::skipGroup(std::string_view open, std::string_view close) {
 Resolution Parser::finish() {
   for (std::size_t i = 0; i < n_; ++i) {
     if (lx_[i].kind != LexKind::Name || used_[i] != 0) continue;
-    if (reserved(i)) continue;
+    // An asm block's word the parser did not reach is no name.
+    if (reserved(i) || lx_[i].assembler) continue;
     occs_.push_back({static_cast<std::uint32_t>(i), Role::Reference, Unresolved});
   }
   std::sort(occs_.begin(), occs_.end(),

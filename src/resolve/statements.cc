@@ -3,7 +3,17 @@
 namespace kelda::resolve::detail {
 
 void Parser::skipAsm() {
-  while (!atEnd() && word() != Word::End) ++pos_;
+  // Mnemonics and registers are no names; a word the Pascal code declares
+  // is its entity, as the assembler may reach the code's variables.
+  for (; !atEnd() && word() != Word::End; ++pos_) {
+    if (lx_[pos_].kind != LexKind::Name || used_[pos_] != 0) continue;
+    const int h = lookup(names_[pos_]);
+    if (h >= 0) {
+      occur(pos_, Role::Reference, choose(h, -1));
+    } else {
+      used_[pos_] = 2;
+    }
+  }
   take(Word::End);
 }
 

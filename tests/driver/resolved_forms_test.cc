@@ -74,5 +74,26 @@ TEST(ResolvedForms, MarksNarrowListsAndLongNames) {
   EXPECT_NE(once.find("P ------------    1*"), std::string::npos) << once;
 }
 
+// In an asm block only a name the Pascal code declares is a name; the
+// mnemonics and registers, "and" among them, are in no list.
+TEST(ResolvedForms, AsmWordsAreNamesOnlyWhereTheCodeDeclaresThem) {
+  const std::string source =
+      "program P;\n"
+      "var Z: Integer;\n"
+      "procedure Q; assembler;\n"
+      "asm\n"
+      "  movl %eax, %ebx\n"
+      "  mov Z, eax\n"
+      "  and eax, 1\n"
+      "end;\n"
+      "begin Z := 1 end.\n";
+  const std::string lists = resolvedRun(OutputFormat::Text, nullptr, source);
+  EXPECT_NE(lists.find("\nZ ------------    2*    6     9=\n"), std::string::npos) << lists;
+  for (const char* word : {"movl", "eax", "ebx", "mov "}) {
+    EXPECT_EQ(lists.find(word), std::string::npos) << word << "\n" << lists;
+  }
+  EXPECT_EQ(lists.find("and -"), std::string::npos) << lists;
+}
+
 }  // namespace
 }  // namespace kelda
