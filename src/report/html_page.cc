@@ -650,7 +650,7 @@ void HtmlPage::releaseLexical() {
 class HtmlPage::ResolvedPage {
  public:
   ResolvedPage(const HtmlPage& page, const resolve::Resolution& resolution,
-               std::vector<ResolvedList> lists)
+               const resolve::LexemeList& lexemes, std::vector<ResolvedList> lists)
       : page_(page),
         resolution_(resolution),
         lists_(std::move(lists)),
@@ -667,7 +667,10 @@ class HtmlPage::ResolvedPage {
       }
     }
     byPlace_.reserve(resolution.occurrences.size());
-    for (const resolve::Occurrence& o : resolution.occurrences) byPlace_.push_back(&o);
+    // The program shown is the source: an include file's places are not in it.
+    for (const resolve::Occurrence& o : resolution.occurrences) {
+      if (lexemes.sourceOnly() || lexemes.fileOf(o.lexeme) == 0) byPlace_.push_back(&o);
+    }
     std::sort(byPlace_.begin(), byPlace_.end(), earlier);
   }
 
@@ -862,7 +865,24 @@ class HtmlPage::ResolvedPage {
       if (!elsewhere.empty()) appendPageText(out, " in " + elsewhere);
     }
     out += "</span>";
-    for (const MarkedLine& line : entry.lines) appendLineLink(out, line.line, line.mark);
+    FileNumber file = 0;
+    for (const MarkedLine& line : entry.lines) {
+      // An include file's lines are told by its name, without links, as in
+      // the lexical entries.
+      if (line.file != file && page_.facts_.sourceMap != nullptr) {
+        file = line.file;
+        out += " <span class=\"kind\">";
+        appendPageText(out, page_.facts_.sourceMap->fileName(file), page_.options_.encoding);
+        out += ":</span>";
+      }
+      if (line.file != 0) {
+        out += ' ';
+        appendNumber(out, line.line);
+        if (line.mark != ' ') out += line.mark;
+        continue;
+      }
+      appendLineLink(out, line.line, line.mark);
+    }
     out += "</li>\n";
   }
 
@@ -880,7 +900,7 @@ class HtmlPage::ResolvedPage {
 
 void HtmlPage::finishResolved(const RunReport& report) {
   ResolvedPage resolved(
-      *this, *report.resolved.resolution,
+      *this, *report.resolved.resolution, *report.resolved.lexemes,
       resolvedLists(*report.resolved.resolution, *report.resolved.lexemes, table_, options_));
   for (const HeldName& name : heldNames_) resolved.noteName(name);
   resolved.sortDeclarations();

@@ -103,7 +103,8 @@ std::string_view listName(int listNumber) {
 
 // The "entities" array of resolved names.
 static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
-                          const resolve::LexemeList& lexemes, TextEncoding encoding) {
+                          const resolve::LexemeList& lexemes, const SourceMap* map,
+                          TextEncoding encoding) {
   using resolve::Occurrence;
   // The occurrences of each entity, and of each name tied to none, by name.
   std::vector<std::vector<const Occurrence*>> byEntity(r.entities.size());
@@ -131,14 +132,22 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
     text += ']';
   }
   text += ",\n  \"entities\": [";
+  // A place in an include file says the file; the source's places do not.
+  const auto appendFile = [&](FileNumber file) {
+    if (file == 0 || map == nullptr) return;
+    text += ", ";
+    appendJsonFileName(text, "file", map->fileName(file));
+  };
   const char* separator = "\n    ";
   const auto occurrences = [&](const std::vector<const Occurrence*>& list) {
     text += ", \"occurrences\": [";
     const char* comma = "";
     for (const Occurrence* o : list) {
       text += comma;
-      text += "{\"line\": " + std::to_string(o->line) +
-              ", \"column\": " + std::to_string(o->column) + ", \"role\": \"";
+      text +=
+          "{\"line\": " + std::to_string(o->line) + ", \"column\": " + std::to_string(o->column);
+      if (!lexemes.sourceOnly()) appendFile(lexemes.fileOf(o->lexeme));
+      text += ", \"role\": \"";
       text += resolve::roleName(o->role);
       text += "\"}";
       comma = ", ";
@@ -162,6 +171,8 @@ static void writeEntities(ListingSink& sink, const resolve::Resolution& r,
       text += ", \"file\": \"";
       appendJsonText(text, r.sources[static_cast<std::size_t>(e.source)]);
       text += '"';
+    } else {
+      appendFile(e.file);
     }
     occurrences(byEntity[i]);
     if (text.size() > 60000) {
@@ -210,7 +221,7 @@ void writeJsonReport(ListingSink& sink, const CrossReference& walk, const Report
   }
   sink.writeText(entries.wroteAny() && layout == JsonLayout::Indented ? "\n  ]" : "]");
   if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
-    writeEntities(sink, *resolved.resolution, *resolved.lexemes, encoding);
+    writeEntities(sink, *resolved.resolution, *resolved.lexemes, facts.sourceMap, encoding);
   }
   std::string tail;
   // Only a scan that warned has the array, so that other documents stay as

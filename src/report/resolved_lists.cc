@@ -66,12 +66,34 @@ int rank(char mark) {
   return mark == '*' ? 2 : mark == '=' ? 1 : 0;
 }
 
-void addLine(std::vector<MarkedLine>& lines, LineNumber line, char mark) {
-  if (!lines.empty() && lines.back().line == line) {
+void addLine(std::vector<MarkedLine>& lines, LineNumber line, char mark, FileNumber file) {
+  if (!lines.empty() && lines.back().line == line && lines.back().file == file) {
     if (rank(mark) > rank(lines.back().mark)) lines.back().mark = mark;
     return;
   }
-  lines.push_back({line, mark});
+  lines.push_back({line, mark, file});
+}
+
+// Lines in scan order as the lists give them: by file, the source's first,
+// each file's ascending and each line once with its strongest mark. Only a
+// name an include file holds needs it.
+void groupByFile(std::vector<MarkedLine>& lines) {
+  if (std::all_of(lines.begin(), lines.end(), [](const MarkedLine& l) { return l.file == 0; })) {
+    return;
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const MarkedLine& a, const MarkedLine& b) {
+    return a.file != b.file ? a.file < b.file : a.line < b.line;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kept > 0 && lines[kept - 1].file == lines[i].file &&
+        lines[kept - 1].line == lines[i].line) {
+      if (rank(lines[i].mark) > rank(lines[kept - 1].mark)) lines[kept - 1].mark = lines[i].mark;
+      continue;
+    }
+    lines[kept++] = lines[i];
+  }
+  lines.resize(kept);
 }
 
 std::string capitals(std::string_view text) {
@@ -92,14 +114,14 @@ SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
 struct NameGroup {
   std::map<std::string, ResolvedEntry> byKey;
   std::unordered_map<std::string_view, ResolvedEntry*> bySpelling;
-  void add(std::string_view text, LineNumber line) {
+  void add(std::string_view text, LineNumber line, FileNumber file) {
     auto [at, added] = bySpelling.try_emplace(text, nullptr);
     if (added) {
       ResolvedEntry& entry = byKey[capitals(text)];
       if (entry.name.empty()) entry.name = std::string(text);
       at->second = &entry;
     }
-    addLine(at->second->lines, line, ' ');
+    addLine(at->second->lines, line, ' ', file);
   }
 };
 
@@ -130,25 +152,30 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   NameGroup builtins;
   NameGroup reserved;
   LexicalClasses classes(table);
+  const bool sourceOnly = lexemes.sourceOnly();
+  const auto fileOf = [&](std::size_t lexeme) {
+    return sourceOnly ? FileNumber{0} : lexemes.fileOf(lexeme);
+  };
   for (const resolve::Occurrence& o : resolution.occurrences) {
     if (o.lexeme < named.size()) named[o.lexeme] = true;
+    const FileNumber file = fileOf(o.lexeme);
     if (o.entity >= 0 && static_cast<std::size_t>(o.entity) < entityCount) {
-      addLine(entityLines[static_cast<std::size_t>(o.entity)], o.line, markOf(o.role));
+      addLine(entityLines[static_cast<std::size_t>(o.entity)], o.line, markOf(o.role), file);
       continue;
     }
     const std::string_view text = lexemes.text(o.lexeme);
     // A builtin the file does not declare is the builtin itself.
     if (o.entity == resolve::External && classes.of(text) == BuiltinClass) {
-      builtins.add(text, o.line);
+      builtins.add(text, o.line, file);
     } else {
-      loose.add(text, o.line);
+      loose.add(text, o.line, file);
     }
   }
   // A reserved word that is no name in its place is used as one.
   for (std::size_t i = 0; i < lexemes.size(); ++i) {
     if (named[i] || lexemes[i].kind != resolve::LexKind::Name || lexemes[i].assembler) continue;
     const std::string_view text = lexemes.text(i);
-    if (classes.of(text) == ReservedClass) reserved.add(text, lexemes[i].line);
+    if (classes.of(text) == ReservedClass) reserved.add(text, lexemes[i].line, fileOf(i));
   }
 
   struct Keyed {
@@ -161,6 +188,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   for (std::size_t i = 0; i < entityCount; ++i) {
     const resolve::Entity& e = resolution.entities[i];
     if (entityLines[i].empty() || e.name.empty()) continue;
+    if (!sourceOnly) groupByFile(entityLines[i]);
     std::string name = resolution.qualifiedName(static_cast<int>(i));
     std::string key = capitals(name);
     const LineNumber first = entityLines[i].front().line;
@@ -172,6 +200,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   }
   const auto fromGroup = [&](int list, NameGroup& group) {
     for (auto& [key, entry] : group.byKey) {
+      if (!sourceOnly) groupByFile(entry.lines);
       byList[list].push_back(
           {key, entry.lines.front().line, std::move(entry), EntityKind::Variable});
     }
@@ -257,7 +286,24 @@ void ResolvedListWriter::writeEntry(const ResolvedEntry& entry) {
   // in the lexical lists.
   const int fieldWidth = numberWidth_ + 1;
   int position = numberColumn;
+  FileNumber file = 0;
   for (const MarkedLine& line : entry.lines) {
+    if (line.file != file && map_ != nullptr) {
+      // Each include file starts a line of its own, unless the source gave
+      // the name no line, as in the lexical lists.
+      file = line.file;
+      if (position != numberColumn) {
+        pages_.countLine();
+        sink_.advanceToColumn(ContinuationColumn);
+        position = ContinuationColumn;
+      }
+      sink_.advanceToColumn(position);
+      // A blank keeps the name off the dashes.
+      const std::string heading =
+          (position == numberColumn ? " " : "") + map_->fileName(file) + ":";
+      sink_.writeText(heading);
+      position += static_cast<int>(heading.size());
+    }
     if (position >= options_.lineWidth - fieldWidth) {
       pages_.countLine();
       sink_.advanceToColumn(ContinuationColumn);

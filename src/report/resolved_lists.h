@@ -12,6 +12,7 @@
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
 #include "system/listing_sink.h"
 
@@ -22,10 +23,13 @@ namespace kelda {
 struct MarkedLine {
   LineNumber line = 0;
   char mark = ' ';
+  FileNumber file = 0;  // the line's file: 0 the source, otherwise an include file
 };
 
-// One entry of a resolved list: the name as shown, its lines ascending, and
-// the entity it lists (-1 for a name listed by its spelling).
+// One entry of a resolved list: the name as shown, its lines (the source's
+// first, then each include file's in the order the files were first read,
+// each ascending), and the entity it lists (-1 for a name listed by its
+// spelling).
 struct ResolvedEntry {
   std::string name;
   std::vector<MarkedLine> lines;
@@ -55,6 +59,8 @@ class ResolvedListWriter {
 
   // The number of the source's last line, which sets the number fields' width.
   void setLastLineNumber(LineNumber last);
+  // The map that names the include files (none: the source alone).
+  void setSourceMap(const SourceMap* map) { map_ = map; }
   // The list's heading and entries.
   void writeList(const ResolvedList& list);
 
@@ -65,6 +71,7 @@ class ResolvedListWriter {
   PageState& pages_;
   const RunOptions& options_;
   int numberWidth_ = 5;
+  const SourceMap* map_ = nullptr;
 };
 
 }  // namespace kelda

@@ -21,7 +21,8 @@ void TextForm::finish(const RunReport& report) {
   const ResolvedNames& resolved = report.resolved;
   if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {
     ResolvedListWriter writer(sink_, pages_, options_);
-    writer.setLastLineNumber(report.facts.lineCount);
+    writer.setLastLineNumber(std::max(report.facts.lineCount, report.facts.longestIncludedFile));
+    writer.setSourceMap(report.facts.sourceMap);
     for (const ResolvedList& list :
          resolvedLists(*resolved.resolution, *resolved.lexemes, table_, options_)) {
       writer.writeList(list);

@@ -1,13 +1,16 @@
 #pragma once
 // The tokens the name resolver reads: the names, numbers, strings and
 // symbols of an FPC source in order, comments and directives left out.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 
 namespace kelda::resolve {
 
@@ -43,6 +46,24 @@ class LexemeList {
     text_.append(text);
     items_.push_back(lexeme);
   }
+  // From the next token on, the tokens are of the file (0: the source);
+  // a token's line is its own file's.
+  void setFile(FileNumber file) {
+    if (file == currentFile_) return;
+    currentFile_ = file;
+    files_.push_back({static_cast<std::uint32_t>(items_.size()), file});
+  }
+  // The file the token at index is in.
+  FileNumber fileOf(std::size_t index) const {
+    FileNumber file = 0;
+    // Few files and many tokens: the runs of a file are searched, not kept per token.
+    auto it = std::upper_bound(files_.begin(), files_.end(), index,
+                               [](std::size_t at, const FileRun& run) { return at < run.first; });
+    if (it != files_.begin()) file = std::prev(it)->file;
+    return file;
+  }
+  // Whether every token is of the source.
+  bool sourceOnly() const { return files_.empty(); }
   // The last token was a name written with "&" before it.
   void markLastEscaped() {
     if (!items_.empty()) items_.back().escaped = true;
@@ -56,11 +77,19 @@ class LexemeList {
   void clear() {
     items_.clear();
     text_.clear();
+    files_.clear();
+    currentFile_ = 0;
   }
 
  private:
+  struct FileRun {
+    std::uint32_t first;  // the index of its first token
+    FileNumber file;
+  };
   std::vector<Lexeme> items_;
   std::string text_;
+  std::vector<FileRun> files_;  // where the file changes; none while it is the source
+  FileNumber currentFile_ = 0;
 };
 
 }  // namespace kelda::resolve

@@ -14,11 +14,14 @@ class LexemeTap {
  public:
   static constexpr bool wanted = true;
   static constexpr bool hearsSymbols = true;
+  // The resolver reads the source as the compiler does, include files and all.
+  static constexpr bool hearsIncludedFiles = true;
 
   explicit LexemeTap(LexemeList& list) : list_(list) {}
 
   void token(const Token& token) {
     if (!token.compiled) return;
+    list_.setFile(token.file);
     LexKind kind;
     switch (token.kind) {
       case TokenKind::Identifier:

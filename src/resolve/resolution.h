@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 
 namespace kelda::resolve {
 
@@ -104,14 +105,16 @@ inline constexpr int External = -2;
 struct Entity {
   std::string name;  // as declared
   EntityKind kind = EntityKind::Variable;
-  int parent = -1;  // the enclosing entity; -1 at the outermost level
-  LineNumber line = 0;
+  int parent = -1;           // the enclosing entity; -1 at the outermost level
+  LineNumber line = 0;       // of its file
   std::uint32_t column = 0;  // 1-based, in bytes
+  FileNumber file = 0;       // of the source resolved: 0 itself, otherwise an include file
   int source = -1;           // an index into sources; -1: the source resolved
 };
 
+// An occurrence's file is its token's (LexemeList::fileOf).
 struct Occurrence {
-  LineNumber line = 0;
+  LineNumber line = 0;  // of its file
   std::uint32_t column = 0;
   Role role = Role::Reference;
   int entity = Unresolved;   // an index into entities, Unresolved or External

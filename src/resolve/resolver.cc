@@ -128,9 +128,11 @@ Resolution Parser::finish() {
       const Lexeme& l = lx_[ents_[i].lexeme];
       e.name =
           ents_[i].kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(l));
-      const Lexeme& place = lx_[ents_[i].at != 0 ? ents_[i].at : ents_[i].lexeme];
+      const std::size_t at = ents_[i].at != 0 ? ents_[i].at : ents_[i].lexeme;
+      const Lexeme& place = lx_[at];
       e.line = place.line;
       e.column = place.column;
+      e.file = lx_.fileOf(at);
     }
     e.kind = ents_[i].kind;
     shown[i] = static_cast<int>(r.entities.size());

@@ -44,6 +44,18 @@ constexpr bool hearsSymbols() {
   }
 }
 
+// One with a static constexpr bool hearsIncludedFiles that is true is told
+// the tokens of the include files too, each with its file and own line;
+// otherwise only the source's own.
+template <typename Consumer>
+constexpr bool hearsIncludedFiles() {
+  if constexpr (requires { Consumer::hearsIncludedFiles; }) {
+    return Consumer::hearsIncludedFiles;
+  } else {
+    return false;
+  }
+}
+
 // Who hears the tokens besides the handler: nobody, and then at no cost.
 struct NoTokenTap {
   static constexpr bool wanted = false;
@@ -64,17 +76,17 @@ class ScanConsumer {
       : handler_(handler), control_(control), reader_(reader), tap_(tap) {}
 
   bool token(Token& token) {
-    // The taps show the source's own lines: an include file's tokens are
-    // recorded, not told to them.
+    // The forms show the source's own lines: an include file's tokens are
+    // recorded, and told only to a tap that asks for them.
     if (token.kind == TokenKind::EndOfLine || !token.completes() || !token.compiled) {
       if constexpr (Tap::wanted) {
-        if (token.file == 0) tap_.token(token);
+        if (token.file == 0 || hearsIncludedFiles<Tap>()) tap_.token(token);
       }
       return true;
     }
     handler_.takeToken(token);
     if constexpr (Tap::wanted) {
-      if (token.file == 0) tap_.token(token);
+      if (token.file == 0 || hearsIncludedFiles<Tap>()) tap_.token(token);
     }
     // Once per token: a long comment or string costs a single poll.
     return !control_.shouldStop();
@@ -99,11 +111,17 @@ struct TapPair {
   static constexpr bool wanted = First::wanted || Second::wanted;
   static constexpr bool hearsSymbols =
       kelda::hearsSymbols<First>() || kelda::hearsSymbols<Second>();
+  static constexpr bool hearsIncludedFiles =
+      kelda::hearsIncludedFiles<First>() || kelda::hearsIncludedFiles<Second>();
   First& first;
   Second& second;
   void token(const Token& token) {
-    if constexpr (First::wanted) first.token(token);
-    if constexpr (Second::wanted) second.token(token);
+    if constexpr (First::wanted) {
+      if (token.file == 0 || kelda::hearsIncludedFiles<First>()) first.token(token);
+    }
+    if constexpr (Second::wanted) {
+      if (token.file == 0 || kelda::hearsIncludedFiles<Second>()) second.token(token);
+    }
   }
 };
 

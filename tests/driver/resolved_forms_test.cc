@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/memory_console.h"
 #include "driver/file_run.h"
@@ -18,8 +20,10 @@ const StartStamp Stamp{"12-24-2026", "12:00"};
 
 // One run of the fixture with names resolved; the listing's bytes.
 std::string resolvedRun(OutputFormat format, void (*adjust)(RunOptions&) = nullptr,
-                        const std::string& source = "") {
+                        const std::string& source = "",
+                        const std::vector<std::pair<std::string, std::string>>& others = {}) {
   test::TempDir dir;
+  for (const auto& [name, text] : others) dir.write(name, text);
   dir.write("stores.pp", source.empty() ? test::readFile(std::string(KELDA_SOURCE_DIR) +
                                                          "/tests/driver/fixtures/stores.pp")
                                         : source);
@@ -72,6 +76,50 @@ TEST(ResolvedForms, MarksNarrowListsAndLongNames) {
       OutputFormat::Text, [](RunOptions& o) { o.unreferencedOnly = true; }, source);
   EXPECT_EQ(once.find("Twice"), std::string::npos) << once;
   EXPECT_NE(once.find("P ------------    1*"), std::string::npos) << once;
+}
+
+// The include files' names are resolved in the one stream the compiler
+// reads, each place with its own file and line: the lists group a name's
+// lines by file as the lexical ones do (a file read twice gives its lines
+// once), JSON names the file, and the page links only the source's lines.
+TEST(ResolvedForms, NamesOfIncludeFilesAreResolvedInTheirOwnFiles) {
+  const std::string source =
+      "program P;\n"
+      "{$I decls.inc}\n"
+      "begin\n"
+      "  Total := Count(3);\n"
+      "{$I body.inc}\n"
+      "{$I body.inc}\n"
+      "end.\n";
+  const std::vector<std::pair<std::string, std::string>> includes = {
+      {"decls.inc",
+       "var Total: Integer;\nfunction Count(N: Integer): Integer;\nbegin\n  Count := N;\nend;\n"},
+      {"body.inc", "Total := Total + 1;\n"}};
+  const std::string lists = resolvedRun(OutputFormat::Text, nullptr, source, includes);
+  EXPECT_NE(lists.find("\nTotal --------    4=\n"
+                       "               decls.inc:    1*\n"
+                       "               body.inc:    1=\n"),
+            std::string::npos)
+      << lists;
+  EXPECT_NE(lists.find("\nCount.N ------ decls.inc:    2*    4\n"), std::string::npos) << lists;
+
+  const std::string json = resolvedRun(OutputFormat::Json, nullptr, source, includes);
+  EXPECT_NE(json.find("\"qualified_name\": \"Total\", \"kind\": \"variable\", \"parent\": 0, "
+                      "\"line\": 1, \"column\": 5, \"file\": \"decls.inc\", \"occurrences\": "
+                      "[{\"line\": 1, \"column\": 5, \"file\": \"decls.inc\", \"role\": "
+                      "\"declaration\"}, {\"line\": 4, \"column\": 3, \"role\": \"write\"}, "
+                      "{\"line\": 1, \"column\": 1, \"file\": \"body.inc\", \"role\": \"write\"}"),
+            std::string::npos)
+      << json;
+
+  const std::string page = resolvedRun(OutputFormat::Html, nullptr, source, includes);
+  EXPECT_NE(page.find("<a class=\"v\" href=\"#e-1\" title=\"variable Total\">Total</a> :="),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<a href=\"#L4\">4=</a> <span class=\"kind\">decls.inc:</span> 1* "
+                      "<span class=\"kind\">body.inc:</span> 1=</li>"),
+            std::string::npos)
+      << page;
 }
 
 // In an asm block only a name the Pascal code declares is a name; the

@@ -6,8 +6,10 @@
 JUDGE_LINES is what the judge printed for a compile of SOURCE; RESOLVED_JSON
 holds an "entities" array, each entity with "id", "name", "qualified_name",
 "kind", "parent", "line", "column" (its declaration) and "occurrences", each
-with "line", "column" (1-based, in bytes) and "role". An entity without a
-declaration line (an unresolved or external name) ties nothing.
+with "line", "column" (1-based, in bytes) and "role", and "file" where the
+place is in an include file (such places are left out: the judge's lines are
+about SOURCE). An entity without a declaration line (an unresolved or
+external name) ties nothing.
 
 - Precision: of the occurrences tied to a declaration in SOURCE at a place
   where the judge records something (a reference, a declaration or a
@@ -138,10 +140,13 @@ def compare(judge, entities, source_lines, out):
             continue
         # Only a routine's heading stands for its procsym: a function's
         # Result is declared at the same place as its body's heading.
-        place = (entity["line"], entity["column"])
+        # A declaration in an include file is no place of SOURCE, whose
+        # places alone the judge's lines are about.
+        in_source = "file" not in entity
+        place = (entity["line"], entity["column"]) if in_source else ("include", entity["id"])
         decl = judge.declaration(place) if "procsym" in KINDS.get(entity["kind"], ()) else place
         label = entity.get("qualified_name") or entity["name"]
-        if decl in judge.decls:
+        if in_source and decl in judge.decls:
             want = judge.kind_of(decl)
             # A function's Result lies at its heading, where the compiler
             # also declares the function.
@@ -151,6 +156,8 @@ def compare(judge, entities, source_lines, out):
                 differences.append(f"{decl[0]}:{decl[1]}: {label} is a {entity['kind']},"
                                    f" the compiler's {want}")
         for occ in entity.get("occurrences", []):
+            if "file" in occ:
+                continue
             pos = (occ["line"], occ["column"])
             tied[pos] = decl
             if pos in judge.refs:

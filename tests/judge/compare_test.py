@@ -104,6 +104,20 @@ class Compare(unittest.TestCase):
         self.assertEqual(precision, 100.0, report)
         self.assertLess(recall, 100.0, report)  # Later and Sooner stay untied
 
+    def test_places_in_include_files_are_left_out(self):
+        entities = copy.deepcopy(SHADOW)
+        # Places of an include file that fall where the source has others:
+        # neither a kind fault nor a wrong tie.
+        included = entity(14, "Other", "label", (10, 17), (18, 5))
+        included["file"] = "other.inc"
+        for occ in included["occurrences"]:
+            occ["file"] = "other.inc"
+        entities.append(included)
+        ok, report = run("shadow", entities)
+        self.assertTrue(ok, report)
+        self.assertEqual(figure(report, "all"), (100.0, 100.0))
+        self.assertIn("kinds that do not map: 0", report)
+
     def test_command_line(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "shadow.json")
