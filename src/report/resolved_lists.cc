@@ -102,6 +102,18 @@ std::string capitals(std::string_view text) {
   return key;
 }
 
+// The order of two names' capitals, as of their capitalised copies, made
+// without them: the lists of a large unit hold hundreds of thousands.
+int compareCapitals(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t k = 0; k < common; ++k) {
+    const auto x = asciiCapital(static_cast<unsigned char>(a[k]));
+    const auto y = asciiCapital(static_cast<unsigned char>(b[k]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // The lexical list of a spelling, as the table filed it; a name the full
 // tables did not take counts as a variable.
 SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
@@ -175,11 +187,10 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   for (std::size_t i = 0; i < lexemes.size(); ++i) {
     if (named[i] || lexemes[i].kind != resolve::LexKind::Name || lexemes[i].assembler) continue;
     const std::string_view text = lexemes.text(i);
-    if (classes.of(text) == ReservedClass) reserved.add(text, lexemes[i].line, fileOf(i));
+    if (classes.of(text) == ReservedClass) reserved.add(text, lexemes.line(i), fileOf(i));
   }
 
   struct Keyed {
-    std::string key;
     LineNumber first;
     ResolvedEntry entry;
     EntityKind kind;
@@ -190,19 +201,14 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     if (entityLines[i].empty() || e.name.empty()) continue;
     if (!sourceOnly) groupByFile(entityLines[i]);
     std::string name = resolution.qualifiedName(static_cast<int>(i));
-    std::string key = capitals(name);
     const LineNumber first = entityLines[i].front().line;
     byList[listOfKind[static_cast<std::size_t>(e.kind)]].push_back(
-        {std::move(key),
-         first,
-         {std::move(name), std::move(entityLines[i]), static_cast<int>(i)},
-         e.kind});
+        {first, {std::move(name), std::move(entityLines[i]), static_cast<int>(i)}, e.kind});
   }
   const auto fromGroup = [&](int list, NameGroup& group) {
     for (auto& [key, entry] : group.byKey) {
       if (!sourceOnly) groupByFile(entry.lines);
-      byList[list].push_back(
-          {key, entry.lines.front().line, std::move(entry), EntityKind::Variable});
+      byList[list].push_back({entry.lines.front().line, std::move(entry), EntityKind::Variable});
     }
   };
   fromGroup(UnresolvedList, loose);
@@ -215,7 +221,8 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     if (number == ReservedClass && !options.includeReserved) continue;
     std::vector<Keyed>& keyed = byList[number];
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return a.key != b.key ? a.key < b.key : a.first < b.first;
+      const int order = compareCapitals(a.entry.name, b.entry.name);
+      return order != 0 ? order < 0 : a.first < b.first;
     });
     const bool declared =
         number != UnresolvedList && number != BuiltinClass && number != ReservedClass;
@@ -224,6 +231,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
                                 [&](const Keyed& k) { return k.kind != keyed.front().kind; });
     ResolvedList list;
     list.number = number;
+    list.entries.reserve(keyed.size());
     for (Keyed& k : keyed) {
       if (options.unreferencedOnly && k.entry.lines.size() > 1) continue;
       // A declaration in another file says where, after the kind.
@@ -238,6 +246,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
       }
       list.entries.push_back(std::move(k.entry));
     }
+    std::vector<Keyed>().swap(keyed);  // what is moved out is not held twice
     // The two lists every listing has stay even when empty, as without
     // resolved names; the others only when they hold something.
     const bool always = number == VariableClass || number == RoutineClass || !declared;

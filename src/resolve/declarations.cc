@@ -164,7 +164,7 @@ void Parser::usesClause() {
           inFile = lx_.text(pos_);
           // The scan keeps no string's text: the door reads it again.
           if (inFile == "'" && units_ != nullptr) {
-            inFile = units_->stringAt(lx_[pos_].line, lx_[pos_].column);
+            inFile = units_->stringAt(lx_.line(pos_), lx_[pos_].column);
           }
         }
         if (!atEnd()) ++pos_;
@@ -299,12 +299,12 @@ void Parser::routine(Context context, int owner) {
   }
   // A method's body: its types looked up, their members in reach.
   if (owner < 0 && path.size() > 1) {
-    int t = choose(lookup(names_[path[0]]), -1);
+    int t = choose(lookup(nameOf(path[0])), -1);
     if (t >= 0 && ents_[static_cast<std::size_t>(t)].kind != EntityKind::Type) t = -1;
     occur(path[0], Role::Reference, t >= 0 ? t : External);
     for (std::size_t i = 1; i + 1 < path.size(); ++i) {
       const int s = t >= 0 ? structOf(t) : -1;
-      const int h = s >= 0 ? head(ents_[static_cast<std::size_t>(s)].members, names_[path[i]]) : -1;
+      const int h = s >= 0 ? head(ents_[static_cast<std::size_t>(s)].members, nameOf(path[i])) : -1;
       const int next = choose(h, -1);
       occur(path[i], Role::Reference, next >= 0 ? next : (t >= 0 ? Unresolved : External));
       t = next >= 0 && ents_[static_cast<std::size_t>(next)].kind == EntityKind::Type ? next : -1;
@@ -375,9 +375,9 @@ void Parser::routine(Context context, int owner) {
   if (nameAt < n_ && (owner < 0 && (path.size() > 1 || context != Context::Interface))) {
     int h = -1;
     if (path.size() > 1) {
-      if (type >= 0) h = head(ents_[static_cast<std::size_t>(type)].members, names_[nameAt]);
+      if (type >= 0) h = head(ents_[static_cast<std::size_t>(type)].members, nameOf(nameAt));
     } else {
-      h = lookupRoutineAhead(names_[nameAt], saved.scope);
+      h = lookupRoutineAhead(nameOf(nameAt), saved.scope);
     }
     entity = definitionOf(h, argc, params.empty(), signature);
     if (entity >= 0) {
@@ -394,7 +394,7 @@ void Parser::routine(Context context, int owner) {
       e.hidden = false;
       occur(nameAt, Role::Declaration, placeholder);
       const int into = owner >= 0 ? ents_[static_cast<std::size_t>(owner)].members : saved.scope;
-      bind(into, names_[nameAt], placeholder);
+      bind(into, nameOf(nameAt), placeholder);
     }
     e.parent = owner >= 0 ? owner : saved.parent;
     e.defined = !bodiless;
@@ -424,14 +424,14 @@ void Parser::routine(Context context, int owner) {
     for (std::size_t i = 0; i < params.size(); ++i) {
       const int declared = paramStore_[e.firstParam + i];
       Ent& own = ents_[static_cast<std::size_t>(params[i])];
-      if (names_[own.lexeme] != names_[ents_[static_cast<std::size_t>(declared)].lexeme]) continue;
+      if (nameOf(own.lexeme) != nameOf(ents_[static_cast<std::size_t>(declared)].lexeme)) continue;
       own.hidden = true;
       if (own.occ >= 0) {
         occs_[static_cast<std::size_t>(own.occ)].entity = declared;
         occs_[static_cast<std::size_t>(own.occ)].role = Role::Definition;
       }
       binds_.push_back({declared, -1});
-      heads_[key(scope, names_[own.lexeme])] = static_cast<int>(binds_.size()) - 1;
+      heads_[key(scope, nameOf(own.lexeme))] = static_cast<int>(binds_.size()) - 1;
     }
   }
   if (bodiless) return;

@@ -60,7 +60,7 @@ class LexemeTap {
     std::string_view text = token.text;
     if (kind == LexKind::String) text = "'";
     if (kind == LexKind::Number) text = {};
-    list_.add(kind, text, line, column, false, token.assembler);
+    list_.add(kind, text, line, column, false, token.assembler, token.slot);
     lastWasName_ = kind == LexKind::Name;
     lastLine_ = line;
     lastColumn_ = column;

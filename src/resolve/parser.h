@@ -130,24 +130,34 @@ class Parser {
   // a unit at its implementation, for exportInterface.
   Parser(const LexemeList& lexemes, UsedUnits* units, bool interfaceOnly)
       : lx_(lexemes), n_(lexemes.size()), units_(units), interfaceOnly_(interfaceOnly) {
+    // Words and names are told once for each spelling, not for each token.
+    const std::size_t spellings = lx_.spellingCount();
+    std::vector<const WordRow*> rows(spellings, nullptr);
+    spellingNames_.resize(spellings, -1);
+    std::string capitals;
+    for (std::size_t s = 0; s < spellings; ++s) {
+      capitals.assign(lx_.spelling(static_cast<std::uint32_t>(s)));
+      capitalise(capitals);
+      rows[s] = findWord(capitals);
+      auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
+      spellingNames_[s] = it->second;
+    }
     words_.resize(n_, Word::None);
     flags_.resize(n_, 0);
-    names_.resize(n_, -1);
     used_.resize(n_, 0);
-    std::string capitals;
+    std::size_t names = 0;
     for (std::size_t i = 0; i < n_; ++i) {
-      if (lx_[i].kind != LexKind::Name) continue;
-      capitals.assign(lx_.text(i));
-      capitalise(capitals);
-      if (!lx_[i].escaped) {
-        if (const WordRow* row = findWord(capitals)) {
-          words_[i] = row->word;
-          flags_[i] = row->flags;
-        }
+      const Lexeme& l = lx_[i];
+      if (l.kind != LexKind::Name) continue;
+      ++names;
+      if (l.escaped) continue;
+      if (const WordRow* row = rows[l.spelling]) {
+        words_[i] = row->word;
+        flags_[i] = row->flags;
       }
-      auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
-      names_[i] = it->second;
     }
+    // A name has at most one occurrence: the list never grows past this.
+    occs_.reserve(names);
     selfName_ = nameId("SELF");
     resultName_ = nameId("RESULT");
     atName_ = nameId("AT");
@@ -201,6 +211,10 @@ class Parser {
     if (!atEnd()) ++pos_;
   }
   std::uint8_t flag(std::size_t i) const { return i < n_ ? flags_[i] : 0; }
+  // The name of the token by its capitals; -1 for a token that is no name.
+  int nameOf(std::size_t i) const {
+    return i < n_ && lx_[i].kind == LexKind::Name ? spellingNames_[lx_[i].spelling] : -1;
+  }
   int nameId(const char* capitals) {
     auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
     return it->second;
@@ -268,7 +282,7 @@ class Parser {
     const std::size_t at = pos_++;
     const int id = newEntity(at, kind);
     ents_.back().occ = occur(at, Role::Declaration, id);
-    bind(scope, names_[at], id);
+    bind(scope, nameOf(at), id);
     return id;
   }
 
@@ -443,7 +457,7 @@ class Parser {
   std::size_t pos_ = 0;
   std::vector<Word> words_;
   std::vector<std::uint8_t> flags_;
-  std::vector<int> names_;
+  std::vector<int> spellingNames_;  // of each spelling of the list, by its capitals
   std::vector<std::uint8_t> used_;  // 1: has its occurrence, 2: taken as a keyword
   std::unordered_map<std::string, int> nameIds_;
   std::unordered_map<int, int> builtinNames_;

@@ -86,6 +86,8 @@ Resolution Parser::finish() {
   std::sort(occs_.begin(), occs_.end(),
             [](const Occ& a, const Occ& b) { return a.lexeme < b.lexeme; });
   Resolution r;
+  r.entities.reserve(static_cast<std::size_t>(
+      std::count_if(ents_.begin(), ents_.end(), [](const Ent& e) { return !e.hidden; })));
   std::vector<int> shown(ents_.size(), -1);
   // Of a used unit's entities only those the source names are shown, with
   // the ones that enclose them; its unit is the source's own entry.
@@ -129,9 +131,8 @@ Resolution Parser::finish() {
       e.name =
           ents_[i].kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(l));
       const std::size_t at = ents_[i].at != 0 ? ents_[i].at : ents_[i].lexeme;
-      const Lexeme& place = lx_[at];
-      e.line = place.line;
-      e.column = place.column;
+      e.line = lx_.line(at);
+      e.column = lx_[at].column;
       e.file = lx_.fileOf(at);
     }
     e.kind = ents_[i].kind;
@@ -148,11 +149,11 @@ Resolution Parser::finish() {
         p >= 0 ? shown[static_cast<std::size_t>(p)] : -1;
   }
   r.occurrences.reserve(occs_.size());
+  LexemeList::LineCursor lines(lx_);  // the occurrences are in token order
   for (const Occ& o : occs_) {
     Occurrence out;
-    const Lexeme& l = lx_[o.lexeme];
-    out.line = l.line;
-    out.column = l.column;
+    out.line = lines.line(o.lexeme);
+    out.column = lx_[o.lexeme].column;
     out.role = o.role;
     out.lexeme = o.lexeme;
     out.entity = o.entity >= 0 ? shown[static_cast<std::size_t>(o.entity)] : o.entity;

@@ -7,7 +7,7 @@ void Parser::skipAsm() {
   // is its entity, as the assembler may reach the code's variables.
   for (; !atEnd() && word() != Word::End; ++pos_) {
     if (lx_[pos_].kind != LexKind::Name || used_[pos_] != 0) continue;
-    const int h = lookup(names_[pos_]);
+    const int h = lookup(nameOf(pos_));
     if (h >= 0) {
       occur(pos_, Role::Reference, choose(h, -1));
     } else {
@@ -110,7 +110,7 @@ void Parser::statement() {
       takeAny();
       if (!isSym(";") && !endsStatements() && word() != Word::Else) {
         expression();
-        if (isName() && names_[pos_] == atName_) {
+        if (isName() && nameOf(pos_) == atName_) {
           takeAny();
           expression();
         }
@@ -119,7 +119,7 @@ void Parser::statement() {
     case Word::Goto:
       takeAny();
       if (isName()) {
-        const int e = choose(lookup(names_[pos_]), -1);
+        const int e = choose(lookup(nameOf(pos_)), -1);
         occur(pos_, Role::Reference, e);
         ++pos_;
       } else if (!atEnd() && lx_[pos_].kind == LexKind::Number) {
@@ -139,7 +139,7 @@ void Parser::statement() {
     return;
   }
   if (isName() && isSym(pos_ + 1, ":")) {
-    const int e = choose(lookup(names_[pos_]), -1);
+    const int e = choose(lookup(nameOf(pos_)), -1);
     occur(pos_, Role::Reference, e);
     pos_ += 2;
     statement();
@@ -254,7 +254,7 @@ Value Parser::expression() {
       if (inConstValue_ && parenDepth_ == constDepth_ + 1 && isSym(pos_ + 1, ":") &&
           (isSym(pos_ - 1, "(") || isSym(pos_ - 1, ";"))) {
         bool open = false;
-        const int h = constType_ >= 0 ? findMember(constType_, names_[pos_], open) : -1;
+        const int h = constType_ >= 0 ? findMember(constType_, nameOf(pos_), open) : -1;
         const int field = h >= 0 ? choose(h, -1) : (open ? External : Unresolved);
         occur(pos_, Role::Reference, field);
         pos_ += 2;
@@ -419,7 +419,7 @@ int Parser::builtinWriter(std::size_t at) {
       builtinNames_.emplace(nameId(n), 2);
     }
   }
-  const auto it = builtinNames_.find(names_[at]);
+  const auto it = builtinNames_.find(nameOf(at));
   return it == builtinNames_.end() ? 0 : it->second;
 }
 
@@ -431,13 +431,13 @@ int Parser::memberStep(int from, std::size_t at, Role role, int argc) {
       if (e.ancestorOpen) {
         result = External;
       } else {
-        int h = head(e.members, names_[at]);
-        if (h < 0 && from == file_) h = head(implScope_, names_[at]);
+        int h = head(e.members, nameOf(at));
+        if (h < 0 && from == file_) h = head(implScope_, nameOf(at));
         result = h >= 0 ? choose(h, argc) : Unresolved;
       }
     } else {
       bool open = false;
-      const int h = findMember(typeOf(from), names_[at], open);
+      const int h = findMember(typeOf(from), nameOf(at), open);
       result = h >= 0 ? choose(h, argc) : (open ? External : Unresolved);
     }
   } else if (from == Unresolved) {
@@ -475,14 +475,14 @@ Value Parser::designator(Role base) {
       const Ent& o = ents_[static_cast<std::size_t>(owner_)];
       if (!o.ancestorOpen && o.ancestor >= 0) {
         open = false;
-        h = findMember(o.ancestor, names_[at], open);
+        h = findMember(o.ancestor, nameOf(at), open);
       }
     }
     entity = h >= 0 ? choose(h, countArguments(pos_)) : (open ? External : Unresolved);
     v.occ = occur(at, entity < 0 ? Role::Call : roleOf(entity, base), entity);
   } else {
     at = pos_++;
-    const int name = names_[at];
+    const int name = nameOf(at);
     if (name == selfName_ && owner_ >= 0 && lookup(name) == External) {
       entity = External;
       type = owner_;

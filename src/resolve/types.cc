@@ -12,7 +12,7 @@ void Parser::typeSection() {
     Saved saved(*this);
     int id = -1;
     // The body of a class declared ahead.
-    const int h = head(declScope_, names_[pos_]);
+    const int h = head(declScope_, nameOf(pos_));
     if (h >= 0) {
       const int e = binds_[static_cast<std::size_t>(h)].entity;
       if (ents_[static_cast<std::size_t>(e)].kind == EntityKind::Type &&
@@ -91,7 +91,7 @@ void Parser::resolvePending(std::size_t from) {
   for (std::size_t i = from; i < pending_.size(); ++i) {
     const auto [placeholder, occ] = pending_[i];
     Occ& o = occs_[static_cast<std::size_t>(occ)];
-    const int found = choose(lookup(names_[o.lexeme]), -1);
+    const int found = choose(lookup(nameOf(o.lexeme)), -1);
     if (found >= 0 && ents_[static_cast<std::size_t>(found)].kind == EntityKind::Type) {
       o.entity = found;
       ents_[static_cast<std::size_t>(placeholder)].type = found;
@@ -113,7 +113,7 @@ int Parser::typeRef() {
   }
   if (!isName()) return -1;
   const std::size_t at = pos_++;
-  const int h = lookup(names_[at]);
+  const int h = lookup(nameOf(at));
   int entity = choose(h, -1);
   int occ = -1;
   if (entity == External && inTypeSection()) {
@@ -304,7 +304,7 @@ int Parser::enumeration(int t) {
       const int v = declare(EntityKind::EnumValue, declScope_);
       ents_[static_cast<std::size_t>(v)].type = t;
       ents_[static_cast<std::size_t>(v)].parent = parent_;
-      bind(members, names_[ents_[static_cast<std::size_t>(v)].lexeme], v);
+      bind(members, nameOf(ents_[static_cast<std::size_t>(v)].lexeme), v);
       if (sym("=") || sym(":=")) expression();
     }
     sym(",");
@@ -360,7 +360,7 @@ void Parser::parameters(int scope, std::vector<int>& params, std::uint32_t& requ
       // Overloads are told apart by their parameters' modes and types.
       std::size_t h = writes ? 7 : 3;
       for (std::size_t i = typeStart; i < pos_; ++i) {
-        h = h * 31 + (lx_[i].kind == LexKind::Name ? static_cast<std::size_t>(names_[i]) + 17
+        h = h * 31 + (lx_[i].kind == LexKind::Name ? static_cast<std::size_t>(nameOf(i)) + 17
                                                    : std::hash<std::string_view>{}(lx_.text(i)));
       }
       for (std::size_t k = 0; k < group.size(); ++k) *signature = *signature * 131 + h;

@@ -177,14 +177,14 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     }
     item.name =
         e.kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(lx_[e.lexeme]));
-    const Lexeme& place = lx_[e.at != 0 ? e.at : e.lexeme];
-    item.line = place.line;
-    item.column = place.column;
+    const std::size_t at = e.at != 0 ? e.at : e.lexeme;
+    item.line = lx_.line(at);
+    item.column = lx_[at].column;
     if (map != nullptr) {
-      const SourcePlace at = map->place(place.line);
-      if (at.file < out->files.size()) {
-        item.file = static_cast<int>(at.file);
-        item.line = at.line;
+      const SourcePlace place = map->place(item.line);
+      if (place.file < out->files.size()) {
+        item.file = static_cast<int>(place.file);
+        item.line = place.line;
       }
     }
     out->ents.push_back(std::move(item));

@@ -865,7 +865,7 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
     occurrence.name = keyOf(lexemes.text(lexeme));
     occurrence.line = narrowed<std::uint32_t>(from.line);
     occurrence.column = from.column;
-    occurrence.length = narrowed<std::uint16_t>(lexeme.length);
+    occurrence.length = narrowed<std::uint16_t>(lexemes.text(lexeme).size());
     occurrence.role = serverRole(from.role);
     occurrence.entity = from.entity == resolve::External ? External
                         : from.entity < 0                ? Unresolved
