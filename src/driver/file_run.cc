@@ -152,6 +152,7 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   facts.longestIncludedFile = reader.longestFile();
   facts.unrecorded = tokens.unrecordedOccurrences();
   facts.warnings = namedWarnings(reader, sourceMap);
+  facts.inactive = reader.inactiveLines();
   std::optional<resolve::Resolution> resolution;
   if (resolving) {
     const std::unique_ptr<resolve::UsedUnits> used =

@@ -197,6 +197,23 @@ void appendLineLink(std::string& out, LineNumber line, char mark = ' ') {
   link.appendTo(out);
 }
 
+// The id of a line on the page: "L12" in the source, "F2L5" for line 5 of
+// the scan's file 2, an include file.
+void appendLineId(std::string& out, FileNumber file, LineNumber line) {
+  if (file != 0) {
+    out += 'F';
+    appendNumber(out, file);
+  }
+  out += 'L';
+  appendNumber(out, line);
+}
+
+// How an assembler word, number or string looks, and a line the
+// conditionals leave out: set on the element itself, so that pages without
+// either keep their style sheet as it is; the colours follow the scheme.
+constexpr std::string_view AssemblerLook = " class=\"asm\" style=\"color:var(--b)\"";
+constexpr std::string_view LeftOutLook = " style=\"opacity:.55\"";
+
 }  // namespace
 
 void appendEntryAnchor(std::string& out, std::string_view key) {
@@ -252,8 +269,8 @@ class HtmlPage::Entries : public EntryRenderer {
     if (map == nullptr || map->sourceOnly()) {
       appendLinks(out, table.lines(entry));
     } else {
-      // The page shows the source: an include file's lines are told by its
-      // name, without links.
+      // An include file's lines are told by its name, each linked to the
+      // line where the program shows it.
       for (const FileLines& file : linesByFile(table.lines(entry), map)) {
         if (file.file == 0) {
           appendLinks(out, file.lines);
@@ -262,10 +279,7 @@ class HtmlPage::Entries : public EntryRenderer {
         out += " <span class=\"kind\">";
         appendPageText(out, map->fileName(file.file), page_.options_.encoding);
         out += ":</span>";
-        for (const LineNumber line : file.lines) {
-          out += ' ';
-          appendNumber(out, line);
-        }
+        appendLinks(out, file.lines, file.file);
       }
     }
     out += "</li>\n";
@@ -275,8 +289,19 @@ class HtmlPage::Entries : public EntryRenderer {
   int count() const { return count_; }
 
  private:
-  static void appendLinks(std::string& out, std::span<const LineNumber> lines) {
-    for (const LineNumber line : lines) appendLineLink(out, line);
+  static void appendLinks(std::string& out, std::span<const LineNumber> lines,
+                          FileNumber file = 0) {
+    for (const LineNumber line : lines) {
+      if (file == 0) {
+        appendLineLink(out, line);
+        continue;
+      }
+      out += " <a href=\"#";
+      appendLineId(out, file, line);
+      out += "\">";
+      appendNumber(out, line);
+      out += "</a>";
+    }
   }
 
   HtmlPage& page_;
@@ -362,32 +387,100 @@ void HtmlPage::writeNav(std::string& out, const std::vector<int>* lists) const {
 void HtmlPage::sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                            bool endsLine) {
   endPiece();
-  if (line.file != 0) return;
   const LineNumber lineNumber = line.number;
   piece_ = piece;
   havePiece_ = true;
   pieceEndsLine_ = endsLine;
-  if (startsLine) {
-    // No tag is open between lines, so a block ends there.
-    if (linesInBlock_ == LinesPerBlock) {
-      out_ += "</pre><pre>";
-      linesInBlock_ = 0;
+  if (!startsLine && lineBroken_) {
+    // The rest of a line an include file interrupted, without its number.
+    lineBroken_ = false;
+    startBlockLine();
+    out_ += line.compiled ? "<span class=\"l\">" : "<span class=\"l\"";
+    if (!line.compiled) {
+      out_ += LeftOutLook;
+      out_ += '>';
     }
-    ++linesInBlock_;
+    out_ += "       ";
+  }
+  if (startsLine) {
+    lineBroken_ = false;
+    startBlockLine();
     lineNumber_ = lineNumber;
+    file_ = line.file;
     pieceStart_ = 0;
     written_ = 0;
     shownColumn_ = 0;
+    out_ += "<span class=\"l\"";
+    // A file included again shows its lines again, but its ids only once.
+    if (!repeated_) {
+      out_ += " id=\"";
+      appendLineId(out_, line.file, lineNumber);
+      out_ += '"';
+    }
+    if (!line.compiled) out_ += LeftOutLook;
+    out_ += "><a class=\"ln\" href=\"#";
+    appendLineId(out_, line.file, lineNumber);
+    out_ += "\">";
+    // The number in five columns and two blanks, as on paper.
     const Digits digits(static_cast<long>(lineNumber));
     const std::string_view number = digits.text();
-    // The number in five columns and two blanks, as on paper.
     constexpr std::string_view Blanks = "    ";
-    Joined start;
-    start << "<span class=\"l\" id=\"L" << number << "\"><a class=\"ln\" href=\"#L" << number
-          << "\">" << Blanks.substr(0, number.size() < 5 ? 5 - number.size() : 0) << number
-          << "</a>  ";
-    start.appendTo(out_);
+    out_ += Blanks.substr(0, number.size() < 5 ? 5 - number.size() : 0);
+    out_ += number;
+    out_ += "</a>  ";
   }
+}
+
+void HtmlPage::breakLine() {
+  endPiece();
+  if (!lineOpen_) return;
+  closeTokenTag();
+  out_ += "</span>\n";
+  lineOpen_ = false;
+  lineBroken_ = true;
+}
+
+void HtmlPage::startBlockLine() {
+  // No tag is open between lines, so a block ends there; every line shown
+  // counts, so that a block's estimated height stays exact.
+  if (linesInBlock_ == LinesPerBlock) {
+    out_ += "</pre><pre>";
+    linesInBlock_ = 0;
+  }
+  ++linesInBlock_;
+}
+
+void HtmlPage::writeHeading(std::string_view name) {
+  startBlockLine();
+  out_ += "<span class=\"ln\">       ---- ";
+  appendPageText(out_, name);
+  out_ += "</span>\n";
+}
+
+void HtmlPage::fileBegins(FileNumber file, std::string_view name) {
+  breakLine();
+  if (shownFiles_.size() <= file) shownFiles_.resize(file + 1, false);
+  including_.push_back({file_, repeated_, lineBroken_, std::string(name)});
+  repeated_ = shownFiles_[file];
+  shownFiles_[file] = true;
+  lineBroken_ = false;
+  file_ = file;
+  writeHeading(name);
+}
+
+void HtmlPage::fileEnds(FileNumber, FileNumber, std::string_view resumedName) {
+  breakLine();
+  if (including_.empty()) return;
+  const Including back = std::move(including_.back());
+  including_.pop_back();
+  out_ += "<span class=\"ln\">       ---- end of ";
+  appendPageText(out_, back.name);
+  out_ += ", back in ";
+  appendPageText(out_, resumedName);
+  out_ += "</span>\n";
+  file_ = back.file;
+  repeated_ = back.repeated;
+  lineBroken_ = back.lineBroken;
 }
 
 void HtmlPage::endPiece() {
@@ -416,11 +509,18 @@ void HtmlPage::endPiece() {
     closeTokenTag();
     out_ += std::string_view("</span>\n");
   }
+  lineOpen_ = !pieceEndsLine_;
   flush();
 }
 
 void HtmlPage::openTokenTag() {
-  out_ += TokenTags[openKind_];
+  if (openAssembler_) {
+    out_ += "<span";
+    out_ += AssemblerLook;
+    out_ += '>';
+  } else {
+    out_ += TokenTags[openKind_];
+  }
   tagOpen_ = true;
 }
 
@@ -442,12 +542,14 @@ void HtmlPage::writeUpTo(std::size_t column) {
 }
 
 void HtmlPage::writeIdentifier(std::string_view text, int slot) {
-  if (holding_) {
+  // A word of the assembler's own is no name of the program, resolved or not.
+  if (holding_ && !(slot == 0 && openAssembler_)) {
     HeldName name;
     name.begin = out_.size();
     appendPageText(out_, text, shownColumn_, options_.encoding);
     name.end = out_.size();
     name.line = lineNumber_;
+    name.file = file_;
     name.column = static_cast<std::uint32_t>(openBegin_ + 1);
     name.slot = slot;
     heldNames_.push_back(name);
@@ -457,6 +559,15 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
 }
 
 void HtmlPage::writeLexicalLink(std::string_view text, int slot) {
+  if (slot == 0 && openAssembler_) {
+    // A word of the assembler's own, no name of the program.
+    out_ += "<span";
+    out_ += AssemblerLook;
+    out_ += '>';
+    appendPageText(out_, text, shownColumn_);
+    out_ += "</span>";
+    return;
+  }
   const std::string_view close = openLexicalTag(out_, slot);
   appendPageText(out_, text, shownColumn_, options_.encoding);
   out_ += close;
@@ -515,6 +626,12 @@ void HtmlPage::token(const Token& token) {
   // plain text.
   const TokenKind kind = token.kind == TokenKind::Directive ? TokenKind::Comment : token.kind;
   if (kind == TokenKind::Symbol || kind == TokenKind::EndOfLine) return;
+  // A token of the rest of a line an include file interrupted comes after
+  // that file's lines; it is shown plain.
+  if (token.file != file_) return;
+  // A token told in parts knows it is the assembler's only at its end,
+  // before its tag is written.
+  if (token.part == TokenPart::Whole) nextAssembler_ = token.assembler;
   switch (token.part) {
     case TokenPart::Whole:
       wholeToken(kind, token.line, token.column - 1, token.endColumn(), token.slot);
@@ -523,6 +640,7 @@ void HtmlPage::token(const Token& token) {
       tokenBegins(kind, token.line, token.column - 1);
       break;
     case TokenPart::Closes:
+      if (token.assembler && !tagOpen_) openAssembler_ = true;
       tokenEnds(token.endColumn(), token.slot);
       break;
   }
@@ -532,6 +650,8 @@ void HtmlPage::tokenBegins(TokenKind kind, LineNumber lineNumber, std::size_t co
   if (!havePiece_ || lineNumber != lineNumber_) return;
   closeTokenTag();
   writeUpTo(column);
+  openAssembler_ = nextAssembler_;
+  nextAssembler_ = false;
   openKind_ = static_cast<std::uint8_t>(kind);
   openBegin_ = column;
   identifierTagged_ = false;
@@ -678,6 +798,8 @@ class HtmlPage::ResolvedPage {
 
   // The occurrence the resolver found where the name lies, if any.
   const resolve::Occurrence* at(const HeldName& name) const {
+    // Names are resolved in the source itself, not in its include files.
+    if (name.file != 0) return nullptr;
     const resolve::Occurrence probe{name.line, name.column};
     const auto found = std::lower_bound(byPlace_.begin(), byPlace_.end(), &probe, earlier);
     if (found == byPlace_.end() || (*found)->line != name.line || (*found)->column != name.column) {
@@ -867,21 +989,24 @@ class HtmlPage::ResolvedPage {
     out += "</span>";
     FileNumber file = 0;
     for (const MarkedLine& line : entry.lines) {
-      // An include file's lines are told by its name, without links, as in
-      // the lexical entries.
+      // An include file's lines follow its name and lead to its lines on
+      // the page, as in the lexical entries.
       if (line.file != file && page_.facts_.sourceMap != nullptr) {
         file = line.file;
         out += " <span class=\"kind\">";
         appendPageText(out, page_.facts_.sourceMap->fileName(file), page_.options_.encoding);
         out += ":</span>";
       }
-      if (line.file != 0) {
-        out += ' ';
-        appendNumber(out, line.line);
-        if (line.mark != ' ') out += line.mark;
+      if (line.file == 0) {
+        appendLineLink(out, line.line, line.mark);
         continue;
       }
-      appendLineLink(out, line.line, line.mark);
+      out += " <a href=\"#";
+      appendLineId(out, line.file, line.line);
+      out += "\">";
+      appendNumber(out, line.line);
+      if (line.mark != ' ') out += line.mark;
+      out += "</a>";
     }
     out += "</li>\n";
   }

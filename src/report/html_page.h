@@ -41,10 +41,16 @@ class HtmlPage final : public ReportForm {
                    bool endsLine) override;
   // The piece is about to be replaced: what is left of it is written.
   void endPiece() override;
+  // An include file's lines follow the line of its directive under a
+  // heading naming it, each line with the id "F<file>L<line>"; where it ends
+  // a heading says which file goes on.
+  void fileBegins(FileNumber file, std::string_view name) override;
+  void fileEnds(FileNumber file, FileNumber resumed, std::string_view resumedName) override;
 
   // The page hears the scan's tokens (scanner/scanner.h) and colours them.
   ScanOutcome scan(const ScanParts& parts, resolve::LexemeTap* lexemes) override;
   static constexpr bool wanted = true;
+  static constexpr bool hearsIncludedFiles = true;
   void token(const Token& token);
 
   // Where the scan's tokens lie: columns from 0 on the line of the piece,
@@ -80,6 +86,11 @@ class HtmlPage final : public ReportForm {
   // the given lists.
   void writeNav(std::string& out, const std::vector<int>* lists = nullptr) const;
   void flush();
+  // Ends the page's line of a source line that an include file interrupts.
+  void breakLine();
+  void writeHeading(std::string_view name);
+  // Starts a line of the program's block, closing a full block first.
+  void startBlockLine();
   // In a site: the address of the name's declaration in another page, if any.
   std::string_view siteDeclaration(int slot) const;
 
@@ -89,6 +100,7 @@ class HtmlPage final : public ReportForm {
     std::size_t begin = 0;  // of its text in out_
     std::size_t end = 0;
     LineNumber line = 0;
+    FileNumber file = 0;
     std::uint32_t column = 0;  // 1-based, in bytes
     int slot = 0;
   };
@@ -120,6 +132,24 @@ class HtmlPage final : public ReportForm {
   bool tagOpen_ = false;           // its tag is open on the page
   bool identifierTagged_ = false;  // an identifier's tag was written before its end
   std::string heldIdentifier_;     // its start, from earlier pieces of its line
+  bool openAssembler_ = false;     // the open token is the assembler's
+  bool nextAssembler_ = false;     // so is the whole token about to begin
+
+  // The include files: the file of the line shown, whether its lines were
+  // shown before (and so have their ids), and what each file an include
+  // interrupted was at.
+  struct Including {
+    FileNumber file;
+    bool repeated;
+    bool lineBroken;
+    std::string name;
+  };
+  FileNumber file_ = 0;
+  bool repeated_ = false;
+  bool lineOpen_ = false;    // a line's span is open, its rest to come
+  bool lineBroken_ = false;  // an include file ended the open line's span
+  std::vector<bool> shownFiles_;
+  std::vector<Including> including_;
 
   std::vector<std::string> lexicalTags_;  // each symbol's opening tag, by slot, once made
 

@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -224,8 +225,32 @@ void writeJsonReport(ListingSink& sink, const CrossReference& walk, const Report
     writeEntities(sink, *resolved.resolution, *resolved.lexemes, facts.sourceMap, encoding);
   }
   std::string tail;
-  // Only a scan that warned has the array, so that other documents stay as
-  // they were.
+  // Only a scan that left lines out has the array, and only one that warned
+  // has the next, so that other documents stay as they were.
+  if (!facts.inactive.empty()) {
+    std::vector<InactiveLines> runs = facts.inactive;
+    std::stable_sort(runs.begin(), runs.end(), [](const InactiveLines& a, const InactiveLines& b) {
+      return a.file < b.file;
+    });
+    tail += ",\n  \"inactive\": [";
+    const char* separator = "\n    ";
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const bool opens = i == 0 || runs[i - 1].file != runs[i].file;
+      if (opens) {
+        tail += separator;
+        separator = "]},\n    ";
+        tail += "{\"file\": \"";
+        appendJsonText(tail, facts.sourceMap != nullptr
+                                 ? std::string_view(facts.sourceMap->fileName(runs[i].file))
+                                 : std::string_view(facts.inputFileName));
+        tail += "\", \"ranges\": [";
+      } else {
+        tail += ", ";
+      }
+      tail += '[' + std::to_string(runs[i].first) + ", " + std::to_string(runs[i].last) + ']';
+    }
+    tail += "]}\n  ]";
+  }
   if (!facts.warnings.empty()) {
     tail += ",\n  \"warnings\": [";
     const char* separator = "\n    ";

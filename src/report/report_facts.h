@@ -7,6 +7,7 @@
 
 #include "options/run_options.h"
 #include "scanner/directive_state.h"
+#include "scanner/source_listener.h"
 #include "symbols/line_number.h"
 #include "symbols/source_map.h"
 
@@ -34,6 +35,8 @@ struct ReportFacts {
   LineNumber longestIncludedFile = 0;  // the most lines of any include file read
   // What the scan warned of, each with its file and line, in the order given.
   std::vector<DirectiveWarning> warnings;
+  // The lines the conditionals left out, in runs in the order read.
+  std::vector<InactiveLines> inactive;
 };
 
 }  // namespace kelda

@@ -18,6 +18,13 @@ struct SourceLine {
   bool compiled = true;
 };
 
+// A run of lines of one file that the compiler does not compile.
+struct InactiveLines {
+  FileNumber file = 0;
+  LineNumber first = 0;
+  LineNumber last = 0;
+};
+
 class SourceListener {
  public:
   virtual ~SourceListener() = default;

@@ -26,13 +26,6 @@ namespace kelda {
 
 constexpr int LineSeparator = 13;
 
-// A run of lines of one file that the compiler does not compile.
-struct InactiveLines {
-  FileNumber file = 0;
-  LineNumber first = 0;
-  LineNumber last = 0;
-};
-
 class SourceReader {
  public:
   // The listener is watched so that a failed listing write stops the reading.

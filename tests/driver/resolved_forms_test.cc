@@ -116,10 +116,14 @@ TEST(ResolvedForms, NamesOfIncludeFilesAreResolvedInTheirOwnFiles) {
   EXPECT_NE(page.find("<a class=\"v\" href=\"#e-1\" title=\"variable Total\">Total</a> :="),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<a href=\"#L4\">4=</a> <span class=\"kind\">decls.inc:</span> 1* "
-                      "<span class=\"kind\">body.inc:</span> 1=</li>"),
+  // The include files' lines are on the page, and the entry leads to them.
+  EXPECT_NE(page.find("<a href=\"#L4\">4=</a> <span class=\"kind\">decls.inc:</span> "
+                      "<a href=\"#F1L1\">1*</a> <span class=\"kind\">body.inc:</span> "
+                      "<a href=\"#F2L1\">1=</a></li>"),
             std::string::npos)
       << page;
+  EXPECT_NE(page.find("id=\"F1L1\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"F2L1\""), std::string::npos);
 }
 
 // In an asm block only a name the Pascal code declares is a name; the

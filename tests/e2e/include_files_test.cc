@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,11 +121,19 @@ TEST(IncludeFiles, TheListingShowsEachFileWhereItIsReadWithItsOwnNumbers) {
       << alone.output;
 }
 
-TEST(IncludeFiles, LinesLeftOutAreListedWithTheirMark) {
+TEST(IncludeFiles, LinesLeftOutAreListedWithTheirMarkAndTheDocumentGivesTheirRuns) {
   ScratchDir dir;
   dir.write("cond.pas",
             "program Cond;\n{$IFDEF NEVER}\nGone := 1;\n{$I never.inc}\n{$ELSE}\nKept := 1;\n"
-            "{$ENDIF}\nbegin end.\n");
+            "{$ENDIF}\n{$I part.inc}\n{$IFDEF NEVER}\nGone := 2;\n{$ENDIF}\nbegin end.\n");
+  dir.write("part.inc", "{$IFNDEF FPC}\nGone := 3;\nGone := 4;\n{$ENDIF}\n");
+  const ProcessResult document = runKelda(dir, {"-q", "--format=json", "-o", "-", "cond.pas"});
+  ASSERT_EQ(document.exitStatus, 0) << document.describe();
+  // Each file once, its runs in order, though the include file's came between.
+  EXPECT_EQ(json::parse(document.output)["inactive"],
+            json::parse(R"([{"file": "cond.pas", "ranges": [[3, 4], [10, 10]]},
+                            {"file": "part.inc", "ranges": [[2, 3]]}])"));
+
   const ProcessResult run = runKelda(dir, {"-q", "-l", "-o", "-", "cond.pas"});
   ASSERT_EQ(run.exitStatus, 0) << run.describe();
   EXPECT_NE(run.output.find("    2  {$IFDEF NEVER}\n"
@@ -131,9 +141,71 @@ TEST(IncludeFiles, LinesLeftOutAreListedWithTheirMark) {
                             "    4- {$I never.inc}\n"
                             "    5  {$ELSE}\n"
                             "    6  Kept := 1;\n"
-                            "    7  {$ENDIF}\n"),
+                            "    7  {$ENDIF}\n"
+                            "    8  {$I part.inc}\n"
+                            "       ---- part.inc\n"
+                            "    1  {$IFNDEF FPC}\n"
+                            "    2- Gone := 3;\n"),
             std::string::npos)
       << run.output;
+}
+
+// Every value of the attribute on the page, in order.
+std::vector<std::string> attributes(const std::string& page, const std::string& attribute) {
+  std::vector<std::string> values;
+  const std::regex pattern(" " + attribute + "=\"([^\"]*)\"");
+  for (std::sregex_iterator it(page.begin(), page.end(), pattern), end; it != end; ++it) {
+    values.push_back((*it)[1]);
+  }
+  return values;
+}
+
+TEST(IncludeFiles, ThePageShowsEachFileAndEveryLinkLandsOnItsLine) {
+  ScratchDir dir;
+  writeProject(dir);
+  // Included twice: shown twice, its lines' ids given once.
+  dir.write("src/twice.pas",
+            "program Twice;\n{$I deeper.inc}\n{$IFDEF NEVER}\nGone := 1;\n{$ENDIF}\n"
+            "{$I deeper.inc}\nbegin\n  asm\n    movl Gamma, %eax\n  end;\nend.\n");
+  for (const std::string source : {"src/main.pas", "src/twice.pas"}) {
+    for (const std::string resolve : {"", "--resolve"}) {
+      std::vector<std::string> arguments = {"-q", "-I", "inc", "--format=html", "-o", "-"};
+      if (!resolve.empty()) arguments.push_back(resolve);
+      arguments.push_back(source);
+      const ProcessResult run = runKelda(dir, arguments);
+      ASSERT_EQ(run.exitStatus, 0) << run.describe();
+      const std::string& page = run.output;
+      std::set<std::string> ids;
+      for (const std::string& id : attributes(page, "id")) {
+        EXPECT_TRUE(ids.insert(id).second) << source << " " << resolve << ": id " << id << " twice";
+      }
+      for (const std::string& href : attributes(page, "href")) {
+        if (href.starts_with("#")) {
+          EXPECT_TRUE(ids.count(href.substr(1))) << source << " " << resolve << ": " << href;
+        }
+      }
+      if (source == "src/main.pas" && resolve.empty()) {
+        EXPECT_NE(
+            page.find("<span class=\"ln\">       ---- inc/PART.INC</span>\n"
+                      "<span class=\"l\" id=\"F1L1\"><a class=\"ln\" href=\"#F1L1\">    1</a>"),
+            std::string::npos)
+            << page;
+        EXPECT_NE(page.find("<span class=\"ln\">       ---- end of inc/deeper.inc, back in "
+                            "inc/PART.INC</span>\n"),
+                  std::string::npos);
+        // An entry links each line of an include file to it.
+        EXPECT_NE(page.find("<span class=\"kind\">inc/PART.INC:</span> <a href=\"#F1L2\">2</a>"),
+                  std::string::npos);
+      } else if (source == "src/twice.pas") {
+        EXPECT_NE(page.find("<span class=\"l\"><a class=\"ln\" href=\"#F1L1\">"), std::string::npos)
+            << page;
+        EXPECT_NE(page.find("<span class=\"l\" id=\"L4\" style=\"opacity:.55\">"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<span class=\"asm\" style=\"color:var(--b)\">movl</span>"),
+                  std::string::npos);
+      }
+    }
+  }
 }
 
 TEST(IncludeFiles, NoIncludesOrAnotherDialectReadsTheSourceAlone) {
