@@ -134,19 +134,45 @@ std::vector<HeldEntity> entitiesInOrder(const std::vector<std::vector<IndexEntit
   return held;
 }
 
+// The width of a line number's field: the lists' own, or wider when the
+// last line of the run needs more digits.
+int indexNumberWidth(LineNumber last) {
+  int digits = 1;
+  for (; last >= 10; last /= 10) ++digits;
+  return digits < NumberFieldWidth ? NumberFieldWidth : digits + 1;
+}
+
+void writeIndexHeading(ListingSink& sink, std::size_t files) {
+  sink.writeText("KELDA Cross Reference Index: " + std::to_string(files) +
+                 (files == 1 ? " file" : " files"));
+  sink.endLine();
+}
+
+// A file's row under a name: its path, dashes up to the numbers' column, as
+// the lists lead a name to its numbers; answers the column reached.
+int writeFileLead(ListingSink& sink, const std::string& path) {
+  constexpr std::string_view Dashes = "--------------------------------";
+  const int length = static_cast<int>(path.size()) + 2;
+  const int numberColumn = std::max(ContinuationColumn, (length + 6) / 5 * 5);
+  sink.writeText("  ");
+  sink.writeText(path);
+  const int fill = numberColumn - length - 2;
+  if (fill > 0) {
+    sink.writeText(" ");
+    sink.writeText(Dashes.substr(0, static_cast<std::size_t>(std::min<int>(fill, 32))));
+  }
+  sink.advanceToColumn(numberColumn);
+  return numberColumn;
+}
+
 // The text index under --resolve: each entity once with its kind and
 // qualified name, then each file's lines of it, marked as the lists mark them.
 void writeResolvedTextIndex(ListingSink& sink, const std::vector<std::vector<IndexEntity>>& files,
                             const std::vector<std::string>& paths, LineNumber last,
                             const RunOptions& options) {
-  int digits = 1;
-  for (; last >= 10; last /= 10) ++digits;
-  const int numberWidth = digits < NumberFieldWidth ? NumberFieldWidth : digits + 1;
+  const int numberWidth = indexNumberWidth(last);
   const int fieldWidth = numberWidth + 1;  // and its mark
-  sink.writeText("KELDA Cross Reference Index: " + std::to_string(files.size()) +
-                 (files.size() == 1 ? " file" : " files"));
-  sink.endLine();
-  constexpr std::string_view Dashes = "--------------------------------";
+  writeIndexHeading(sink, files.size());
   const std::vector<HeldEntity> held = entitiesInOrder(files);
   for (std::size_t begin = 0; begin < held.size();) {
     std::size_t end = begin + 1;
@@ -162,18 +188,7 @@ void writeResolvedTextIndex(ListingSink& sink, const std::vector<std::vector<Ind
       sink.writeText(held[begin].entity->name);
       sink.endLine();
       for (std::size_t i = begin; i < end; ++i) {
-        const std::string& path = paths[held[i].file];
-        const int length = static_cast<int>(path.size()) + 2;
-        const int numberColumn = std::max(ContinuationColumn, (length + 6) / 5 * 5);
-        sink.writeText("  ");
-        sink.writeText(path);
-        const int fill = numberColumn - length - 2;
-        if (fill > 0) {
-          sink.writeText(" ");
-          sink.writeText(Dashes.substr(0, static_cast<std::size_t>(std::min<int>(fill, 32))));
-        }
-        sink.advanceToColumn(numberColumn);
-        int position = numberColumn;
+        int position = writeFileLead(sink, paths[held[i].file]);
         for (const MarkedLine& line : held[i].entity->lines) {
           if (position >= options.lineWidth - fieldWidth) {
             sink.endLine();
@@ -293,15 +308,9 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options) {
   LineNumber last = 0;
   for (const FileDigest& file : files) last = std::max(last, file.lineCount);
-  int digits = 1;
-  for (; last >= 10; last /= 10) ++digits;
-  const int numberWidth = digits < NumberFieldWidth ? NumberFieldWidth : digits + 1;
-
-  sink.writeText("KELDA Cross Reference Index: " + std::to_string(files.size()) +
-                 (files.size() == 1 ? " file" : " files"));
-  sink.endLine();
+  const int numberWidth = indexNumberWidth(last);
+  writeIndexHeading(sink, files.size());
   const std::vector<Holding> holdings = holdingsByKey(files);
-  constexpr std::string_view Dashes = "--------------------------------";
   for (std::size_t begin = 0; begin < holdings.size();) {
     const std::size_t end = groupEnd(holdings, begin);
     const DigestName& first = *holdings[begin].name;
@@ -313,18 +322,7 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
       sink.writeText(first.name);
       sink.endLine();
       for (std::size_t i = begin; i < end; ++i) {
-        const std::string& path = paths[holdings[i].file];
-        const int length = static_cast<int>(path.size()) + 2;
-        const int numberColumn = std::max(ContinuationColumn, (length + 6) / 5 * 5);
-        sink.writeText("  ");
-        sink.writeText(path);
-        const int fill = numberColumn - length - 2;
-        if (fill > 0) {
-          sink.writeText(" ");
-          sink.writeText(Dashes.substr(0, static_cast<std::size_t>(std::min<int>(fill, 32))));
-        }
-        sink.advanceToColumn(numberColumn);
-        int position = numberColumn;
+        int position = writeFileLead(sink, paths[holdings[i].file]);
         for (const LineNumber line : holdings[i].name->lines) {
           if (position >= options.lineWidth - numberWidth) {
             sink.endLine();
