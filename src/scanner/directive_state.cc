@@ -64,8 +64,9 @@ Directive DirectiveState::directive(std::string_view text, std::uint64_t line) {
   switch (read.kind) {
     case DirectiveKind::IfDef:
     case DirectiveKind::IfNDef: {
-      const bool defined = active() && macros_.defined(directiveSymbol(argument));
-      open(read.kind, argument, line, defined == (read.kind == DirectiveKind::IfDef));
+      // Inside a branch left out, an IFNDEF is left out too, whatever it names.
+      const bool defined = macros_.defined(directiveSymbol(argument));
+      open(read.kind, argument, line, active() && defined == (read.kind == DirectiveKind::IfDef));
       return read;
     }
     case DirectiveKind::IfOpt:

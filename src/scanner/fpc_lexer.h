@@ -213,6 +213,14 @@ class Lexer {
           if (!consumer_.end()) return ScanOutcome::Escaped;
           return reader_.failed() ? ScanOutcome::Failed : ScanOutcome::Finished;
         case Operator:
+          if (c == 0xEF && reader_.lineNumber() == 1 && reader_.currentColumn() == 0 &&
+              reader_.restOfLine().starts_with("\xEF\xBB\xBF")) {
+            // A file's UTF-8 byte order mark is no token, as fpc reads it:
+            // counted as one it would end the place where {$MODE} may stand.
+            reader_.skip(2);
+            c = reader_.nextChar();
+            continue;
+          }
           if (c == '"' && asm_) {
             going = string(c, '"');
           } else if (c >= 0xC2 && delphiText() &&

@@ -202,6 +202,10 @@ TEST(DirectiveState, ConditionalsAsFpcDecides) {
        "{$ELSE}\n{$IFDEF FPC}{$IFDEF UNIX}{$IFNDEF NOPE}{$INFO deep}{$ENDIF}{$ENDIF}{$ENDIF}\n"
        "{$ENDIF}\nbegin end.\n",
        "deep", ""},
+      {"an ifndef inside a rejected branch stays off", "",
+       "program a;\n{$IFDEF NOPE}\n{$IFNDEF NOPE}{$INFO ndef}{$ELSE}{$INFO ndefelse}{$ENDIF}\n"
+       "{$ENDIF}\nbegin end.\n",
+       "", ""},
       {"if, elseif, else: the first true branch only", "",
        "program a;\n{$IF defined(FPC)}{$INFO one}{$ELSEIF defined(FPC)}{$INFO two}"
        "{$ELSE}{$INFO three}{$ENDIF}\n"

@@ -160,6 +160,10 @@ TEST(FpcLexer, DirectivesSwitchNesting) {
       {"program p;\n{$MODE DELPHI}{ a { b } c } d\n",
        {name("program"), name("p"), op(";"), BraceDirective, Brace, name("c"), op("}"), name("d"),
         End}},
+      // A byte order mark is no token: the mode after the heading still counts.
+      {"\xEF\xBB\xBFprogram p;\n{$MODE DELPHI}{ a { b } c } d\n",
+       {name("program"), name("p"), op(";"), BraceDirective, Brace, name("c"), op("}"), name("d"),
+        End}},
       {"program p; uses x; {$MODE DELPHI}{ a { b } c } d\n",
        {name("program"), name("p"), op(";"), name("uses"), name("x"), op(";"), BraceDirective,
         Brace, name("d"), End}},
@@ -298,6 +302,7 @@ TEST(FpcLexer, ReadsCommentsAndConditionalsAsFpcDoes) {
       {"DELPHI", "program a;\n(* (* *) {$DEFINE M1} (* *)\n", "M1"},
       {"FPC", "program a;\nuses sysutils;\n{$MODE DELPHI}\n{ { } {$DEFINE M1} //}\n", ""},
       {"FPC", "program a;\n{$MODE TP}\n{ { } {$DEFINE M1} //}\n", "M1"},
+      {"FPC", "\xEF\xBB\xBFprogram a;\n{$MODE TP}\n{ { } {$DEFINE M1} //}\n", "M1"},
       {"FPC", "program a;\n{$MODESWITCH NESTEDCOMMENTS OFF}{ { } {$DEFINE M1} //}\n", "M1"},
       {"FPC", "program a;\n{$IFDEF NOPE} { {$ENDIF} } {$DEFINE M1} {$ENDIF} {$DEFINE M2}\n", "M2"},
       {"FPC",
