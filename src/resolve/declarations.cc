@@ -30,8 +30,9 @@ void Parser::parseFile() {
   if (file_ >= 0) ents_[static_cast<std::size_t>(file_)].members = outer;
   interfaceScope_ = outer;
   if (interfaceOnly_ && !isUnit) return;
-  if (isUnit && take(Word::Interface)) {
-    declarations(Context::Interface);
+  // A unit's part without its heading still declares an interface.
+  if ((isUnit || w == Word::Interface) && take(Word::Interface)) {
+    interfaceSection();
     if (interfaceOnly_) return;
     if (take(Word::Implementation)) {
       const int impl = newScope();
@@ -128,6 +129,28 @@ void Parser::declarations(Context context) {
         break;
     }
     if (pos_ == start) skipOne();
+  }
+}
+
+void Parser::interfaceSection() {
+  while (!atEnd()) {
+    declarations(Context::Interface);
+    // No body belongs in an interface; were the block taken for the start of
+    // the implementation, every heading after it would take the next one
+    // for a nested routine.
+    if (take(Word::Begin)) {
+      statements();
+      take(Word::End);
+      sym(";");
+    } else if (take(Word::Asm)) {
+      skipAsm();
+      sym(";");
+    } else if (word() == Word::End && !isSym(pos_ + 1, ".")) {
+      takeAny();
+      sym(";");
+    } else {
+      return;
+    }
   }
 }
 
@@ -351,13 +374,22 @@ void Parser::routine(Context context, int owner) {
     if ((f & (RoutineDirective | Hint)) == 0 || !softKeywordHere(pos_) ||
         (owner >= 0 && w == Word::Public)) {
       if (isSym("[")) {
+        // The older form of the directives: "[external name 'x']" has no body.
+        const std::size_t from = pos_;
         skipGroup("[", "]");
+        for (std::size_t i = from; i < pos_; ++i) {
+          if (word(i) == Word::Externally) bodiless = true;
+        }
         sym(";");
         continue;
       }
       break;
     }
-    if (w == Word::Forward || w == Word::Externally || w == Word::Weakexternal) bodiless = true;
+    // A system call is a library's entry, as an external routine is.
+    if (w == Word::Forward || w == Word::Externally || w == Word::Weakexternal ||
+        w == Word::Syscall) {
+      bodiless = true;
+    }
     takeAny();
     if (w == Word::Alias) sym(":");
     while (!atEnd() && !isSym(";") && !sectionWord(pos_) && (flag(pos_) & RoutineDirective) == 0) {

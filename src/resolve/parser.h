@@ -353,6 +353,9 @@ class Parser {
   void parseFile();
   enum class Context : std::uint8_t { Interface, Body, Local };
   void declarations(Context context);
+  // A unit's interface, to its implementation or its end: a block met in it
+  // is read over, and the headings after it stay bodiless.
+  void interfaceSection();
   bool routineWord(std::size_t i) const;
   void usesClause();
 

@@ -427,6 +427,39 @@ end.)",
       {6, "Next", 1, "unresolved reference"},
       {7, "Start", 1, "variable Start declaration"},
       {7, "B", 1, "field TPair.B reference"}}},
+    {"a block in an interface nests nothing after it",
+     R"(unit U;
+interface
+function G: Integer;
+begin asm nop end; end;
+procedure A1;
+procedure A2;
+implementation
+procedure A1; begin end;
+procedure A2; begin A1 end;
+end.)",
+     {{6, "A2", 1, "procedure A2 declaration"},
+      {9, "A2", 1, "procedure A2 definition"},
+      {9, "A1", 1, "procedure A1 call"}}},
+    {"system calls and bracketed external routines are bodiless",
+     R"(program P;
+var LibBase: Pointer;
+procedure Sys(A: Integer); syscall LibBase 12;
+procedure T; begin Sys(1) end;
+function Val(const S: string): Integer; [external name 'fpc_val'];
+procedure U; begin T end;
+begin T end.)",
+     {{3, "LibBase", 1, "variable LibBase reference"},
+      {4, "T", 1, "procedure T declaration"},
+      {6, "U", 1, "procedure U declaration"},
+      {4, "Sys", 1, "procedure Sys call"}}},
+    {"an interface without its unit heading declares headings only",
+     R"(interface
+procedure A1;
+procedure A2;
+implementation
+end.)",
+     {{3, "A2", 1, "procedure A2 declaration"}}},
 };
 
 TEST(Resolver, EachRuleOfLookupAndEachRole) {
