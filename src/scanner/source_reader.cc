@@ -82,9 +82,12 @@ void SourceReader::include(std::string_view name) {
     warn("include file " + shown + " not found");
     return;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int given = following_.opener ? following_.opener(path) : -1;
+  const int fd = given >= 0 ? given : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat status {};
-  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  // A text given elsewhere still has the identity of its path.
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      (given >= 0 && stat(path.c_str(), &status) != 0)) {
     warn("include file " + path + ": " + std::strerror(fd < 0 ? errno : EINVAL));
     if (fd >= 0) close(fd);
     return;

@@ -6,6 +6,7 @@
 // lines where its directive ends, then goes on with the rest of the line.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,11 @@ class SourceReader {
   // source at sourcePath, and the map learns where each position's line is.
   // Without it include() does nothing: the source is read alone.
   void followIncludes(const IncludeFinder& finder, SourceMap& map, std::string sourcePath);
+  // An include file's text from elsewhere than its path (an editor's unsaved
+  // copy): the opener gives a descriptor reading it, or -1 for the file itself.
+  void openIncludesWith(std::function<int(const std::string& path)> opener) {
+    following_.opener = std::move(opener);
+  }
   // After an include directive on the current line, with nothing delivered
   // past it: the named file's lines come next, then the rest of this line. A
   // file not found, one that includes itself or one nested too deep is a
@@ -152,6 +158,7 @@ class SourceReader {
   struct Following {
     const IncludeFinder* finder = nullptr;
     SourceMap* map = nullptr;
+    std::function<int(const std::string&)> opener;
     std::string path;  // of the file being read
     std::vector<Suspended> suspended;
     std::vector<std::unique_ptr<LineReader>> inputs;                  // of the include files open

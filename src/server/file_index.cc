@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 
 #include "resolve/lexeme_tap.h"
 #include "resolve/resolver.h"
+#include "scanner/include_finder.h"
 #include "scanner/scan_source.h"
 #include "scanner/source_listener.h"
 #include "scanner/source_reader.h"
+#include "symbols/source_map.h"
 #include "system/descriptor_io.h"
 #include "system/line_reader.h"
 
@@ -194,7 +197,7 @@ class WordCollector {
       // end of the input.
       if (token.column == LineEnd && (token.text == "{" || token.text == "(*") &&
           token.line >= lines_.last()) {
-        index_.diagnostics.push_back({line, static_cast<std::uint32_t>(column),
+        index_.diagnostics.push_back({0, line, static_cast<std::uint32_t>(column),
                                       static_cast<std::uint32_t>(token.text.size()),
                                       "comment left open: it runs to the end of the file"});
       }
@@ -721,6 +724,14 @@ int textDescriptor(std::string_view text) {
   return fd;
 }
 
+// An include file's path as the include search found it, absolute and
+// without "." and ".." steps, as a client names it.
+std::string plainPath(const std::string& found) {
+  std::error_code failure;
+  const std::filesystem::path absolute = std::filesystem::absolute(found, failure);
+  return (failure ? std::filesystem::path(found) : absolute).lexically_normal().string();
+}
+
 // The declaration reader's collector and the resolver's tap on one scan.
 struct ResolvingCollector {
   static constexpr bool hearsSymbols = true;
@@ -728,7 +739,8 @@ struct ResolvingCollector {
   resolve::LexemeTap& lexemes;
   bool token(Token& token) {
     lexemes.token(token);
-    return words.token(token);
+    // The declaration reader reads the source's own text by its lines.
+    return token.file != 0 || words.token(token);
   }
   bool end() { return words.end(); }
 };
@@ -796,6 +808,26 @@ using Place = std::pair<LineNumber, std::uint32_t>;
 // it, though its scope is the type's.
 void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
                     const resolve::Resolution& resolution) {
+  // The reader read the source alone: an entity of an include file is
+  // exported where a unit's interface declares it at its outermost level.
+  std::size_t implementation = lexemes.size();
+  int unit = -1;
+  if (!index.unitName.empty() && index.files.size() > 1) {
+    for (std::size_t i = 0; i < lexemes.size(); ++i) {
+      const resolve::Lexeme& lexeme = lexemes[i];
+      if (lexeme.kind != resolve::LexKind::Name || lexemes.fileOf(i) != 0) continue;
+      if (capitals(lexemes.text(lexeme)) == "IMPLEMENTATION") {
+        implementation = i;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < resolution.entities.size(); ++i) {
+      if (resolution.entities[i].kind == resolve::EntityKind::Unit) {
+        unit = static_cast<int>(i);
+        break;
+      }
+    }
+  }
   std::vector<Place> exported;
   std::unordered_map<std::uint64_t, Place> enumTypes;
   const auto placeKey = [](LineNumber line, std::uint32_t column) {
@@ -815,10 +847,14 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
   // An entity stands where its name is declared; the resolver places some
   // where the compiler does (a type where its definition begins).
   std::vector<Place> named(resolution.entities.size());
+  std::vector<std::uint32_t> declaredAt(resolution.entities.size(), 0);
   for (const resolve::Occurrence& occurrence : resolution.occurrences) {
     if (occurrence.entity < 0 || occurrence.role != resolve::Role::Declaration) continue;
     Place& place = named[static_cast<std::size_t>(occurrence.entity)];
-    if (place.first == 0) place = {occurrence.line, occurrence.column};
+    if (place.first == 0) {
+      place = {occurrence.line, occurrence.column};
+      declaredAt[static_cast<std::size_t>(occurrence.entity)] = occurrence.lexeme;
+    }
   }
   // Fresh vectors, not cleared ones: the reader's may hold more room.
   index.keys = {};
@@ -846,21 +882,30 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
     entity.line = narrowed<std::uint32_t>(place.first);
     entity.column = place.second;
     entity.length = narrowed<std::uint16_t>(from.name.size());
-    entity.exported = std::binary_search(exported.begin(), exported.end(), place);
-    if (entity.kind == EntityKind::Type)
-      typeAt[placeKey(place.first, place.second)] = static_cast<int>(i);
+    entity.file = narrowed<std::uint16_t>(from.source < 0 ? from.file : 0);
+    if (entity.file == 0) {
+      entity.exported = std::binary_search(exported.begin(), exported.end(), place);
+      if (entity.kind == EntityKind::Type)
+        typeAt[placeKey(place.first, place.second)] = static_cast<int>(i);
+    } else {
+      entity.exported = unit >= 0 && declaredAt[i] < implementation &&
+                        (from.parent == unit || entity.kind == EntityKind::EnumValue);
+    }
     index.entities.push_back(std::move(entity));
   }
   for (Entity& entity : index.entities) {
-    if (entity.kind != EntityKind::EnumValue) continue;
+    if (entity.kind != EntityKind::EnumValue || entity.file != 0) continue;
     const auto type = enumTypes.find(placeKey(entity.line, entity.column));
     if (type == enumTypes.end()) continue;
     const auto resolved = typeAt.find(placeKey(type->second.first, type->second.second));
     if (resolved != typeAt.end()) entity.parent = resolved->second;
   }
   index.occurrences.reserve(resolution.occurrences.size());
+  std::vector<std::uint16_t> fileOf;
+  fileOf.reserve(resolution.occurrences.size());
   for (const resolve::Occurrence& from : resolution.occurrences) {
     const resolve::Lexeme& lexeme = lexemes[from.lexeme];
+    fileOf.push_back(narrowed<std::uint16_t>(lexemes.fileOf(from.lexeme)));
     Occurrence occurrence;
     occurrence.name = keyOf(lexemes.text(lexeme));
     occurrence.line = narrowed<std::uint32_t>(from.line);
@@ -875,11 +920,27 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
                         lexemes.text(from.lexeme - 1) == ".";
     index.occurrences.push_back(occurrence);
   }
-  // The resolver tells them in source order; a stable sort keeps it so.
-  std::stable_sort(index.occurrences.begin(), index.occurrences.end(),
-                   [](const Occurrence& a, const Occurrence& b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
-                   });
+  // The resolver tells them in the order read; by file, then as each file
+  // runs, a stable sort keeps a file read twice in its order.
+  std::vector<std::uint32_t> order(index.occurrences.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const Occurrence& x = index.occurrences[a];
+    const Occurrence& y = index.occurrences[b];
+    if (fileOf[a] != fileOf[b]) return fileOf[a] < fileOf[b];
+    return x.line != y.line ? x.line < y.line : x.column < y.column;
+  });
+  std::vector<Occurrence> sorted;
+  sorted.reserve(order.size());
+  index.fileStarts.assign(index.files.size() + 1, 0);
+  for (const std::uint32_t at : order) {
+    sorted.push_back(index.occurrences[at]);
+    if (fileOf[at] < index.files.size()) ++index.fileStarts[fileOf[at] + 1u];
+  }
+  for (std::size_t i = 1; i < index.fileStarts.size(); ++i) {
+    index.fileStarts[i] += index.fileStarts[i - 1];
+  }
+  index.occurrences = std::move(sorted);
   index.keys.shrink_to_fit();
   index.resolved = true;
 }
@@ -896,12 +957,18 @@ std::string_view FileIndex::detail(const Entity& entity) const {
   return resolve::kindName(static_cast<resolve::EntityKind>(entity.detail - 1));
 }
 
+int FileIndex::fileNumber(std::string_view path) const {
+  const auto found = std::find(files.begin(), files.end(), path);
+  return found == files.end() ? -1 : static_cast<int>(found - files.begin());
+}
+
 int FileIndex::findKey(std::string_view key) const {
   const auto found = std::find(keys.begin(), keys.end(), key);
   return found == keys.end() ? -1 : static_cast<int>(found - keys.begin());
 }
 
-FileIndex indexSource(std::string_view text, const RunOptions& options) {
+FileIndex indexSource(std::string_view text, const RunOptions& options, const std::string& path,
+                      const IncludeOpener& opener) {
   FileIndex index;
   const Lines lines(text);
   std::vector<Word> words;
@@ -913,13 +980,38 @@ FileIndex indexSource(std::string_view text, const RunOptions& options) {
   if (options.dialect != Dialect::FPC) {
     scanSource(reader, collector, options);
     Analyzer(index, words, collector.trailing()).run();
+    index.fileStarts = {0, static_cast<std::uint32_t>(index.occurrences.size())};
     return index;
+  }
+  const IncludeFinder finder(options.includePaths);
+  SourceMap map(path);
+  const bool following = options.followIncludes && !path.empty();
+  if (following) {
+    reader.followIncludes(finder, map, path);
+    if (opener) {
+      reader.openIncludesWith([&opener](const std::string& found) {
+        const std::optional<std::string> given = opener(plainPath(found));
+        return given ? textDescriptor(*given) : -1;
+      });
+    }
   }
   resolve::LexemeList lexemes;
   resolve::LexemeTap tap(lexemes);
   ResolvingCollector both{collector, tap};
   scanSource(reader, both, options);
   Analyzer(index, words, collector.trailing()).run();
+  for (FileNumber file = 1; file < map.fileCount(); ++file) {
+    index.files.push_back(plainPath(map.fileName(file)));
+  }
+  // What the include search could not follow stands on its directive's line.
+  for (const DirectiveWarning& warning : reader.warnings()) {
+    if (!std::string_view(warning.text).starts_with("include file")) continue;
+    const auto line = narrowed<std::uint32_t>(warning.line);
+    const std::uint32_t length =
+        warning.fileNumber == 0 ? narrowed<std::uint32_t>(lines.line(line).size()) : 0;
+    index.diagnostics.push_back(
+        {narrowed<std::uint16_t>(warning.fileNumber), line, 1, length, warning.text});
+  }
   takeResolution(index, lexemes, resolve::resolveNames(lexemes));
   return index;
 }

@@ -29,6 +29,7 @@
 #include "server/text_positions.h"
 #include "system/descriptor_io.h"
 #include "system/source_tree.h"
+#include "units/unit_finder.h"
 
 namespace kelda::server {
 namespace {
@@ -81,6 +82,7 @@ struct SourceFile {
   FileIndex index;
   bool open = false;
   bool textKept = false;
+  bool library = false;  // a used unit found on the unit path, not by the walk
 
   void take(std::string source, bool isOpen) {
     open = isOpen;
@@ -91,11 +93,42 @@ struct SourceFile {
   }
 };
 
-// A place in the workspace: a file and one of its entities.
+// A declaration: the source whose index holds it and one of its entities.
 struct Target {
   std::string path;
   int entity = Unresolved;
-  bool operator==(const Target&) const = default;
+};
+
+// Where a name is declared or occurs: its file (a source or an include file),
+// line and column. An include file read by two sources is one place.
+struct Place {
+  std::string path;
+  LineNumber line = 0;
+  std::uint32_t column = 0;
+  auto operator<=>(const Place&) const = default;
+};
+
+// An include file's text, kept where it holds bytes beyond ASCII (empty
+// where it does not).
+struct IncludeText {
+  std::string text;
+  LineMap lines{""};
+};
+
+// The lines of a file where its text is kept: nothing for an ASCII file,
+// whose byte columns are the protocol's characters.
+struct TextRef {
+  const std::string* text = nullptr;
+  const LineMap* lines = nullptr;
+};
+
+// Where a document's names are: the source whose index holds them (the
+// document itself, or a source that includes it) and the document's number
+// among that index's files.
+struct View {
+  std::string holder;
+  const SourceFile* file = nullptr;
+  std::size_t number = 0;
 };
 
 std::string_view symbolKind(const FileIndex& index, const Entity& entity) {
@@ -465,14 +498,13 @@ class Server {
           if (text) {
             const std::size_t bytes = text->size();
             budget->take(bytes);
-            FileIndex index = indexSource(*text, *options);
+            FileIndex index = indexSource(*text, *options, path, includeText());
             budget->give(bytes);
             const std::lock_guard lock(filesMutex_);
             SourceFile& file = files_[path];
             if (!file.open) {
               file.take(std::move(*text), false);
-              file.index = std::move(index);
-              linksStale_ = true;
+              setIndex(path, file, std::move(index));
             }
           }
           const std::size_t finished = ++done_;
@@ -484,6 +516,7 @@ class Server {
           }
         }
         if (--*running == 0) {
+          readLibraryUnits();
           if (progress_) {
             sendProgress(token, {{"kind", "end"},
                                  {"message", std::to_string(done_.load()) + " files indexed"}});
@@ -510,6 +543,113 @@ class Server {
 
   bool indexComplete() const { return done_.load() >= total_; }
 
+  // The text of an include file that is open, for a source's scan; never
+  // called with filesMutex_ held.
+  IncludeOpener includeText() {
+    return [this](const std::string& path) -> std::optional<std::string> {
+      const std::lock_guard lock(filesMutex_);
+      const auto found = files_.find(path);
+      if (found == files_.end() || !found->second.open) return std::nullopt;
+      return found->second.text;
+    };
+  }
+
+  // Stores a source's index and the include files it reads; the caller
+  // holds filesMutex_.
+  void setIndex(const std::string& path, SourceFile& file, FileIndex index) {
+    for (std::size_t i = 1; i < file.index.files.size(); ++i) {
+      const auto found = includers_.find(file.index.files[i]);
+      if (found == includers_.end()) continue;
+      found->second.erase(path);
+      if (found->second.empty()) includers_.erase(found);
+    }
+    file.index = std::move(index);
+    for (std::size_t i = 1; i < file.index.files.size(); ++i) {
+      includers_[file.index.files[i]].insert(path);
+    }
+    linksStale_ = true;
+    includeTexts_.clear();
+  }
+  void dropFile(const std::string& path) {
+    const auto found = files_.find(path);
+    if (found == files_.end()) return;
+    setIndex(path, found->second, FileIndex());
+    files_.erase(found);
+  }
+
+  // Whether the path is an include file that a source's index holds: its
+  // names are answered from there, not from its own index.
+  bool covered(const std::string& path) const { return includers_.contains(path); }
+
+  // The sources that include the file, which must be read again when it
+  // changes.
+  std::vector<std::string> includersOf(const std::string& path) {
+    const std::lock_guard lock(filesMutex_);
+    const auto found = includers_.find(path);
+    if (found == includers_.end()) return {};
+    return {found->second.begin(), found->second.end()};
+  }
+
+  // Reads a source again, from its open text or the disk, with the include
+  // files as they are now.
+  void reindex(const std::string& path) {
+    std::optional<std::string> text;
+    bool open = false;
+    {
+      const std::lock_guard lock(filesMutex_);
+      const auto found = files_.find(path);
+      if (found == files_.end()) return;
+      open = found->second.open;
+      if (open) text = found->second.text;
+    }
+    if (!open) text = readFile(path);
+    if (!text) return;
+    FileIndex index = indexSource(*text, runOptions_, path, includeText());
+    const std::lock_guard lock(filesMutex_);
+    const auto found = files_.find(path);
+    if (found == files_.end()) return;
+    if (!open) found->second.take(std::move(*text), false);
+    setIndex(path, found->second, std::move(index));
+  }
+
+  // The used units that no source of the workspace is, read from the unit
+  // path as the batch run reads them, and the units they use in turn, so
+  // that a name can lead into them.
+  void readLibraryUnits() {
+    if (runOptions_.unitPaths.empty()) return;
+    if (!unitFinder_) unitFinder_.emplace(std::span<const std::string>(), runOptions_.unitPaths);
+    for (;;) {
+      std::vector<std::string> wanted;
+      {
+        const std::lock_guard lock(filesMutex_);
+        refreshLinks();
+        for (const auto& [path, file] : files_) {
+          for (const std::string& unit : file.index.uses) {
+            if (!units_.contains(unit) && unitsSought_.insert(unit).second) wanted.push_back(unit);
+          }
+        }
+      }
+      if (wanted.empty() || stopping_) return;
+      for (const std::string& unit : wanted) {
+        const std::string path = unitFinder_->find(unit, {}, {});
+        if (path.empty() || stopping_) continue;
+        {
+          const std::lock_guard lock(filesMutex_);
+          if (files_.contains(path)) continue;
+        }
+        std::optional<std::string> text = readFile(path);
+        if (!text) continue;
+        FileIndex index = indexSource(*text, runOptions_, path, includeText());
+        const std::lock_guard lock(filesMutex_);
+        SourceFile& file = files_[path];
+        if (file.open) continue;
+        file.library = true;
+        file.take(std::move(*text), false);
+        setIndex(path, file, std::move(index));
+      }
+    }
+  }
+
   // ---- documents ----
 
   // The path of a document the client names, which must be open or in the
@@ -530,33 +670,51 @@ class Server {
   }
 
   void storeText(const std::string& path, std::string text, bool open) {
-    FileIndex index = indexSource(text, runOptions_);
+    FileIndex index = indexSource(text, runOptions_, path, includeText());
     {
       const std::lock_guard lock(filesMutex_);
       SourceFile& file = files_[path];
       file.take(std::move(text), open);
-      file.index = std::move(index);
-      linksStale_ = true;
+      setIndex(path, file, std::move(index));
     }
-    publishDiagnostics(path);
+    // An include file is read as its sources read it: they are read again,
+    // and say what is wrong in it.
+    const std::vector<std::string> includers = includersOf(path);
+    for (const std::string& includer : includers) {
+      reindex(includer);
+      publishDiagnostics(includer);
+    }
+    if (includers.empty()) publishDiagnostics(path);
+    if (indexComplete()) readLibraryUnits();
   }
 
+  // The diagnostics of a source and of each include file it reads, each
+  // under its own file.
   void publishDiagnostics(const std::string& path) {
-    json diagnostics = json::array();
+    std::vector<std::pair<std::string, json>> published;
     {
       const std::lock_guard lock(filesMutex_);
-      const SourceFile& file = files_[path];
-      for (const Diagnostic& diagnostic : file.index.diagnostics) {
+      const auto found = files_.find(path);
+      if (found == files_.end()) return;
+      const FileIndex& index = found->second.index;
+      for (std::size_t i = 0; i < index.files.size(); ++i) {
+        published.emplace_back(i == 0 ? path : index.files[i], json::array());
+      }
+      for (const Diagnostic& diagnostic : index.diagnostics) {
+        if (diagnostic.file >= published.size()) continue;
+        auto& [where, diagnostics] = published[diagnostic.file];
         diagnostics.push_back(
-            {{"range", range(file, diagnostic.line, diagnostic.column, diagnostic.length)},
+            {{"range", range(where, diagnostic.line, diagnostic.column, diagnostic.length)},
              {"severity", 2},
              {"source", "kelda"},
              {"message", diagnostic.message}});
       }
     }
-    output_.send({{"jsonrpc", "2.0"},
-                  {"method", "textDocument/publishDiagnostics"},
-                  {"params", {{"uri", uriOfPath(path)}, {"diagnostics", diagnostics}}}});
+    for (auto& [where, diagnostics] : published) {
+      output_.send({{"jsonrpc", "2.0"},
+                    {"method", "textDocument/publishDiagnostics"},
+                    {"params", {{"uri", uriOfPath(where)}, {"diagnostics", diagnostics}}}});
+    }
   }
 
   void didOpen(const json& params) {
@@ -606,15 +764,24 @@ class Server {
     const std::optional<std::string> path =
         pathOfUri(params.at("textDocument").at("uri").get<std::string>());
     if (!path) return;
-    // The file on the disk stands again, if it is one of the workspace.
+    // The file on the disk stands again, if it is one of the workspace or
+    // a used unit of the unit path.
+    bool library = false;
+    {
+      const std::lock_guard lock(filesMutex_);
+      const auto found = files_.find(*path);
+      library = found != files_.end() && found->second.library;
+    }
     std::optional<std::string> text;
-    if (!root_.empty() && isWithin(*path, root_)) text = readFile(*path);
+    if (library || (!root_.empty() && isWithin(*path, root_))) text = readFile(*path);
     if (text) {
       storeText(*path, std::move(*text), false);
     } else {
-      const std::lock_guard lock(filesMutex_);
-      files_.erase(*path);
-      linksStale_ = true;
+      {
+        const std::lock_guard lock(filesMutex_);
+        dropFile(*path);
+      }
+      for (const std::string& includer : includersOf(*path)) reindex(includer);
     }
     output_.send({{"jsonrpc", "2.0"},
                   {"method", "textDocument/publishDiagnostics"},
@@ -630,20 +797,22 @@ class Server {
         const auto found = files_.find(*path);
         if (found != files_.end() && found->second.open) continue;
       }
+      // An include file changed on the disk: the sources that read it.
+      const std::vector<std::string> includers = includersOf(*path);
+      for (const std::string& includer : includers) reindex(includer);
+      if (!includers.empty()) continue;
       std::optional<std::string> text;
       if (change.value("type", 0) != 3) text = readFile(*path);
       if (text) {
-        FileIndex index = indexSource(*text, runOptions_);
+        FileIndex index = indexSource(*text, runOptions_, *path, includeText());
         const std::lock_guard lock(filesMutex_);
         SourceFile& file = files_[*path];
         file.take(std::move(*text), false);
-        file.index = std::move(index);
+        setIndex(*path, file, std::move(index));
       } else {
         const std::lock_guard lock(filesMutex_);
-        files_.erase(*path);
+        dropFile(*path);
       }
-      const std::lock_guard lock(filesMutex_);
-      linksStale_ = true;
     }
   }
 
@@ -663,6 +832,10 @@ class Server {
         if (file.open) open.emplace_back(path, file.text);
       }
       files_.clear();
+      includers_.clear();
+      includeTexts_.clear();
+      unitsSought_.clear();
+      unitFinder_.reset();
       linksStale_ = true;
     }
     for (auto& [path, text] : open) storeText(path, std::move(text), true);
@@ -671,59 +844,107 @@ class Server {
 
   // ---- lookups; the caller holds filesMutex_ ----
 
-  json position(const SourceFile& file, LineNumber line, std::uint32_t column) const {
+  // The kept text of the file at the path: a source's own, or an include
+  // file's, read once when it holds a byte beyond ASCII.
+  TextRef textOf(const std::string& path) {
+    const auto file = files_.find(path);
+    if (file != files_.end()) {
+      if (!file->second.textKept) return {};
+      return {&file->second.text, &file->second.lines};
+    }
+    auto [kept, added] = includeTexts_.try_emplace(path);
+    if (added) {
+      std::optional<std::string> text = readFile(path);
+      if (text && std::any_of(text->begin(), text->end(),
+                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        kept->second.text = std::move(*text);
+        kept->second.lines = LineMap(kept->second.text);
+      }
+    }
+    if (kept->second.text.empty()) return {};
+    return {&kept->second.text, &kept->second.lines};
+  }
+
+  json position(const std::string& path, LineNumber line, std::uint32_t column) {
     const std::size_t lineIndex = line == 0 ? 0 : static_cast<std::size_t>(line - 1);
+    const TextRef text = textOf(path);
     // Without its text the file is ASCII: a byte is a character.
-    if (!file.textKept) return {{"line", lineIndex}, {"character", column == 0 ? 0 : column - 1}};
-    const std::string_view text = file.lines.line(file.text, lineIndex);
-    return {{"line", lineIndex}, {"character", utf16Units(text, column == 0 ? 0 : column - 1)}};
+    if (text.text == nullptr) {
+      return {{"line", lineIndex}, {"character", column == 0 ? 0 : column - 1}};
+    }
+    const std::string_view shown = text.lines->line(*text.text, lineIndex);
+    return {{"line", lineIndex}, {"character", utf16Units(shown, column == 0 ? 0 : column - 1)}};
   }
-  json range(const SourceFile& file, LineNumber line, std::uint32_t column,
-             std::uint32_t length) const {
-    return {{"start", position(file, line, column)},
-            {"end", position(file, line, column + length)}};
+  json range(const std::string& path, LineNumber line, std::uint32_t column, std::uint32_t length) {
+    return {{"start", position(path, line, column)},
+            {"end", position(path, line, column + length)}};
   }
-  json location(const std::string& path, const SourceFile& file, LineNumber line,
-                std::uint32_t column, std::uint32_t length) const {
-    return {{"uri", uriOfPath(path)}, {"range", range(file, line, column, length)}};
+  json location(const std::string& path, LineNumber line, std::uint32_t column,
+                std::uint32_t length) {
+    return {{"uri", uriOfPath(path)}, {"range", range(path, line, column, length)}};
   }
 
   // A line of the file (0-based), from its kept text or the disk.
-  static std::string lineOf(const std::string& path, const SourceFile& file,
-                            std::size_t lineIndex) {
-    if (file.textKept) return std::string(file.lines.line(file.text, lineIndex));
+  std::string lineOf(const std::string& path, std::size_t lineIndex) {
+    if (const TextRef text = textOf(path); text.text != nullptr) {
+      return std::string(text.lines->line(*text.text, lineIndex));
+    }
     const std::optional<std::string> text = readFile(path);
     if (!text) return {};
     return std::string(LineMap(*text).line(*text, lineIndex));
   }
 
+  // The path of a file of a source's index.
+  static const std::string& pathIn(const std::string& holder, const FileIndex& index,
+                                   std::size_t number) {
+    return number == 0 || number >= index.files.size() ? holder : index.files[number];
+  }
+
   const SourceFile& fileAt(const std::string& path) {
     const auto found = files_.find(path);
     if (found != files_.end()) return found->second;
-    // A workspace file the index has not read yet is read now.
+    // A workspace file the index has not read yet is read now; the open
+    // include files' texts wait for the lock held, so the disk's stand.
     std::optional<std::string> text = readFile(path);
     if (!text) throw Refusal{RequestFailed, path + ": cannot be read"};
     SourceFile& file = files_[path];
-    file.index = indexSource(*text, runOptions_);
+    FileIndex index = indexSource(*text, runOptions_, path);
     file.take(std::move(*text), false);
-    linksStale_ = true;
+    setIndex(path, file, std::move(index));
     return file;
   }
 
-  // The occurrence under a protocol position, or -1.
-  int occurrenceAt(const SourceFile& file, const json& params) const {
+  // Where the document's names are: in a source that includes it, else in
+  // its own index.
+  View viewOf(const std::string& path) {
+    if (const auto found = includers_.find(path); found != includers_.end()) {
+      for (const std::string& holder : found->second) {
+        const SourceFile& file = files_.at(holder);
+        const int number = file.index.fileNumber(path);
+        if (number > 0) return {holder, &file, static_cast<std::size_t>(number)};
+      }
+    }
+    return {path, &fileAt(path), 0};
+  }
+
+  // The occurrence under a protocol position of the view's document, or -1.
+  int occurrenceAt(const View& view, const json& params) {
     const json& where = params.at("position");
     const std::size_t lineIndex = where.at("line").get<std::size_t>();
     const std::size_t character = where.at("character").get<std::size_t>();
+    const std::string& path = pathIn(view.holder, view.file->index, view.number);
+    const TextRef text = textOf(path);
     const std::size_t column =
-        file.textKept ? bytesOfUnits(file.lines.line(file.text, lineIndex), character) + 1
-                      : character + 1;
-    const auto& occurrences = file.index.occurrences;
+        text.text != nullptr ? bytesOfUnits(text.lines->line(*text.text, lineIndex), character) + 1
+                             : character + 1;
+    const auto& occurrences = view.file->index.occurrences;
+    const auto [from, to] = view.file->index.occurrencesOf(view.number);
     const LineNumber line = static_cast<LineNumber>(lineIndex + 1);
+    const auto end = occurrences.begin() + static_cast<std::ptrdiff_t>(to);
     const auto first = std::lower_bound(
-        occurrences.begin(), occurrences.end(), line,
+        occurrences.begin() + static_cast<std::ptrdiff_t>(from), end, line,
         [](const Occurrence& occurrence, LineNumber value) { return occurrence.line < value; });
-    for (auto it = first; it != occurrences.end() && it->line == line; ++it) {
+    for (auto it = first; it != end && it->line == line; ++it) {
       // The position may stand just after the name, as a cursor does.
       if (column >= it->column && column <= it->column + it->length) {
         return static_cast<int>(it - occurrences.begin());
@@ -732,13 +953,14 @@ class Server {
     return -1;
   }
 
-  // Exported entities of every file by name, for names the file does not
-  // declare.
+  // Exported entities of every source by name, for names the source does
+  // not declare.
   void refreshLinks() {
     if (!linksStale_) return;
     exported_.clear();
     units_.clear();
     for (const auto& [path, file] : files_) {
+      if (covered(path)) continue;
       for (std::size_t i = 0; i < file.index.entities.size(); ++i) {
         const Entity& entity = file.index.entities[i];
         if (entity.exported) {
@@ -750,8 +972,8 @@ class Server {
     linksStale_ = false;
   }
 
-  // What the occurrence denotes: an entity of its own file, or one exported
-  // by a unit the file uses when the name is not the file's own (placed
+  // What the occurrence denotes: an entity of its own source, or one exported
+  // by a unit the source uses when the name is not the source's own (placed
   // outside it by the resolver, or not declared in it at all); nothing when
   // that is not one entity.
   std::optional<Target> targetOf(const std::string& path, const SourceFile& file,
@@ -780,20 +1002,40 @@ class Server {
     return only;
   }
 
-  struct Found {
-    std::string path;
-    const SourceFile* file;
-    const Occurrence* occurrence;
-  };
+  const Entity& entityOf(const Target& target) const {
+    return files_.at(target.path).index.entities[static_cast<std::size_t>(target.entity)];
+  }
+  // The file, line and column where the target's name is declared.
+  Place placeOf(const Target& target) const {
+    const FileIndex& index = files_.at(target.path).index;
+    const Entity& entity = index.entities[static_cast<std::size_t>(target.entity)];
+    return {pathIn(target.path, index, entity.file), entity.line, entity.column};
+  }
+  bool denotes(const std::string& path, const SourceFile& file, const Occurrence& occurrence,
+               const Place& declared) {
+    const std::optional<Target> target = targetOf(path, file, occurrence);
+    return target && placeOf(*target) == declared;
+  }
 
-  // Every occurrence in the workspace of the name, in path and source order.
+  // Every occurrence of the name in the sources and the include files they
+  // read, in path and source order: visit(holder, its file, the occurrence's
+  // own path, occurrence). An include file read by two sources is visited
+  // in each.
   template <typename Visit>
   void eachOccurrenceNamed(const std::string& key, Visit visit) {
     for (auto& [path, file] : files_) {
+      if (covered(path)) continue;
       const int name = file.index.findKey(key);
       if (name < 0) continue;
-      for (const Occurrence& occurrence : file.index.occurrences) {
-        if (occurrence.name == static_cast<std::uint32_t>(name)) visit(path, file, occurrence);
+      for (std::size_t number = 0; number < file.index.files.size(); ++number) {
+        const std::string& where = pathIn(path, file.index, number);
+        const auto [from, to] = file.index.occurrencesOf(number);
+        for (std::size_t i = from; i < to; ++i) {
+          const Occurrence& occurrence = file.index.occurrences[i];
+          if (occurrence.name == static_cast<std::uint32_t>(name)) {
+            visit(path, file, where, occurrence);
+          }
+        }
       }
     }
   }
@@ -809,38 +1051,38 @@ class Server {
   json definition(const json& params) {
     const std::string path = documentPath(params);
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const int at = occurrenceAt(file, params);
+    const View view = viewOf(path);
+    const int at = occurrenceAt(view, params);
     if (at < 0) return nullptr;
-    const std::optional<Target> target =
-        targetOf(path, file, file.index.occurrences[static_cast<std::size_t>(at)]);
+    const std::optional<Target> target = targetOf(
+        view.holder, *view.file, view.file->index.occurrences[static_cast<std::size_t>(at)]);
     if (!target) return nullptr;
-    const SourceFile& home = files_.at(target->path);
-    const Entity& entity = home.index.entities[static_cast<std::size_t>(target->entity)];
-    return location(target->path, home, entity.line, entity.column, entity.length);
+    const Place declared = placeOf(*target);
+    return location(declared.path, declared.line, declared.column, entityOf(*target).length);
   }
 
   json references(const json& params) {
     const std::string path = documentPath(params);
     const bool includeDeclaration = params.value("/context/includeDeclaration"_json_pointer, true);
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const int at = occurrenceAt(file, params);
+    const View view = viewOf(path);
+    const int at = occurrenceAt(view, params);
     if (at < 0) return json::array();
-    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
-    const std::optional<Target> target = targetOf(path, file, occurrence);
-    const std::string key = file.index.keys[occurrence.name];
+    const Occurrence& occurrence = view.file->index.occurrences[static_cast<std::size_t>(at)];
+    const std::optional<Target> target = targetOf(view.holder, *view.file, occurrence);
+    const std::optional<Place> declared =
+        target ? std::optional<Place>(placeOf(*target)) : std::nullopt;
+    const std::string key = view.file->index.keys[occurrence.name];
     json result = json::array();
+    std::set<Place> seen;
     // A name the index cannot tie to one declaration is found by its spelling.
-    eachOccurrenceNamed(key, [&](const std::string& where, const SourceFile& other,
-                                 const Occurrence& candidate) {
-      if (target) {
-        const std::optional<Target> denoted = targetOf(where, other, candidate);
-        if (!denoted || !(*denoted == *target)) return;
-      }
+    eachOccurrenceNamed(key, [&](const std::string& holder, const SourceFile& other,
+                                 const std::string& where, const Occurrence& candidate) {
+      if (declared && !denotes(holder, other, candidate, *declared)) return;
       const bool declaring = candidate.role == Role::Declaration;
       if (declaring && !includeDeclaration) return;
-      result.push_back(location(where, other, candidate.line, candidate.column, candidate.length));
+      if (!seen.insert({where, candidate.line, candidate.column}).second) return;
+      result.push_back(location(where, candidate.line, candidate.column, candidate.length));
     });
     return result;
   }
@@ -848,21 +1090,29 @@ class Server {
   json highlights(const json& params) {
     const std::string path = documentPath(params);
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const int at = occurrenceAt(file, params);
+    const View view = viewOf(path);
+    const int at = occurrenceAt(view, params);
     if (at < 0) return json::array();
-    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
-    const std::optional<Target> target = targetOf(path, file, occurrence);
+    const FileIndex& index = view.file->index;
+    const Occurrence& occurrence = index.occurrences[static_cast<std::size_t>(at)];
+    const std::optional<Target> target = targetOf(view.holder, *view.file, occurrence);
+    const std::optional<Place> declared =
+        target ? std::optional<Place>(placeOf(*target)) : std::nullopt;
     json result = json::array();
-    for (const Occurrence& candidate : file.index.occurrences) {
+    const auto [from, to] = index.occurrencesOf(view.number);
+    const Occurrence* last = nullptr;
+    for (std::size_t i = from; i < to; ++i) {
+      const Occurrence& candidate = index.occurrences[i];
       if (candidate.name != occurrence.name) continue;
-      if (target) {
-        const std::optional<Target> denoted = targetOf(path, file, candidate);
-        if (!denoted || !(*denoted == *target)) continue;
+      if (declared && !denotes(view.holder, *view.file, candidate, *declared)) continue;
+      // A file read twice holds its names twice, one after the other.
+      if (last != nullptr && last->line == candidate.line && last->column == candidate.column) {
+        continue;
       }
+      last = &candidate;
       // Text for a declaration, Read 2, Write 3.
       const int kind = candidate.role == Role::Write ? 3 : candidate.role == Role::Read ? 2 : 1;
-      result.push_back({{"range", range(file, candidate.line, candidate.column, candidate.length)},
+      result.push_back({{"range", range(path, candidate.line, candidate.column, candidate.length)},
                         {"kind", kind}});
     }
     return result;
@@ -871,14 +1121,16 @@ class Server {
   json documentSymbols(const json& params) {
     const std::string path = documentPath(params);
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const auto& entities = file.index.entities;
+    const View view = viewOf(path);
+    const FileIndex& index = view.file->index;
+    const auto& entities = index.entities;
     std::vector<std::vector<std::size_t>> children(entities.size());
     std::vector<std::size_t> roots;
     for (std::size_t i = 0; i < entities.size(); ++i) {
-      if (entities[i].kind == EntityKind::Parameter) continue;
-      if (entities[i].parent >= 0) {
-        children[static_cast<std::size_t>(entities[i].parent)].push_back(i);
+      if (entities[i].kind == EntityKind::Parameter || entities[i].file != view.number) continue;
+      const int parent = entities[i].parent;
+      if (parent >= 0 && entities[static_cast<std::size_t>(parent)].file == view.number) {
+        children[static_cast<std::size_t>(parent)].push_back(i);
       } else {
         roots.push_back(i);
       }
@@ -887,10 +1139,10 @@ class Server {
     // definition ends), so the tree is built from the roots down.
     const auto symbolOf = [&](auto& self, std::size_t i) -> json {
       const Entity& entity = entities[i];
-      const json where = range(file, entity.line, entity.column, entity.length);
-      json symbol = {{"name", file.index.spelling(entity)},
-                     {"detail", symbolKind(file.index, entity)},
-                     {"kind", protocolKind(file.index, entity)},
+      const json where = range(path, entity.line, entity.column, entity.length);
+      json symbol = {{"name", index.spelling(entity)},
+                     {"detail", symbolKind(index, entity)},
+                     {"kind", protocolKind(index, entity)},
                      {"range", where},
                      {"selectionRange", where}};
       json nested = json::array();
@@ -919,18 +1171,24 @@ class Server {
     json prefixed = json::array();
     json others = json::array();
     constexpr std::size_t Limit = 500;
+    std::set<Place> included;  // an include file's names, once however often read
     for (const auto& [path, file] : files_) {
+      // The project's symbols: not those of the unit path's units.
+      if (file.library || covered(path)) continue;
       for (const Entity& entity : file.index.entities) {
         if (entity.kind == EntityKind::Parameter) continue;
         const std::string& key = file.index.keys[entity.name];
         const bool prefix = key.starts_with(query);
         if (!prefix && !fuzzy(key)) continue;
+        const std::string& where = pathIn(path, file.index, entity.file);
+        if (entity.file != 0 && !included.insert({where, entity.line, entity.column}).second) {
+          continue;
+        }
         json& into = prefix ? prefixed : others;
         if (prefixed.size() + others.size() >= Limit) break;
-        json symbol = {
-            {"name", file.index.spelling(entity)},
-            {"kind", protocolKind(file.index, entity)},
-            {"location", location(path, file, entity.line, entity.column, entity.length)}};
+        json symbol = {{"name", file.index.spelling(entity)},
+                       {"kind", protocolKind(file.index, entity)},
+                       {"location", location(where, entity.line, entity.column, entity.length)}};
         if (entity.parent >= 0) {
           symbol["containerName"] =
               file.index.spelling(file.index.entities[static_cast<std::size_t>(entity.parent)]);
@@ -957,39 +1215,39 @@ class Server {
   json hover(const json& params) {
     const std::string path = documentPath(params);
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const int at = occurrenceAt(file, params);
+    const View view = viewOf(path);
+    const int at = occurrenceAt(view, params);
     if (at < 0) return nullptr;
-    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
-    const std::optional<Target> target = targetOf(path, file, occurrence);
+    const Occurrence& occurrence = view.file->index.occurrences[static_cast<std::size_t>(at)];
+    const std::optional<Target> target = targetOf(view.holder, *view.file, occurrence);
     std::string text;
     if (!target) {
-      text =
-          "`" + file.index.keys[occurrence.name] + "`: no declaration KELDA can tie it to" + note();
+      text = "`" + view.file->index.keys[occurrence.name] +
+             "`: no declaration KELDA can tie it to" + note();
     } else {
-      const SourceFile& home = files_.at(target->path);
-      const Entity& entity = home.index.entities[static_cast<std::size_t>(target->entity)];
-      text = "(" + std::string(symbolKind(home.index, entity)) + ") **" +
-             qualifiedName(home.index, target->entity) + "**, declared on line " +
+      const FileIndex& home = files_.at(target->path).index;
+      const Entity& entity = entityOf(*target);
+      const Place declared = placeOf(*target);
+      text = "(" + std::string(symbolKind(home, entity)) + ") **" +
+             qualifiedName(home, target->entity) + "**, declared on line " +
              std::to_string(entity.line);
-      if (target->path != path) {
-        text += " of " + std::filesystem::path(target->path).filename().string();
+      if (declared.path != path) {
+        text += " of " + std::filesystem::path(declared.path).filename().string();
       }
       text += note();
-      const std::string line =
-          lineOf(target->path, home, static_cast<std::size_t>(entity.line - 1));
+      const std::string line = lineOf(declared.path, static_cast<std::size_t>(entity.line - 1));
       text += "\n\n```pascal\n" + line.substr(0, 200) + "\n```";
     }
     return {{"contents", {{"kind", "markdown"}, {"value", text}}},
-            {"range", range(file, occurrence.line, occurrence.column, occurrence.length)}};
+            {"range", range(path, occurrence.line, occurrence.column, occurrence.length)}};
   }
 
   // The target of a rename, or a refusal saying why there is none.
-  Target renameTarget(const std::string& path, const SourceFile& file, int at) {
+  Target renameTarget(const View& view, int at) {
     if (at < 0) throw Refusal{RequestFailed, "no name at this position"};
-    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
-    const std::string key = file.index.keys[occurrence.name];
-    const std::optional<Target> target = targetOf(path, file, occurrence);
+    const Occurrence& occurrence = view.file->index.occurrences[static_cast<std::size_t>(at)];
+    const std::string key = view.file->index.keys[occurrence.name];
+    const std::optional<Target> target = targetOf(view.holder, *view.file, occurrence);
     if (!target) {
       throw Refusal{RequestFailed, key +
                                        " cannot be renamed: KELDA cannot tell which declaration "
@@ -999,33 +1257,50 @@ class Server {
       throw Refusal{RequestFailed, key + " cannot be renamed yet: the index is not complete"};
     }
     // A rename never leaves code half renamed: every occurrence of the
-    // spelling must be tied to a declaration.
+    // spelling must be tied to a declaration, and what it changes must lie in
+    // the workspace.
+    const Place declared = placeOf(*target);
     std::string unresolved;
-    eachOccurrenceNamed(
-        key, [&](const std::string& where, const SourceFile& other, const Occurrence& candidate) {
-          if (unresolved.empty() && !targetOf(where, other, candidate)) {
-            unresolved = std::filesystem::path(where).filename().string() + ":" +
-                         std::to_string(candidate.line) + ":" + std::to_string(candidate.column);
-          }
-        });
+    std::string outside;
+    eachOccurrenceNamed(key, [&](const std::string& holder, const SourceFile& other,
+                                 const std::string& where, const Occurrence& candidate) {
+      const std::optional<Target> denoted = targetOf(holder, other, candidate);
+      if (unresolved.empty() && !denoted) {
+        unresolved = std::filesystem::path(where).filename().string() + ":" +
+                     std::to_string(candidate.line) + ":" + std::to_string(candidate.column);
+      }
+      if (outside.empty() && denoted && placeOf(*denoted) == declared && !inWorkspace(where)) {
+        outside = where;
+      }
+    });
     if (!unresolved.empty()) {
       throw Refusal{RequestFailed, key + " cannot be renamed: KELDA cannot tell what " + key +
                                        " at " + unresolved + " names"};
     }
+    if (!outside.empty()) {
+      throw Refusal{RequestFailed, key + " cannot be renamed: it occurs in " + outside +
+                                       ", outside the workspace"};
+    }
     return *target;
+  }
+
+  bool inWorkspace(const std::string& path) const {
+    if (root_.empty() || !isWithin(path, root_)) return false;
+    const auto found = files_.find(path);
+    return found == files_.end() || !found->second.library;
   }
 
   json prepareRename(const json& params) {
     const std::string path = documentPath(params);
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const int at = occurrenceAt(file, params);
-    renameTarget(path, file, at);
-    const Occurrence& occurrence = file.index.occurrences[static_cast<std::size_t>(at)];
+    const View view = viewOf(path);
+    const int at = occurrenceAt(view, params);
+    renameTarget(view, at);
+    const Occurrence& occurrence = view.file->index.occurrences[static_cast<std::size_t>(at)];
     // A file reread from the disk may have changed since it was indexed.
-    const std::string line = lineOf(path, file, static_cast<std::size_t>(occurrence.line - 1));
+    const std::string line = lineOf(path, static_cast<std::size_t>(occurrence.line - 1));
     const std::size_t from = std::min<std::size_t>(occurrence.column - 1, line.size());
-    return {{"range", range(file, occurrence.line, occurrence.column, occurrence.length)},
+    return {{"range", range(path, occurrence.line, occurrence.column, occurrence.length)},
             {"placeholder", line.substr(from, occurrence.length)}};
   }
 
@@ -1034,20 +1309,22 @@ class Server {
     const std::string newName = params.at("newName").get<std::string>();
     if (!isIdentifier(newName)) throw Refusal{InvalidParams, newName + " is not a Pascal name"};
     const std::lock_guard lock(filesMutex_);
-    const SourceFile& file = fileAt(path);
-    const int at = occurrenceAt(file, params);
-    const Target target = renameTarget(path, file, at);
+    const View view = viewOf(path);
+    const int at = occurrenceAt(view, params);
+    const Place declared = placeOf(renameTarget(view, at));
     const std::string key =
-        file.index.keys[file.index.occurrences[static_cast<std::size_t>(at)].name];
+        view.file->index.keys[view.file->index.occurrences[static_cast<std::size_t>(at)].name];
     json changes = json::object();
-    eachOccurrenceNamed(
-        key, [&](const std::string& where, const SourceFile& other, const Occurrence& candidate) {
-          const std::optional<Target> denoted = targetOf(where, other, candidate);
-          if (!denoted || !(*denoted == target)) return;
-          changes[uriOfPath(where)].push_back(
-              {{"range", range(other, candidate.line, candidate.column, candidate.length)},
-               {"newText", newName}});
-        });
+    // An include file read twice is changed once.
+    std::set<Place> seen;
+    eachOccurrenceNamed(key, [&](const std::string& holder, const SourceFile& other,
+                                 const std::string& where, const Occurrence& candidate) {
+      if (!denotes(holder, other, candidate, declared)) return;
+      if (!seen.insert({where, candidate.line, candidate.column}).second) return;
+      changes[uriOfPath(where)].push_back(
+          {{"range", range(where, candidate.line, candidate.column, candidate.length)},
+           {"newText", newName}});
+    });
     return {{"changes", changes}};
   }
 
@@ -1074,6 +1351,13 @@ class Server {
   bool linksStale_ = true;
   std::unordered_map<std::string, std::vector<Target>> exported_;
   std::unordered_map<std::string, std::vector<std::string>> units_;
+  // The sources that read each include file, by the include file's path.
+  std::map<std::string, std::set<std::string>> includers_;
+  // Include files' texts where they hold bytes beyond ASCII (empty: none).
+  std::map<std::string, IncludeText> includeTexts_;
+  // The used units looked for on the unit path, found or not.
+  std::set<std::string> unitsSought_;
+  std::optional<units::UnitFinder> unitFinder_;
 
   std::vector<std::thread> indexers_;
   std::atomic<bool> stopping_ = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -195,10 +196,17 @@ RunOptions runOptionsOf(const Settings& settings, std::string_view root) {
   options.defines = settings.defines;
   options.undefines = settings.undefines;
   options.followIncludes = settings.followIncludes;
-  for (const std::string& path : settings.includePaths) {
-    options.includePaths.push_back(
-        path.starts_with('/') || root.empty() ? path : std::string(root) + "/" + path);
-  }
+  // Plain paths, since the files found there are named to the client by them.
+  const auto rooted = [&](const std::string& path) {
+    const std::filesystem::path whole =
+        path.starts_with('/') || root.empty() ? path : std::string(root) + "/" + path;
+    std::string plain = whole.lexically_normal().string();
+    if (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    return plain;
+  };
+  for (const std::string& path : settings.includePaths)
+    options.includePaths.push_back(rooted(path));
+  for (const std::string& path : settings.unitPaths) options.unitPaths.push_back(rooted(path));
   return options;
 }
 

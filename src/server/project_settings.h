@@ -43,7 +43,7 @@ void applyProjectFile(std::string_view text, Settings& settings,
                       std::vector<std::string>& problems);
 
 // The run the index reads each source with: names resolved under FPC, the
-// mode and symbols it starts with, and the include paths made absolute
+// mode and symbols it starts with, and the include and unit paths made absolute
 // against the workspace's root.
 RunOptions runOptionsOf(const Settings& settings, std::string_view root);
 

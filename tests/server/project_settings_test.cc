@@ -67,6 +67,7 @@ TEST(ProjectSettings, TheRunOfTheIndexTakesModeSymbolsAndPaths) {
   settings.defines = {"WIDE"};
   settings.undefines = {"UNIX"};
   settings.includePaths = {"inc", "/opt/inc"};
+  settings.unitPaths = {"../lib/", "/opt/units/*"};
   settings.followIncludes = false;
   const RunOptions options = runOptionsOf(settings, "/src/app");
   EXPECT_EQ(compilerModes[options.compilerMode].name, "DELPHI");
@@ -76,6 +77,8 @@ TEST(ProjectSettings, TheRunOfTheIndexTakesModeSymbolsAndPaths) {
   EXPECT_FALSE(options.followIncludes);
   // A relative path is the root's; an absolute one stays.
   EXPECT_EQ(options.includePaths, (std::vector<std::string>{"/src/app/inc", "/opt/inc"}));
+  // Plain, as the files found there are named to the client.
+  EXPECT_EQ(options.unitPaths, (std::vector<std::string>{"/src/lib", "/opt/units/*"}));
   // With no mode, FPC's default; outside FPC nothing is resolved.
   settings.mode.clear();
   settings.dialect = Dialect::TP;

@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import urllib.parse
 
 kelda, fixtures = sys.argv[1], sys.argv[2]
 failures = []
@@ -264,6 +265,118 @@ try:
     check("settings of the project file", declarations(s, 2) == branches(set(declared)),
           declarations(s, 2))
     s.finish()
+
+    # Include files are read as the compiler reads them: names in them and
+    # names from a unit into them lead to the include file's places. Two
+    # sources read stock.inc: each of its places is one.
+    inc_root = os.path.join(work, "includes")
+    shutil.copytree(os.path.join(fixtures, "includes"), inc_root)
+    s = Session(inc_root)
+    s.start()
+    s.wait_for(lambda m: m.get("method") == "$/progress" and
+               m["params"]["value"]["kind"] == "end")
+    stock = "inc/stock.inc"
+
+    def definition(id, name, line, character):
+        d = s.request(id, "textDocument/definition", at(s, name, line, character))["result"]
+        return d and (os.path.relpath(urllib.parse.unquote(d["uri"])[7:], inc_root),
+                      d["range"]["start"]["line"], d["range"]["start"]["character"])
+
+    for id, (what, place, expected) in enumerate([
+            ("from a source into its include file", ("inventory.pas", 12, 29), (stock, 1, 2)),
+            ("within an include file", (stock, 8, 20), (stock, 1, 2)),
+            ("from a using unit into the include file", ("report.pas", 5, 8), (stock, 4, 2)),
+    ], 2):
+        found = definition(id, *place)
+        check(f"definition {what}", found == expected, found)
+    r = s.request(10, "textDocument/references", {
+        **at(s, stock, 1, 2), "context": {"includeDeclaration": True}})["result"]
+    check("references of a name of an include file",
+          spans(r) == [("inventory.pas", 12, 29), ("report.pas", 7, 16),
+                       ("stock.inc", 1, 2), ("stock.inc", 8, 20), ("tally.pas", 7, 20)], r)
+    v = s.request(11, "textDocument/hover", at(s, "inventory.pas", 12, 29))["result"]
+    check("hover names the include file",
+          "(constant) **Batch**, declared on line 2 of stock.inc" in v["contents"]["value"], v)
+    h = s.request(12, "textDocument/documentHighlight", at(s, stock, 4, 2))["result"]
+    check("highlights in the include file",
+          [(x["range"]["start"]["line"], x["range"]["start"]["character"]) for x in h] ==
+          [(4, 2), (8, 30)], h)
+    o = s.request(13, "textDocument/documentSymbol",
+                  {"textDocument": {"uri": s.uri(stock)}})["result"]
+    outline = {x["name"]: [c["name"] for c in x.get("children", [])] for x in o}
+    check("the include file's outline", outline ==
+          {"Batch": [], "TStock": ["Name", "Count"], "TShelf": []}, outline)
+    e = s.request(14, "textDocument/rename",
+                  {**at(s, "report.pas", 5, 8), "newName": "TItem"})["result"]
+    edited = {os.path.basename(u): len(x) for u, x in e["changes"].items()}
+    check("rename into the include file",
+          edited == {"stock.inc": 2, "inventory.pas": 2, "report.pas": 1}, edited)
+    # The renamed sources compile: the rename was complete.
+    renamed = os.path.join(work, "renamed")
+    shutil.copytree(inc_root, renamed)
+    for uri, edits in e["changes"].items():
+        path = os.path.join(renamed, os.path.relpath(urllib.parse.unquote(uri)[7:], inc_root))
+        with open(path) as f:
+            source = f.read().split("\n")
+        for x in sorted(edits, key=lambda x: -x["range"]["start"]["character"]):
+            start, end = x["range"]["start"], x["range"]["end"]
+            line = source[start["line"]]
+            source[start["line"]] = (line[:start["character"]] + x["newText"] +
+                                     line[end["character"]:])
+        with open(path, "w") as f:
+            f.write("\n".join(source))
+    for program in ("report", "tally"):
+        built = subprocess.run(["fpc", "-FU" + renamed, "-o" + os.path.join(renamed, program),
+                                os.path.join(renamed, program + ".pas")],
+                               capture_output=True, text=True)
+        check(f"the renamed {program} compiles", built.returncode == 0, built.stdout[-400:])
+    # An edit to the open include file is read by the source that includes it.
+    with open(os.path.join(inc_root, stock)) as f:
+        s.notify("textDocument/didOpen", {"textDocument": {
+            "uri": s.uri(stock), "languageId": "pascal", "version": 1, "text": f.read()}})
+    s.notify("textDocument/didChange", {
+        "textDocument": {"uri": s.uri(stock), "version": 2},
+        "contentChanges": [{"range": {"start": {"line": 0, "character": 0},
+                                      "end": {"line": 0, "character": 0}},
+                            "text": "{ stock kept }\n"}]})
+    found = definition(15, "inventory.pas", 12, 29)
+    check("an edit to an open include file", found == (stock, 2, 2), found)
+    # An include file not found is said on its directive's line.
+    s.notify("textDocument/didOpen", {"textDocument": {
+        "uri": s.uri("broken.pas"), "languageId": "pascal", "version": 1,
+        "text": open(os.path.join(inc_root, "broken.pas")).read()}})
+    m = s.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics" and
+                   m["params"]["uri"] == s.uri("broken.pas"))
+    d = [(x["range"]["start"]["line"], x["message"]) for x in m["params"]["diagnostics"]]
+    check("an include file not found", d == [(2, "include file absent.inc not found")], d)
+    s.finish()
+
+    # Used units on the unit path are read, so names lead into them; they lie
+    # outside the workspace, so what they declare is not renamed.
+    units_root = os.path.join(work, "unitpath")
+    shutil.copytree(os.path.join(fixtures, "unitpath"), units_root)
+    app = os.path.join(units_root, "work")
+    for options, expected in [({"unitPaths": ["../lib"]}, [("shelf.pas", 9, 9),
+                                                          ("shelf.pas", 5, 2)]),
+                              ({}, [None, None])]:
+        s = Session(app)
+        s.start(options)
+        s.wait_for(lambda m: m.get("method") == "$/progress" and
+                   m["params"]["value"]["kind"] == "end")
+        found = []
+        for id, place in enumerate([(7, 9), (5, 7)], 2):
+            d = s.request(id, "textDocument/definition", at(s, "app.pas", *place))["result"]
+            found.append(d and spans([d])[0])
+            if d and urllib.parse.unquote(d["uri"]) != "file://" + units_root + "/lib/shelf.pas":
+                found.append(d["uri"])
+        check(f"definitions with {options}", found == expected, found)
+        if options:
+            v = s.request(5, "textDocument/hover", at(s, "app.pas", 7, 9))["result"]
+            check("hover into the unit path", "of shelf.pas" in v["contents"]["value"], v)
+            p = s.request(6, "textDocument/prepareRename", at(s, "app.pas", 7, 9))
+            check("no rename of a unit path's name",
+                  "outside the workspace" in p.get("error", {}).get("message", ""), p)
+        s.finish()
 
     # A client that leaves without shutdown, and one that never initializes.
     s = Session(root)
