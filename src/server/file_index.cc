@@ -903,11 +903,15 @@ void takeResolution(FileIndex& index, const resolve::LexemeList& lexemes,
   index.occurrences.reserve(resolution.occurrences.size());
   std::vector<std::uint16_t> fileOf;
   fileOf.reserve(resolution.occurrences.size());
+  std::vector<std::uint32_t> keyOfSpelling(lexemes.spellingCount(), 0);  // key + 1, 0 unknown
   for (const resolve::Occurrence& from : resolution.occurrences) {
     const resolve::Lexeme& lexeme = lexemes[from.lexeme];
     fileOf.push_back(narrowed<std::uint16_t>(lexemes.fileOf(from.lexeme)));
     Occurrence occurrence;
-    occurrence.name = keyOf(lexemes.text(lexeme));
+    // A spelling's key is found once, however often the spelling occurs.
+    std::uint32_t& key = keyOfSpelling[lexeme.spelling];
+    if (key == 0) key = keyOf(lexemes.text(lexeme)) + 1;
+    occurrence.name = key - 1;
     occurrence.line = narrowed<std::uint32_t>(from.line);
     occurrence.column = from.column;
     occurrence.length = narrowed<std::uint16_t>(lexemes.text(lexeme).size());

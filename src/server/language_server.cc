@@ -516,7 +516,7 @@ class Server {
           }
         }
         if (--*running == 0) {
-          readLibraryUnits();
+          readLibraryUnits(*options);
           if (progress_) {
             sendProgress(token, {{"kind", "end"},
                                  {"message", std::to_string(done_.load()) + " files indexed"}});
@@ -615,13 +615,17 @@ class Server {
   // The used units that no source of the workspace is, read from the unit
   // path as the batch run reads them, and the units they use in turn, so
   // that a name can lead into them.
-  void readLibraryUnits() {
-    if (runOptions_.unitPaths.empty()) return;
-    if (!unitFinder_) unitFinder_.emplace(std::span<const std::string>(), runOptions_.unitPaths);
+  // May run on the last indexing thread and the main one at once; options
+  // are the run's the index was begun with.
+  void readLibraryUnits(const RunOptions& options) {
+    if (options.unitPaths.empty()) return;
     for (;;) {
       std::vector<std::string> wanted;
+      const units::UnitFinder* finder = nullptr;
       {
         const std::lock_guard lock(filesMutex_);
+        if (!unitFinder_) unitFinder_.emplace(std::span<const std::string>(), options.unitPaths);
+        finder = &*unitFinder_;
         refreshLinks();
         for (const auto& [path, file] : files_) {
           for (const std::string& unit : file.index.uses) {
@@ -631,7 +635,7 @@ class Server {
       }
       if (wanted.empty() || stopping_) return;
       for (const std::string& unit : wanted) {
-        const std::string path = unitFinder_->find(unit, {}, {});
+        const std::string path = finder->find(unit, {}, {});
         if (path.empty() || stopping_) continue;
         {
           const std::lock_guard lock(filesMutex_);
@@ -639,7 +643,7 @@ class Server {
         }
         std::optional<std::string> text = readFile(path);
         if (!text) continue;
-        FileIndex index = indexSource(*text, runOptions_, path, includeText());
+        FileIndex index = indexSource(*text, options, path, includeText());
         const std::lock_guard lock(filesMutex_);
         SourceFile& file = files_[path];
         if (file.open) continue;
@@ -685,7 +689,7 @@ class Server {
       publishDiagnostics(includer);
     }
     if (includers.empty()) publishDiagnostics(path);
-    if (indexComplete()) readLibraryUnits();
+    if (indexComplete()) readLibraryUnits(runOptions_);
   }
 
   // The diagnostics of a source and of each include file it reads, each
