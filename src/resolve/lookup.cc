@@ -48,19 +48,13 @@ int Parser::findMember(int type, int name, bool& open) const {
 
 int Parser::lookup(int name) const {
   for (std::size_t i = chain_.size(); i-- > 0;) {
-    const Frame& f = chain_[i];
-    if (f.kind == FrameKind::Scope) {
-      const int h = head(f.id, name);
-      if (h >= 0) return h;
-      continue;
-    }
-    bool open = f.id < 0;
-    const int h = f.id < 0 ? -1 : findMember(f.id, name, open);
+    bool withOpen = false;
+    const int h = inFrame(chain_[i], name, withOpen);
     if (h >= 0) return h;
     // A with over a type the file does not fully know may hide any name
     // but the variables, parameters and constants the file declares:
     // members are rarely named like them.
-    if (f.kind == FrameKind::With && open) {
+    if (withOpen) {
       const int beyond = lookupFrom(i, name);
       if (beyond < 0) return Unresolved;
       const EntityKind kind =
@@ -75,18 +69,20 @@ int Parser::lookup(int name) const {
 
 int Parser::lookupFrom(std::size_t i, int name) const {
   for (std::size_t j = i; j-- > 0;) {
-    const Frame& f = chain_[j];
-    if (f.kind == FrameKind::Scope) {
-      const int h = head(f.id, name);
-      if (h >= 0) return h;
-      continue;
-    }
-    bool open = f.id < 0;
-    const int h = f.id < 0 ? -1 : findMember(f.id, name, open);
+    bool withOpen = false;
+    const int h = inFrame(chain_[j], name, withOpen);
     if (h >= 0) return h;
-    if (f.kind == FrameKind::With && open) return -1;
+    if (withOpen) return -1;
   }
   return -1;
+}
+
+int Parser::inFrame(const Frame& frame, int name, bool& withOpen) const {
+  if (frame.kind == FrameKind::Scope) return head(frame.id, name);
+  bool open = frame.id < 0;
+  const int h = frame.id < 0 ? -1 : findMember(frame.id, name, open);
+  withOpen = h < 0 && frame.kind == FrameKind::With && open;
+  return h;
 }
 
 int Parser::choose(int h, int argc) const {

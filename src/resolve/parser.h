@@ -307,6 +307,9 @@ class Parser {
   int lookup(int name) const;
   // The lookup beyond frame i, where a with of unknown type stands.
   int lookupFrom(std::size_t i, int name) const;
+  // The name in one frame of the chain: its binding, or -1; withOpen says
+  // the frame is a with over a type the file does not wholly know.
+  int inFrame(const Frame& frame, int name, bool& withOpen) const;
 
   bool fits(int routine, int argc) const {
     const Ent& e = ents_[static_cast<std::size_t>(routine)];
