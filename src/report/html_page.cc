@@ -552,6 +552,7 @@ void HtmlPage::writeIdentifier(std::string_view text, int slot) {
     name.file = file_;
     name.column = static_cast<std::uint32_t>(openBegin_ + 1);
     name.slot = slot;
+    name.compiled = compiledToken_;
     heldNames_.push_back(name);
     return;
   }
@@ -629,6 +630,7 @@ void HtmlPage::token(const Token& token) {
   // A token of the rest of a line an include file interrupted comes after
   // that file's lines; it is shown plain.
   if (token.file != file_) return;
+  compiledToken_ = token.compiled;
   // A token told in parts knows it is the assembler's only at its end,
   // before its tag is written.
   if (token.part == TokenPart::Whole) nextAssembler_ = token.assembler;
@@ -775,7 +777,7 @@ class HtmlPage::ResolvedPage {
         resolution_(resolution),
         lists_(std::move(lists)),
         listed_(resolution.entities.size(), false),
-        declarationShown_(resolution.entities.size(), false),
+        declaredAt_(resolution.entities.size(), nullptr),
         titles_(resolution.entities.size()) {
     for (const ResolvedList& list : lists_) {
       for (const ResolvedEntry& entry : list.entries) {
@@ -787,66 +789,83 @@ class HtmlPage::ResolvedPage {
       }
     }
     byPlace_.reserve(resolution.occurrences.size());
-    // The program shown is the source: an include file's places are not in it.
     for (const resolve::Occurrence& o : resolution.occurrences) {
-      if (lexemes.sourceOnly() || lexemes.fileOf(o.lexeme) == 0) byPlace_.push_back(&o);
+      byPlace_.push_back({lexemes.sourceOnly() ? FileNumber{0} : lexemes.fileOf(o.lexeme), &o});
     }
-    std::sort(byPlace_.begin(), byPlace_.end(), earlier);
+    std::sort(byPlace_.begin(), byPlace_.end(), [](const Placed& a, const Placed& b) {
+      return earlier(a.file, a.o->line, a.o->column, b) ||
+             (!earlier(b.file, b.o->line, b.o->column, a) && a.o->lexeme < b.o->lexeme);
+    });
   }
 
   const std::vector<ResolvedList>& lists() const { return lists_; }
 
-  // The occurrence the resolver found where the name lies, if any.
-  const resolve::Occurrence* at(const HeldName& name) const {
-    // Names are resolved in the source itself, not in its include files.
-    if (name.file != 0) return nullptr;
-    const resolve::Occurrence probe{name.line, name.column};
-    const auto found = std::lower_bound(byPlace_.begin(), byPlace_.end(), &probe, earlier);
-    if (found == byPlace_.end() || (*found)->line != name.line || (*found)->column != name.column) {
-      return nullptr;
+  // Finds each name's occurrence among those the resolver found at its
+  // place. A file included more than once shows a place once for each time
+  // it is read: the compiled showings take the occurrences there in the
+  // order read, when they are as many; otherwise none is guessed.
+  void match(const std::vector<HeldName>& names) {
+    std::vector<std::uint32_t> shown(byPlace_.size(), 0);
+    std::vector<std::size_t> first(names.size(), NoPlace);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const HeldName& name = names[i];
+      if (!name.compiled) continue;
+      const auto found = std::lower_bound(
+          byPlace_.begin(), byPlace_.end(), name, [](const Placed& p, const HeldName& n) {
+            return earlier(p.file, p.o->line, p.o->column, n.file, n.line, n.column);
+          });
+      if (found == byPlace_.end() || found->file != name.file || found->o->line != name.line ||
+          found->o->column != name.column) {
+        continue;
+      }
+      first[i] = static_cast<std::size_t>(found - byPlace_.begin());
+      ++shown[first[i]];
     }
-    return *found;
+    std::vector<std::uint32_t> taken(byPlace_.size(), 0);
+    occurrenceOf_.assign(names.size(), nullptr);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (first[i] == NoPlace) continue;
+      const std::size_t at = first[i];
+      std::size_t there = 1;
+      while (at + there < byPlace_.size() && byPlace_[at + there].file == byPlace_[at].file &&
+             byPlace_[at + there].o->line == byPlace_[at].o->line &&
+             byPlace_[at + there].o->column == byPlace_[at].o->column) {
+        ++there;
+      }
+      if (there != shown[at]) continue;
+      occurrenceOf_[i] = byPlace_[at + taken[at]++].o;
+    }
   }
+
   const resolve::Entity& entity(int index) const {
     return resolution_.entities[static_cast<std::size_t>(index)];
   }
   // The first name of the program that declares the entity is where its
   // occurrences lead.
-  void noteName(const HeldName& name) {
-    const resolve::Occurrence* o = at(name);
+  void noteName(std::size_t name) {
+    const resolve::Occurrence* o = occurrenceOf_[name];
     if (o == nullptr || o->entity < 0 || o->role != resolve::Role::Declaration) return;
     const auto slot = static_cast<std::size_t>(o->entity);
-    if (declarationShown_[slot]) return;
-    declarationShown_[slot] = true;
-    declarations_.push_back({name.line, name.column, resolve::Role::Declaration, o->entity});
-  }
-  void sortDeclarations() {
-    std::sort(
-        declarations_.begin(), declarations_.end(),
-        [](const resolve::Occurrence& a, const resolve::Occurrence& b) { return earlier(&a, &b); });
-  }
-  bool declares(const HeldName& name) const {
-    const resolve::Occurrence probe{name.line, name.column};
-    const auto found = std::lower_bound(
-        declarations_.begin(), declarations_.end(), probe,
-        [](const resolve::Occurrence& a, const resolve::Occurrence& b) { return earlier(&a, &b); });
-    return found != declarations_.end() && found->line == name.line && found->column == name.column;
+    if (declaredAt_[slot] != nullptr) return;
+    declaredAt_[slot] = o;
   }
 
   // A name of the program: linked to the declaration it denotes, a
   // declaration to its entry, a name not resolved to its lexical entry.
-  void writeName(std::string& out, const HeldName& name, std::string_view text) {
-    const resolve::Occurrence* o = at(name);
+  void writeName(std::string& out, std::size_t nameIndex, const HeldName& name,
+                 std::string_view text) {
+    const resolve::Occurrence* o = occurrenceOf_[nameIndex];
     if (o == nullptr || o->entity < 0) {
       writeLexical(out, name, text);
       return;
     }
     const int index = o->entity;
     const auto slot = static_cast<std::size_t>(index);
-    const bool declaration = declares(name);
+    const bool declaration = declaredAt_[slot] == o;
     const std::string_view away = declaration ? std::string_view() : elsewhere(index);
     const bool linked =
-        !away.empty() || (declaration ? listed_[slot] : declarationShown_[slot] || listed_[slot]);
+        !away.empty() ||
+        (declaration ? listed_[slot] : declaredAt_[slot] != nullptr || listed_[slot]);
     out += linked ? "<a class=\"" : "<span class=\"";
     out += colourOf(entity(index).kind);
     out += '"';
@@ -860,7 +879,7 @@ class HtmlPage::ResolvedPage {
       out += away;
       out += '"';
     } else if (linked) {
-      out += declaration || !declarationShown_[slot] ? " href=\"#e-" : " href=\"#d-";
+      out += declaration || declaredAt_[slot] == nullptr ? " href=\"#e-" : " href=\"#d-";
       appendNumber(out, index);
       out += '"';
     }
@@ -895,8 +914,18 @@ class HtmlPage::ResolvedPage {
   }
 
  private:
-  static bool earlier(const resolve::Occurrence* a, const resolve::Occurrence* b) {
-    return a->line != b->line ? a->line < b->line : a->column < b->column;
+  struct Placed {
+    FileNumber file;
+    const resolve::Occurrence* o;
+  };
+  static constexpr std::size_t NoPlace = ~std::size_t{0};
+  static bool earlier(FileNumber fa, LineNumber la, std::uint32_t ca, FileNumber fb, LineNumber lb,
+                      std::uint32_t cb) {
+    if (fa != fb) return fa < fb;
+    return la != lb ? la < lb : ca < cb;
+  }
+  static bool earlier(FileNumber file, LineNumber line, std::uint32_t column, const Placed& b) {
+    return earlier(file, line, column, b.file, b.o->line, b.o->column);
   }
   static std::string spellingAnchor(std::string_view spelling) {
     // Resolved names are of the FPC dialect, which counts this much of them.
@@ -1014,21 +1043,21 @@ class HtmlPage::ResolvedPage {
   const HtmlPage& page_;
   const resolve::Resolution& resolution_;
   std::vector<ResolvedList> lists_;
-  std::vector<bool> listed_;                           // the entity has an entry on the page
-  std::vector<bool> declarationShown_;                 // its declaration is a name of the program
-  std::vector<std::string> titles_;                    // each entity's hover text, once asked
-  std::vector<std::optional<std::string>> elsewhere_;  // each one's address in a site, once asked
-  std::vector<const resolve::Occurrence*> byPlace_;
-  std::vector<resolve::Occurrence> declarations_;  // where each shown declaration lies
-  std::unordered_set<std::string> anchors_;        // the entries of names by spelling
+  std::vector<bool> listed_;                            // the entity has an entry on the page
+  std::vector<const resolve::Occurrence*> declaredAt_;  // the declaration shown, if any
+  std::vector<std::string> titles_;                     // each entity's hover text, once asked
+  std::vector<std::optional<std::string>> elsewhere_;   // each one's address in a site, once asked
+  std::vector<Placed> byPlace_;                         // by file, line and column
+  std::vector<const resolve::Occurrence*> occurrenceOf_;  // each held name's, if any
+  std::unordered_set<std::string> anchors_;               // the entries of names by spelling
 };
 
 void HtmlPage::finishResolved(const RunReport& report) {
   ResolvedPage resolved(
       *this, *report.resolved.resolution, *report.resolved.lexemes,
       resolvedLists(*report.resolved.resolution, *report.resolved.lexemes, table_, options_));
-  for (const HeldName& name : heldNames_) resolved.noteName(name);
-  resolved.sortDeclarations();
+  resolved.match(heldNames_);
+  for (std::size_t i = 0; i < heldNames_.size(); ++i) resolved.noteName(i);
   std::vector<int> numbers;
   for (const ResolvedList& list : resolved.lists()) numbers.push_back(list.number);
 
@@ -1037,9 +1066,10 @@ void HtmlPage::finishResolved(const RunReport& report) {
   page.append(out_, 0, navAt_);
   writeNav(page, &numbers);
   std::size_t at = navAt_;
-  for (const HeldName& name : heldNames_) {
+  for (std::size_t i = 0; i < heldNames_.size(); ++i) {
+    const HeldName& name = heldNames_[i];
     page.append(out_, at, name.begin - at);
-    resolved.writeName(page, name,
+    resolved.writeName(page, i, name,
                        std::string_view(out_).substr(name.begin, name.end - name.begin));
     at = name.end;
     if (page.size() >= FlushSize) {

@@ -103,6 +103,7 @@ class HtmlPage final : public ReportForm {
     FileNumber file = 0;
     std::uint32_t column = 0;  // 1-based, in bytes
     int slot = 0;
+    bool compiled = true;  // false on a line a conditional leaves out
   };
   class ResolvedPage;
   void finishResolved(const RunReport& report);
@@ -134,6 +135,7 @@ class HtmlPage final : public ReportForm {
   std::string heldIdentifier_;     // its start, from earlier pieces of its line
   bool openAssembler_ = false;     // the open token is the assembler's
   bool nextAssembler_ = false;     // so is the whole token about to begin
+  bool compiledToken_ = true;      // the token being shown is compiled
 
   // The include files: the file of the line shown, whether its lines were
   // shown before (and so have their ids), and what each file an include

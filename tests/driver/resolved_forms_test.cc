@@ -81,7 +81,7 @@ TEST(ResolvedForms, MarksNarrowListsAndLongNames) {
 // The include files' names are resolved in the one stream the compiler
 // reads, each place with its own file and line: the lists group a name's
 // lines by file as the lexical ones do (a file read twice gives its lines
-// once), JSON names the file, and the page links only the source's lines.
+// once), JSON names the file, and the page links the names of every line.
 TEST(ResolvedForms, NamesOfIncludeFilesAreResolvedInTheirOwnFiles) {
   const std::string source =
       "program P;\n"
@@ -113,9 +113,28 @@ TEST(ResolvedForms, NamesOfIncludeFilesAreResolvedInTheirOwnFiles) {
       << json;
 
   const std::string page = resolvedRun(OutputFormat::Html, nullptr, source, includes);
-  EXPECT_NE(page.find("<a class=\"v\" href=\"#e-1\" title=\"variable Total\">Total</a> :="),
+  // A name on an include file's line is linked as one of the source's is:
+  // to its declaration, there or in the source; the declaration to its entry.
+  EXPECT_NE(page.find("<a class=\"v\" id=\"d-1\" href=\"#e-1\" title=\"variable "
+                      "Total\">Total</a>: "),
             std::string::npos)
       << page;
+  EXPECT_NE(page.find("<a class=\"v\" href=\"#d-1\" title=\"variable Total\">Total</a> := "
+                      "<a class=\"r\" href=\"#d-2\" title=\"function Count\">Count</a>(<span"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<a class=\"r\" href=\"#d-2\" title=\"function Count\">Count</a> := "
+                      "<a class=\"v\" href=\"#d-3\" title=\"parameter Count.N\">N</a>;"),
+            std::string::npos)
+      << page;
+  // Each time body.inc is read, its line is shown and linked.
+  const std::string bodyLine =
+      "<a class=\"v\" href=\"#d-1\" title=\"variable Total\">Total</a> := <a class=\"v\" "
+      "href=\"#d-1\" title=\"variable Total\">Total</a> + ";
+  const std::size_t once = page.find(bodyLine);
+  ASSERT_NE(once, std::string::npos) << page;
+  EXPECT_NE(page.find(bodyLine, once + 1), std::string::npos) << page;
+  EXPECT_EQ(page.find("id=\"d-1\"", page.find("id=\"d-1\"") + 1), std::string::npos) << page;
   // The include files' lines are on the page, and the entry leads to them.
   EXPECT_NE(page.find("<a href=\"#L4\">4=</a> <span class=\"kind\">decls.inc:</span> "
                       "<a href=\"#F1L1\">1*</a> <span class=\"kind\">body.inc:</span> "
@@ -124,6 +143,29 @@ TEST(ResolvedForms, NamesOfIncludeFilesAreResolvedInTheirOwnFiles) {
       << page;
   EXPECT_NE(page.find("id=\"F1L1\""), std::string::npos);
   EXPECT_NE(page.find("id=\"F2L1\""), std::string::npos);
+}
+
+// A file read twice under other conditionals shows its lines twice; a name
+// is linked where that reading compiles it, and left plain where it does not.
+TEST(ResolvedForms, AFileReadTwiceLinksTheNamesEachReadingCompiles) {
+  const std::string source =
+      "program P;\n{$DEFINE FIRST}\n{$I twice.inc}\n{$UNDEF FIRST}\n{$I twice.inc}\n"
+      "begin A := B end.\n";
+  const std::string page = resolvedRun(
+      OutputFormat::Html, nullptr, source,
+      {{"twice.inc", "{$IFDEF FIRST}\nvar A: Integer;\n{$ELSE}\nvar B: Integer;\n{$ENDIF}\n"}});
+  const std::size_t a = page.find("id=\"d-1\" href=\"#e-1\" title=\"variable A\">A</a>");
+  const std::size_t plainA = page.find("<span>A</span>");
+  const std::size_t plainB = page.find("<span>B</span>");
+  const std::size_t b = page.find("id=\"d-2\" href=\"#e-2\" title=\"variable B\">B</a>");
+  ASSERT_TRUE(a != std::string::npos && plainA != std::string::npos &&
+              plainB != std::string::npos && b != std::string::npos)
+      << page;
+  EXPECT_TRUE(a < plainB && plainB < plainA && plainA < b) << page;
+  EXPECT_NE(page.find("<a class=\"v\" href=\"#d-1\" title=\"variable A\">A</a> := <a "
+                      "class=\"v\" href=\"#d-2\" title=\"variable B\">B</a>"),
+            std::string::npos)
+      << page;
 }
 
 // In an asm block only a name the Pascal code declares is a name; the
