@@ -4,8 +4,6 @@
 #include "system/message_quoting.h"
 #include "system/source_tree.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,18 +13,7 @@ namespace kelda {
 
 namespace {
 
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
-bool identityOf(const std::string& path, FileIdentity& identity) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  identity = {info.st_dev, info.st_ino};
-  return true;
-}
+using FileIdentity = std::pair<dev_t, ino_t>;
 
 // What a listing path names, whether or not it exists yet: its directory's
 // identity and its last component, so that "x.lst", "./x.lst" and a path
@@ -42,10 +29,9 @@ std::pair<std::string, std::string> placeOf(const std::string& path,
   if (name.empty()) return {"", normal.string()};
   auto [place, fresh] = known.try_emplace(directory.string());
   if (fresh) {
-    FileIdentity identity;
-    if (identityOf(directory.string(), identity)) {
-      place->second = std::to_string(identity.device) + ":" + std::to_string(identity.inode);
-    }
+    const PathLook look = PathLook::of(directory.string());
+    if (look.present)
+      place->second = std::to_string(look.device) + ":" + std::to_string(look.inode);
   }
   if (place->second.empty()) return {"", normal.string()};
   return {place->second, name};
@@ -72,22 +58,36 @@ std::string listingPathFor(const std::string& source, const std::string& directo
   return path;
 }
 
+std::vector<PathLook> lookAtPaths(const std::vector<std::string>& paths) {
+  std::vector<PathLook> looks;
+  looks.reserve(paths.size());
+  for (const std::string& path : paths) looks.push_back(PathLook::of(path));
+  return looks;
+}
+
 std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
                                         const std::vector<std::string>& listings) {
+  return listingFaults(sources, lookAtPaths(sources), listings, lookAtPaths(listings));
+}
+
+std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
+                                        const std::vector<PathLook>& sourceLooks,
+                                        const std::vector<std::string>& listings,
+                                        const std::vector<PathLook>& listingLooks) {
   std::vector<ListingFault> faults;
   std::map<FileIdentity, std::size_t> sourceAt;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    FileIdentity identity;
-    if (identityOf(sources[i], identity)) sourceAt.emplace(identity, i);
+  for (std::size_t i = 0; i < sources.size() && i < sourceLooks.size(); ++i) {
+    const PathLook& look = sourceLooks[i];
+    if (look.present) sourceAt.emplace(FileIdentity{look.device, look.inode}, i);
   }
   std::map<std::pair<std::string, std::string>, std::size_t> writer;
   std::map<std::string, std::string> directories;
   for (std::size_t i = 0; i < listings.size() && i < sources.size(); ++i) {
     const std::string& listing = listings[i];
     if (listing == "-") continue;
-    FileIdentity identity;
-    if (identityOf(listing, identity)) {
-      const auto source = sourceAt.find(identity);
+    const PathLook& look = i < listingLooks.size() ? listingLooks[i] : PathLook{};
+    if (look.present) {
+      const auto source = sourceAt.find(FileIdentity{look.device, look.inode});
       if (source != sourceAt.end()) {
         faults.push_back({i, source->second == i
                                  ? quotedName(sources[i]) + ": its listing " + quotedName(listing) +
@@ -119,20 +119,20 @@ std::vector<PlannedSource> planSources(const std::vector<std::string>& files,
                                        const std::vector<std::string>& excludes) {
   std::vector<PlannedSource> planned;
   for (const std::string& file : files) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      planned.push_back({file, keptPathOfFile(file), ""});
+    const PathLook look = PathLook::of(file);
+    if (!look.isDirectory()) {
+      planned.push_back({file, keptPathOfFile(file), "", look});
       continue;
     }
     const SourceWalk walk = walkSourceTree(file, excludes);
-    for (const std::string& problem : walk.problems) planned.push_back({"", "", problem});
+    for (const std::string& problem : walk.problems) planned.push_back({"", "", problem, {}});
     if (walk.sources.empty() && walk.problems.empty()) {
-      planned.push_back({"", "", quotedName(file) + ": no Pascal source in this directory"});
+      planned.push_back({"", "", quotedName(file) + ": no Pascal source in this directory", {}});
     }
     const std::string root = keptRootOfDirectory(file);
     for (const FoundSource& source : walk.sources) {
-      planned.push_back(
-          {source.path, root.empty() ? source.relative : root + "/" + source.relative, ""});
+      planned.push_back({source.path, root.empty() ? source.relative : root + "/" + source.relative,
+                         "", source.look});
     }
   }
   return planned;

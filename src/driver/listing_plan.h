@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "options/run_options.h"
+#include "system/path_look.h"
 
 namespace kelda {
 
@@ -22,6 +23,7 @@ struct PlannedSource {
   std::string path;   // as given or as the walk joined it
   std::string kept;   // the path it keeps below an output directory
   std::string fault;  // when not empty, "PATH: reason", and there is no source
+  PathLook look;      // what planning's one stat of the path saw
 };
 
 // The sources the FILE arguments stand for, in their order: a file (or what
@@ -59,6 +61,15 @@ struct ListingFault {
 // listing, in the order of the sources.
 std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
                                         const std::vector<std::string>& listings);
+// The same from looks taken already (sourceLooks[i] of sources[i],
+// listingLooks[i] of listings[i]), so that no path is looked at twice.
+std::vector<ListingFault> listingFaults(const std::vector<std::string>& sources,
+                                        const std::vector<PathLook>& sourceLooks,
+                                        const std::vector<std::string>& listings,
+                                        const std::vector<PathLook>& listingLooks);
+
+// One look at each path, in its order.
+std::vector<PathLook> lookAtPaths(const std::vector<std::string>& paths);
 
 // Checks the listings (listings[i] is that of sources[i]; "-" is standard
 // output) before anything is written: a listing that is one of the sources,

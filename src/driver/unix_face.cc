@@ -40,6 +40,7 @@
 #include "system/descriptor_io.h"
 #include "system/ending_signals.h"
 #include "system/exit_cleanup.h"
+#include "system/file_system.h"
 #include "system/message_quoting.h"
 
 namespace kelda {
@@ -51,7 +52,14 @@ namespace {
 // one the clean-up caused (a temporary removed under a worker).
 void writeError(const std::string& text) {
   if (processEnding()) return;
-  (void)writeAll(STDERR_FILENO, text.data(), text.size());
+  if (writeAll(STDERR_FILENO, text.data(), text.size()) == EPIPE) {
+    // A thread that holds its signals has the SIGPIPE pending: taken now, it
+    // ends the run here as it does in a thread that does not.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+  }
 }
 
 int refuse(const std::string& reason) {
@@ -190,22 +198,18 @@ class ProgressLine {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-bool isCharacterDevice(const std::string& path) {
+// A listing's look, standard output's for "-".
+bool isCharacterDevice(const std::string& path, const PathLook& look) {
   struct stat info {};
   if (path == "-") return fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode);
-  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
-}
-
-long long sizeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+  return look.isCharacterDevice();
 }
 
 // Reads the dialect's word lists; a missing one is a warning, as its names are
 // then listed as ordinary ones. Null when one could not be read.
-std::unique_ptr<WordLists> loadWords(Dialect dialect) {
+std::unique_ptr<WordLists> loadWords(Dialect dialect, DirectoryEntries& here) {
   auto words = std::make_unique<WordLists>(dialect);
-  const WordListLoad load = loadWordLists(*words, dialect);
+  const WordListLoad load = loadWordLists(*words, dialect, &here);
   for (const MissingWordList& missing : load.missing) {
     writeError("kelda: warning: " + std::string(missing.fileName) +
                " not found; its words are listed as ordinary names\n");
@@ -216,6 +220,10 @@ std::unique_ptr<WordLists> loadWords(Dialect dialect) {
   }
   return words;
 }
+
+// The serial run's files are worked on a thread of their own from this many
+// on: making the thread costs about what 200 files' masks do.
+constexpr std::size_t HeldThreadFrom = 256;
 
 // A progress line is worth drawing only for runs that take a while.
 constexpr long long ProgressThreshold = 4 * 1000 * 1000;
@@ -253,6 +261,9 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   // command line, each over the one before.
   RunOptions options;
   options.dialect = UnixDefaultDialect;
+  // KELDA.DAT and the word lists are found in the working directory by one
+  // reading of it.
+  DirectoryEntries here;
   if (!line.noConfig) {
     UnixCommandLine configured;
     const std::string path = userConfigurationPath();
@@ -264,7 +275,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     configured.applyTo(options);
     std::vector<std::string> unknown;
     if (FileError failure;
-        !readConfigurationFile(options, failure, ConfigurationFileName, &unknown)) {
+        !readConfigurationFile(options, failure, ConfigurationFileName, &unknown, &here)) {
       writeError("kelda: " + unixMessage(failure) + "\n");
       return ExitFailed;
     }
@@ -311,7 +322,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   const std::vector<PlannedSource> planned = planSources(line.files, line.excludes);
   if (line.wholeRun()) {
     // One output for all the files: --find, the stream forms and the index.
-    std::unique_ptr<WordLists> words = loadWords(options.dialect);
+    std::unique_ptr<WordLists> words = loadWords(options.dialect, here);
     if (!words) return line.finds.empty() ? ExitFailed : ExitRefused;
     Interrupts::install();
     return runWholeRun(line, planned, options, *words,
@@ -328,9 +339,11 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   }
   std::vector<std::string> sources, listings;
   std::vector<std::string> kept;
+  std::vector<PathLook> sourceLooks;
   for (const std::size_t i : sourceJobs) {
     sources.push_back(planned[i].path);
     kept.push_back(planned[i].kept);
+    sourceLooks.push_back(planned[i].look);
   }
   const bool mirrored = line.outputDirectory.has_value();
   if (line.output) {
@@ -346,6 +359,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   for (std::size_t k = 0; k < sources.size(); ++k) {
     if (sources[k] == "-" && !line.output) listings[k] = "-";
   }
+  // Each listing is looked at once, for every check made of it before the run.
+  const std::vector<PathLook> listingLooks = lookAtPaths(listings);
   std::vector<Job> jobs(planned.size());
   for (std::size_t i = 0; i < planned.size(); ++i) jobs[i].refusal = planned[i].fault;
   for (std::size_t k = 0; k < sourceJobs.size(); ++k) {
@@ -358,21 +373,23 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     job.files.refuseBinary = !line.binary;
     job.listingShown =
         job.files.listingName == "-" ? "standard output" : quotedName(job.files.listingName);
-    const bool crlf = line.crlf || options.printerMode || isCharacterDevice(job.files.listingName);
+    const bool crlf = line.crlf || options.printerMode ||
+                      isCharacterDevice(job.files.listingName, listingLooks[k]);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
-    job.bytes = errorsOnTerminal ? sizeOf(job.files.inputName) : 0;
+    job.bytes = errorsOnTerminal && sourceLooks[k].isRegular() ? sourceLooks[k].size : 0;
   }
   if (!mirrored) {
-    const std::vector<std::string> collisions = listingCollisions(sources, listings);
+    const std::vector<ListingFault> collisions =
+        listingFaults(sources, sourceLooks, listings, listingLooks);
     if (!collisions.empty()) {
-      for (const std::string& fault : collisions) writeError("kelda: " + fault + "\n");
+      for (const ListingFault& fault : collisions) writeError("kelda: " + fault.message + "\n");
       writeError("kelda: nothing was written\n");
       return ExitRefused;
     }
   } else {
     // Mirrored names meet only where one file comes twice: that one is told
     // and the others go on, into the directories their names need.
-    for (const ListingFault& fault : listingFaults(sources, listings)) {
+    for (const ListingFault& fault : listingFaults(sources, sourceLooks, listings, listingLooks)) {
       jobs[sourceJobs[fault.source]].refusal = fault.message;
     }
     std::set<std::string> made;
@@ -392,7 +409,7 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   }
 
   // The word lists are read once and shared by every job.
-  std::unique_ptr<WordLists> words = loadWords(options.dialect);
+  std::unique_ptr<WordLists> words = loadWords(options.dialect, here);
   if (!words) return ExitFailed;
   FileRun run(options, *words, stamp);
   // Names resolved across the run's files and the unit path; each used
@@ -454,14 +471,27 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   };
 
   if (workers == 1) {
-    // One job at a time needs no thread beside this one.
-    SilentConsole console;
-    const std::unique_ptr<SymbolTable> table = run.newTable();
-    while (told < jobs.size()) {
-      runJob(jobs[told], console, *table);
-      tell({&jobs[told++]});
+    // One job at a time needs no thread beside this one to do the work.
+    auto serial = [&] {
+      SilentConsole console;
+      const std::unique_ptr<SymbolTable> table = run.newTable();
+      while (told < jobs.size()) {
+        runJob(jobs[told], console, *table);
+        tell({&jobs[told++]});
+      }
+      progress.erase();
+    };
+    if (jobs.size() < HeldThreadFrom) {
+      serial();
+    } else {
+      // Many files: they are worked on a thread that holds its signals for
+      // its life, so a listing is made without a mask changed twice a file,
+      // while this thread takes the signals that end the run.
+      std::thread([&] {
+        const ThreadSignalsHeld held;
+        serial();
+      }).join();
     }
-    progress.erase();
     tellUnitsNotFound();
     return status;
   }

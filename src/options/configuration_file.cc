@@ -38,11 +38,11 @@ FileError configurationError(FileOperation operation, std::string_view fileName,
 }  // namespace
 
 bool readConfigurationFile(RunOptions& options, FileError& error, std::string_view fileName,
-                           std::vector<std::string>* unknownWords) {
+                           std::vector<std::string>* unknownWords, DirectoryEntries* entries) {
   // A directory, a FIFO or a failed test of that name counts as no file.
-  if (fileExists(fileName) != FileFound) return true;
+  if (fileExists(fileName, entries) != FileFound) return true;
   std::string reason;
-  const int fd = openForReading(fileName, reason);
+  const int fd = openForReading(fileName, reason, entries);
   if (fd < 0) {
     error = configurationError(FileOperation::Open, fileName, std::move(reason));
     return false;

@@ -6,6 +6,7 @@
 
 #include "options/run_options.h"
 #include "system/file_error.h"
+#include "system/file_system.h"
 
 namespace kelda {
 
@@ -20,6 +21,7 @@ inline constexpr std::string_view ConfigurationFileName = "KELDA.DAT";
 // gets each word, as written, that holds something no option word took.
 bool readConfigurationFile(RunOptions& options, FileError& error,
                            std::string_view fileName = ConfigurationFileName,
-                           std::vector<std::string>* unknownWords = nullptr);
+                           std::vector<std::string>* unknownWords = nullptr,
+                           DirectoryEntries* entries = nullptr);
 
 }  // namespace kelda

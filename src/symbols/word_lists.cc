@@ -62,11 +62,11 @@ bool readList(std::string_view fileName, const std::string& path, WordListShape 
 
 // Looks the file up and reads it; false when the loading is to stop.
 bool loadList(WordListKind kind, std::string_view fileName, std::string_view dataDirectory,
-              WordListShape shape, std::vector<SymbolKey>& entries, int& count,
-              WordListLoad& load) {
+              DirectoryEntries& here, WordListShape shape, std::vector<SymbolKey>& entries,
+              int& count, WordListLoad& load) {
   count = 0;
   entries.assign(static_cast<std::size_t>(shape.capacity) + 1, makeField(""));
-  const std::string path = findWordListFile(fileName, dataDirectory);
+  const std::string path = findWordListFile(fileName, dataDirectory, &here);
   if (path.empty()) {
     load.missing.push_back({kind, fileName});
     return true;
@@ -116,8 +116,9 @@ std::string findWordListFile(std::string_view fileName) {
   return findWordListFile(fileName, programDataDirectory());
 }
 
-std::string findWordListFile(std::string_view fileName, std::string_view dataDirectory) {
-  std::string here = resolveName(fileName);
+std::string findWordListFile(std::string_view fileName, std::string_view dataDirectory,
+                             DirectoryEntries* entries) {
+  std::string here = resolveName(fileName, entries);
   if (isRegularFile(here)) return here;
   if (dataDirectory.empty()) return {};
   std::string installed(dataDirectory);
@@ -127,18 +128,22 @@ std::string findWordListFile(std::string_view fileName, std::string_view dataDir
   return {};
 }
 
-WordListLoad loadWordLists(WordLists& lists, Dialect dialect) {
-  return loadWordLists(lists, dialect, programDataDirectory());
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect, DirectoryEntries* entries) {
+  return loadWordLists(lists, dialect, programDataDirectory(), entries);
 }
 
-WordListLoad loadWordLists(WordLists& lists, Dialect dialect, std::string_view dataDirectory) {
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect, std::string_view dataDirectory,
+                           DirectoryEntries* entries) {
   const WordListFiles files = wordListFiles(dialect);
   lists.shapes = wordListShapes(dialect);
   lists.builtinCount = 0;
   WordListLoad load;
-  if (loadList(WordListKind::Reserved, files.reserved, dataDirectory, lists.shapes.reserved,
+  // The working directory is read once for both lists.
+  DirectoryEntries once;
+  DirectoryEntries& here = entries != nullptr ? *entries : once;
+  if (loadList(WordListKind::Reserved, files.reserved, dataDirectory, here, lists.shapes.reserved,
                lists.reservedWords, lists.reservedCount, load)) {
-    loadList(WordListKind::Builtins, files.builtins, dataDirectory, lists.shapes.builtins,
+    loadList(WordListKind::Builtins, files.builtins, dataDirectory, here, lists.shapes.builtins,
              lists.builtinNames, lists.builtinCount, load);
   }
   return load;

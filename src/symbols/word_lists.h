@@ -11,6 +11,7 @@
 #include "symbols/symbol_key.h"
 #include "symbols/word_classifier.h"
 #include "system/file_error.h"
+#include "system/file_system.h"
 
 namespace kelda {
 
@@ -57,9 +58,10 @@ std::string programDataDirectory();
 
 // Where a word-list file is read from: the working directory (letter case does
 // not matter), then the data directory. Only a regular file counts. Empty when
-// neither has it.
+// neither has it. The working directory is read through `entries` when given.
 std::string findWordListFile(std::string_view fileName);
-std::string findWordListFile(std::string_view fileName, std::string_view dataDirectory);
+std::string findWordListFile(std::string_view fileName, std::string_view dataDirectory,
+                             DirectoryEntries* entries = nullptr);
 
 enum class WordListKind : std::uint8_t { Reserved, Builtins };
 
@@ -82,8 +84,10 @@ struct WordListLoad {
 // Loads both lists of the dialect into `lists`, shaped for it, looking each
 // file up once. Only the first characters of a line are kept, so a huge line
 // costs no memory. The second form looks in the given data directory instead
-// of the program's.
-WordListLoad loadWordLists(WordLists& lists, Dialect dialect);
-WordListLoad loadWordLists(WordLists& lists, Dialect dialect, std::string_view dataDirectory);
+// of the program's. The working directory is read through `entries` when
+// given, so that a run that looked there already does not read it again.
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect, DirectoryEntries* entries = nullptr);
+WordListLoad loadWordLists(WordLists& lists, Dialect dialect, std::string_view dataDirectory,
+                           DirectoryEntries* entries = nullptr);
 
 }  // namespace kelda

@@ -89,9 +89,9 @@ int FileNameValidator(std::string_view name) {
   return fileExists(name);
 }
 
-int fileExists(std::string_view name) {
+int fileExists(std::string_view name, DirectoryEntries* entries) {
   if (hasDriveDesignator(name) || name.find('\0') != std::string_view::npos) return FileFailed;
-  std::string path = resolveName(name);
+  std::string path = resolveName(name, entries);
   // stat, not open: a FIFO must not block and a device must not be touched.
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? FileFound : FileFailed;

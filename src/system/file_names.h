@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/file_system.h"
+
 namespace kelda {
 
 // Answers of the file checks.
@@ -22,7 +24,8 @@ int FileNameValidator(std::string_view name);
 // holds nothing of that name, -1 for a directory, anything else that is not a
 // regular file, a directory part that is missing or no directory, a drive
 // designator or any failure. The whole name is tested, whatever its length.
-int fileExists(std::string_view name);
+// Directories are read through `entries` when given.
+int fileExists(std::string_view name, DirectoryEntries* entries = nullptr);
 
 // The four names that are devices, not files, as they are stored.
 inline constexpr std::array<std::string_view, 4> DeviceNames = {"LPT1:", "LPT2:", "COM1:", "COM2:"};

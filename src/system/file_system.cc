@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,34 +30,39 @@ bool equalWithoutCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of the directory that matches the component without regard to
-// case, the first in byte order when several do; empty when none does.
-std::string findWithoutCase(const std::string& directory, std::string_view component) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string best;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view entryName(entry->d_name);
-    if (!equalWithoutCase(entryName, component)) continue;
-    // std::string compares bytes as unsigned, which is the byte order wanted.
-    if (best.empty() || entryName < std::string_view(best)) best = entryName;
-  }
-  closedir(dir);
-  return best;
-}
-
 bool holdsNul(std::string_view name) {
   return name.find('\0') != std::string_view::npos;
 }
 
 }  // namespace
 
+std::string DirectoryEntries::matchWithoutCase(const std::string& directory,
+                                               std::string_view component) {
+  auto found = read_.find(directory);
+  if (found == read_.end()) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.empty() ? "." : directory.c_str())) {
+      while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+      closedir(dir);
+    }
+    // std::string compares bytes as unsigned, which is the byte order wanted.
+    std::sort(names.begin(), names.end());
+    found = read_.emplace(directory, std::move(names)).first;
+  }
+  for (const std::string& name : found->second) {
+    if (equalWithoutCase(name, component)) return name;
+  }
+  return {};
+}
+
 bool hasDriveDesignator(std::string_view name) {
   return name.size() >= 2 && name[1] == ':';
 }
 
-std::string resolveName(std::string_view name) {
+std::string resolveName(std::string_view name, DirectoryEntries* entries) {
   if (hasDriveDesignator(name)) return {};
+  DirectoryEntries once;
+  DirectoryEntries& directories = entries != nullptr ? *entries : once;
   std::string path;
   if (!name.empty() && isSeparator(name.front())) path = "/";
   // Once a component has no entry, nothing below it can have one either: the
@@ -76,7 +82,8 @@ std::string resolveName(std::string_view name) {
       std::string candidate = path + chosen;
       struct stat info;
       if (lstat(candidate.c_str(), &info) != 0) {
-        std::string match = errno == ENOENT ? findWithoutCase(path, component) : std::string();
+        std::string match =
+            errno == ENOENT ? directories.matchWithoutCase(path, component) : std::string();
         if (match.empty()) {
           lookUp = false;
         } else {
@@ -91,7 +98,7 @@ std::string resolveName(std::string_view name) {
   return path;
 }
 
-int openForReading(std::string_view name, std::string& error) {
+int openForReading(std::string_view name, std::string& error, DirectoryEntries* entries) {
   if (holdsNul(name)) {
     error = std::strerror(EINVAL);
     return -1;
@@ -100,7 +107,7 @@ int openForReading(std::string_view name, std::string& error) {
     error = "Drive designators name no drive on this system";
     return -1;
   }
-  std::string path = resolveName(name);
+  std::string path = resolveName(name, entries);
   // Look before opening: opening a device can have effects of its own, and a
   // FIFO would block until a writer comes.
   struct stat info;

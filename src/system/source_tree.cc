@@ -32,14 +32,15 @@ class Walker {
       : excludes_(excludes), walk_(walk) {}
 
   // Visits the directory `path` (shown as such), whose entries are below the
-  // root as `relative` (empty at the root).
-  void visit(const std::string& path, const std::string& relative) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+  // root as `relative` (empty at the root), and which its parent's look saw
+  // as `look` (not present: it is looked at here).
+  void visit(const std::string& path, const std::string& relative, PathLook look = {}) {
+    if (!look.present) look = PathLook::of(path);
+    if (!look.present) {
       problem(path, errno);
       return;
     }
-    if (!visited_.emplace(info.st_dev, info.st_ino).second) return;
+    if (!visited_.emplace(look.device, look.inode).second) return;
     DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr) {
       problem(path, errno);
@@ -60,12 +61,12 @@ class Walker {
       const std::string childPath = prefix + name;
       const std::string childRelative = relative.empty() ? name : relative + "/" + name;
       if (isExcluded(childPath, excludes_)) continue;
-      struct stat child {};
-      if (::stat(childPath.c_str(), &child) != 0) continue;  // a dangling link
-      if (S_ISDIR(child.st_mode)) {
-        if (!name.starts_with('.')) visit(childPath, childRelative);
-      } else if (S_ISREG(child.st_mode) && isWalkedSourceName(name)) {
-        walk_.sources.push_back({childPath, childRelative});
+      const PathLook child = PathLook::of(childPath);
+      if (!child.present) continue;  // a dangling link
+      if (child.isDirectory()) {
+        if (!name.starts_with('.')) visit(childPath, childRelative, child);
+      } else if (child.isRegular() && isWalkedSourceName(name)) {
+        walk_.sources.push_back({childPath, childRelative, child});
       }
     }
   }

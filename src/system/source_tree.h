@@ -4,12 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "system/path_look.h"
+
 namespace kelda {
 
 // One source the walk found.
 struct FoundSource {
   std::string path;      // the root joined with `relative`, to open and to show
   std::string relative;  // its path below the root
+  PathLook look;         // what the walk's stat of it saw
 };
 
 // What a walk found, and what it could not look into.

@@ -599,36 +599,51 @@ std::vector<std::string> temporaryFiles(const std::string& directory) {
 }
 
 TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) {
-  // Every signal that ends the process does the clean-up.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) {
-    ScratchDir dir;
-    dir.write("first.pas", SmallProgram);
-    dir.write("third.pas", SmallProgram);
-    dir.write("second.lst", "the listing of an earlier run\n");
-    // The second source is text and then a terabyte's hole, which a file
-    // system keeps in no space: its scan outlasts the test.
-    const std::string start = "program Second;\n{" + std::string(70000, 'x') + "}\n";
-    dir.write("second.pas", start);
-    ASSERT_EQ(::truncate((dir / "second.pas").c_str(), 1LL << 40), 0);
-    const pid_t pid = startIn(dir.path(), {"-q", "first.pas", "second.pas", "third.pas"});
-    ASSERT_GT(pid, 0);
-    // Its listing is being written under a temporary name beside the old one
-    // (and so the first is done).
-    const bool writing = waitUntil([&] {
-      const std::vector<std::string> names = temporaryFiles(dir.path());
-      return names.size() == 1 && names[0].starts_with(".second.lst");
-    });
-    // Whatever happened, the endless scan is not left running.
-    ::kill(pid, writing ? signal : SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(writing);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_NE(dir.read("first.lst").find("KELDA Procedures and Functions List"), std::string::npos);
-    EXPECT_EQ(dir.read("second.lst"), "the listing of an earlier run\n");
-    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
-    EXPECT_FALSE(dir.exists("third.lst"));
+  // Every signal that ends the process does the clean-up; a run of many files
+  // works them on a thread that holds its signals, and ends the same way.
+  for (const int manyBefore : {0, 300}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) {
+      SCOPED_TRACE(std::to_string(manyBefore) + " files before, signal " + std::to_string(signal));
+      ScratchDir dir;
+      std::vector<std::string> arguments = {"-q", "first.pas"};
+      for (int i = 0; i < manyBefore; ++i) {
+        const std::string name = "more" + std::to_string(i) + ".pas";
+        dir.write(name, SmallProgram);
+        arguments.push_back(name);
+      }
+      arguments.insert(arguments.end(), {"second.pas", "third.pas"});
+      dir.write("first.pas", SmallProgram);
+      dir.write("third.pas", SmallProgram);
+      dir.write("second.lst", "the listing of an earlier run\n");
+      // The second source is text and then a terabyte's hole, which a file
+      // system keeps in no space: its scan outlasts the test.
+      const std::string start = "program Second;\n{" + std::string(70000, 'x') + "}\n";
+      dir.write("second.pas", start);
+      ASSERT_EQ(::truncate((dir / "second.pas").c_str(), 1LL << 40), 0);
+      const pid_t pid = startIn(dir.path(), arguments);
+      ASSERT_GT(pid, 0);
+      // Its listing is being written under a temporary name beside the old one
+      // (and so the first is done).
+      const bool writing = waitUntil([&] {
+        const std::vector<std::string> names = temporaryFiles(dir.path());
+        return names.size() == 1 && names[0].starts_with(".second.lst");
+      });
+      // Whatever happened, the endless scan is not left running.
+      ::kill(pid, writing ? signal : SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(writing);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_NE(dir.read("first.lst").find("KELDA Procedures and Functions List"),
+                std::string::npos);
+      EXPECT_EQ(dir.read("second.lst"), "the listing of an earlier run\n");
+      EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+      EXPECT_FALSE(dir.exists("third.lst"));
+      if (manyBefore > 0) {
+        EXPECT_TRUE(dir.exists("more" + std::to_string(manyBefore - 1) + ".lst"));
+      }
+    }
   }
 }
 
