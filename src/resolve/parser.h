@@ -107,17 +107,27 @@ struct ExportedScope {
     LineNumber line = 0;
     std::uint32_t column = 0;
   };
-  struct Bind {
-    int scope;
-    std::string capitals;
-    Ref entity;
+  // The entities one name is bound to in one of its scopes: a range of
+  // boundRefs, in the order they were bound.
+  struct Bound {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
   };
+  // A scope and a name's number in names, as one key.
+  static std::uint64_t boundKey(int scope, int name) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scope)) << 32) |
+           static_cast<std::uint32_t>(name);
+  }
   std::vector<std::string> files;  // the unit's source, then its include files
   std::vector<std::shared_ptr<const ExportedScope>> units;  // every unit its refs reach
   std::vector<Item> ents;
   int scopeCount = 0;
-  std::vector<Bind> binds;  // in the order they were made
-  int exported = -1;        // the scope of the names the interface declares
+  // A source that imports the unit asks these for each name it looks up in
+  // the unit's scopes, instead of binding every name the unit declares.
+  std::unordered_map<std::string, int> names;  // capitals: their number
+  std::unordered_map<std::uint64_t, Bound> bound;
+  std::vector<Ref> boundRefs;
+  int exported = -1;  // the scope of the names the interface declares
 };
 
 }  // namespace kelda::resolve
@@ -140,6 +150,7 @@ class Parser {
       capitalise(capitals);
       rows[s] = findWord(capitals);
       auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
+      if (added) nameText_.push_back(&it->first);
       spellingNames_[s] = it->second;
     }
     words_.resize(n_, Word::None);
@@ -217,6 +228,7 @@ class Parser {
   }
   int nameId(const char* capitals) {
     auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
+    if (added) nameText_.push_back(&it->first);
     return it->second;
   }
   // A soft word that stands as a keyword here: not followed by what follows
@@ -249,12 +261,17 @@ class Parser {
   int head(int scope, int name) const {
     if (scope < 0 || name < 0) return -1;
     const auto it = heads_.find(key(scope, name));
-    return it == heads_.end() ? -1 : it->second;
+    if (it != heads_.end()) return it->second;
+    return imports_.empty() ? -1 : importBinds(scope, name);
   }
   void bind(int scope, int name, int entity) {
     if (scope < 0 || name < 0) return;
     const auto k = key(scope, name);
-    const auto it = heads_.find(k);
+    auto it = heads_.find(k);
+    if (it == heads_.end() && !imports_.empty()) {
+      importBinds(scope, name);
+      it = heads_.find(k);
+    }
     binds_.push_back({entity, it == heads_.end() ? -1 : it->second});
     heads_[k] = static_cast<int>(binds_.size()) - 1;
   }
@@ -266,6 +283,7 @@ class Parser {
     e.hidden = hidden;
     e.parent = parent_;
     ents_.push_back(e);
+    order_.push_back(laidOut_++);
     return static_cast<int>(ents_.size()) - 1;
   }
   int hiddenType() { return newEntity(0, EntityKind::Type, true); }
@@ -365,8 +383,9 @@ class Parser {
   // ---- used units ----
   struct Import {
     std::shared_ptr<const ExportedScope> unit;
-    int entBase;
+    int entBase;  // in order_
     int scopeBase;
+    std::vector<int> reached;  // the import of each of the unit's units (-1: not laid out)
   };
   // The used unit's exported scope joins the lookup chain below the file's
   // own scopes, the unit listed last searched first.
@@ -374,8 +393,18 @@ class Parser {
   // Lays the unit (and first the units it reaches) out after what the
   // parser holds; answers its place in imports_. Each is laid out once.
   int importUnit(const std::shared_ptr<const ExportedScope>& unit);
-  // The import whose entities (scopes) hold the index, or -1 for the own.
-  int importOf(int entity) const;
+  // The place in ents_ (scope: among the scopes) of an entity the import's
+  // unit refers to; -1 where it lies in no unit laid out. An entity gets
+  // its place when first reached, to be filled in by fillForeign.
+  int placeOf(const Import& m, const ExportedScope::Ref& r, bool scope) const;
+  // Fills in the entities of used units given a place since the last call,
+  // and those they refer to in turn.
+  void fillForeign() const;
+  // The bindings of the name in a used unit's scope, laid out when first
+  // asked for (-1 in heads_ when there are none, so that they are asked for
+  // once); answers the list's head. Own scopes answer -1.
+  int importBinds(int scope, int name) const;
+  // The import whose scopes hold the index, or -1 for the own.
   int importOfScope(int scope) const;
   std::shared_ptr<const ExportedScope> exported(std::string source, const SourceMap* map);
   void hints();
@@ -466,6 +495,7 @@ class Parser {
   std::vector<int> spellingNames_;  // of each spelling of the list, by its capitals
   std::vector<std::uint8_t> used_;  // 1: has its occurrence, 2: taken as a keyword
   std::unordered_map<std::string, int> nameIds_;
+  std::vector<const std::string*> nameText_;  // of each name number, its capitals
   std::unordered_map<int, int> builtinNames_;
   int selfName_ = -1;
   int resultName_ = -1;
@@ -477,11 +507,19 @@ class Parser {
   int typeSectionLevel_ = 0;
   int variantLevel_ = 0;  // variant parts being read, one inside another
 
-  std::vector<Ent> ents_;
+  // A used unit's entities are copied in only as lookups reach them, which
+  // even a const lookup may do.
+  mutable std::vector<Ent> ents_;
+  // Of each entity, its place had every used unit been laid out whole where
+  // it is used: the order the result lists them in.
+  mutable std::vector<int> order_;
+  int laidOut_ = 0;
   std::vector<Occ> occs_;
-  std::vector<Binding> binds_;
-  std::unordered_map<std::uint64_t, int> heads_;
-  std::vector<int> paramStore_;
+  // A used unit's bindings are laid out as lookups first reach them, which
+  // even a const lookup may do.
+  mutable std::vector<Binding> binds_;
+  mutable std::unordered_map<std::uint64_t, int> heads_;
+  mutable std::vector<int> paramStore_;
   std::vector<Frame> chain_;
   std::vector<std::pair<int, int>> pending_;  // a placeholder type and its occurrence
   int scopes_ = 0;
@@ -502,9 +540,11 @@ class Parser {
   UsedUnits* units_ = nullptr;
   bool interfaceOnly_ = false;
   std::size_t usedUnits_ = 0;    // the used units' frames, just after the outermost
-  std::vector<Import> imports_;  // in the order laid out: entBase ascending
+  std::vector<Import> imports_;  // in the order laid out: entBase and scopeBase ascending
   std::unordered_map<const ExportedScope*, int> importIndex_;
-  std::vector<std::pair<int, int>> foreign_;  // an import and its entity's index there
+  mutable std::vector<std::pair<int, int>> foreign_;  // an import and its entity's index there
+  mutable std::unordered_map<std::uint64_t, int> foreignPlace_;  // the same, as a key: the entity
+  mutable std::size_t filled_ = 0;                               // foreign_ up to here is filled in
 };
 
 }  // namespace kelda::resolve::detail

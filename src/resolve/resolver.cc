@@ -1,6 +1,7 @@
 #include "resolve/resolver.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,7 +111,29 @@ Resolution Parser::finish() {
       }
     }
   }
-  for (std::size_t i = 0; i < ents_.size(); ++i) {
+  // The used units' entities were copied in as reached: listed as though
+  // each unit had been laid out whole where it is used.
+  std::vector<int> inOrder;
+  inOrder.reserve(ents_.size());
+  {
+    std::vector<int> foreign;
+    for (std::size_t i = 0; i < ents_.size(); ++i) {
+      (ents_[i].foreign >= 0 ? foreign : inOrder).push_back(static_cast<int>(i));
+    }
+    if (!foreign.empty()) {
+      const auto earlier = [this](int a, int b) {
+        return order_[static_cast<std::size_t>(a)] < order_[static_cast<std::size_t>(b)];
+      };
+      std::sort(foreign.begin(), foreign.end(), earlier);
+      std::vector<int> own = std::move(inOrder);
+      inOrder.clear();
+      inOrder.reserve(own.size() + foreign.size());
+      std::merge(own.begin(), own.end(), foreign.begin(), foreign.end(),
+                 std::back_inserter(inOrder), earlier);
+    }
+  }
+  for (const int slot : inOrder) {
+    const std::size_t i = static_cast<std::size_t>(slot);
     if (ents_[i].hidden) continue;
     Entity e;
     if (ents_[i].foreign >= 0) {

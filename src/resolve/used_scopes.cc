@@ -50,39 +50,60 @@ void Parser::useUnit(int unit, std::string_view written, std::string_view inFile
 
 int Parser::importUnit(const std::shared_ptr<const ExportedScope>& unit) {
   if (const auto it = importIndex_.find(unit.get()); it != importIndex_.end()) return it->second;
-  for (const auto& reached : unit->units) {
-    if (reached) importUnit(reached);
+  std::vector<int> reached(unit->units.size(), -1);
+  for (std::size_t k = 0; k < unit->units.size(); ++k) {
+    if (unit->units[k]) reached[k] = importUnit(unit->units[k]);
   }
   const int at = static_cast<int>(imports_.size());
-  imports_.push_back({unit, static_cast<int>(ents_.size()), scopes_});
+  imports_.push_back({unit, laidOut_, scopes_, std::move(reached)});
   importIndex_.emplace(unit.get(), at);
+  laidOut_ += static_cast<int>(unit->ents.size());
   scopes_ += unit->scopeCount;
-  const ExportedScope& u = *unit;
-  const auto place = [&](const ExportedScope::Ref& r, bool scope) {
-    if (r.index < 0) return -1;
-    const ExportedScope* from = r.unit < 0 ? &u : u.units[static_cast<std::size_t>(r.unit)].get();
-    const auto it = importIndex_.find(from);
-    if (it == importIndex_.end()) return -1;
-    const Import& m = imports_[static_cast<std::size_t>(it->second)];
-    return (scope ? m.scopeBase : m.entBase) + r.index;
-  };
-  ents_.reserve(ents_.size() + u.ents.size());
-  for (std::size_t j = 0; j < u.ents.size(); ++j) {
-    const ExportedScope::Item& item = u.ents[j];
+  return at;
+}
+
+int Parser::placeOf(const Import& m, const ExportedScope::Ref& r, bool scope) const {
+  if (r.index < 0) return -1;
+  const Import* from = &m;
+  if (r.unit >= 0) {
+    const int k = m.reached[static_cast<std::size_t>(r.unit)];
+    if (k < 0) return -1;
+    from = &imports_[static_cast<std::size_t>(k)];
+  }
+  if (scope) return from->scopeBase + r.index;
+  const int at = static_cast<int>(from - imports_.data());
+  const auto [it, added] = foreignPlace_.try_emplace(ExportedScope::boundKey(at, r.index),
+                                                     static_cast<int>(ents_.size()));
+  if (added) {
+    Ent e;
+    e.foreign = static_cast<int>(foreign_.size());
+    foreign_.push_back({at, r.index});
+    ents_.push_back(e);
+    order_.push_back(from->entBase + r.index);
+  }
+  return it->second;
+}
+
+void Parser::fillForeign() const {
+  // A list, not recursion: a chain of types may be as long as the unit.
+  for (; filled_ < foreign_.size(); ++filled_) {
+    const auto [at, j] = foreign_[filled_];
+    const Import& m = imports_[static_cast<std::size_t>(at)];
+    const ExportedScope::Item& item = m.unit->ents[static_cast<std::size_t>(j)];
+    const int place = foreignPlace_.find(ExportedScope::boundKey(at, j))->second;
     Ent e = item.ent;
     e.lexeme = 0;
     e.at = 0;
     e.occ = -1;
-    e.parent = place(item.parent, false);
-    e.type = place(item.type, false);
-    e.members = place(item.members, true);
-    e.ancestor = place(item.ancestor, false);
-    e.defaultProperty = place(item.defaultProperty, false);
-    e.foreign = static_cast<int>(foreign_.size());
-    foreign_.push_back({at, static_cast<int>(j)});
+    e.foreign = static_cast<int>(filled_);
+    e.parent = placeOf(m, item.parent, false);
+    e.type = placeOf(m, item.type, false);
+    e.members = placeOf(m, item.members, true);
+    e.ancestor = placeOf(m, item.ancestor, false);
+    e.defaultProperty = placeOf(m, item.defaultProperty, false);
     e.firstParam = static_cast<std::uint32_t>(paramStore_.size());
     for (const ExportedScope::Ref& p : item.params) {
-      const int param = place(p, false);
+      const int param = placeOf(m, p, false);
       if (param < 0) {
         paramStore_.resize(e.firstParam);
         e.hasParams = false;
@@ -92,31 +113,41 @@ int Parser::importUnit(const std::shared_ptr<const ExportedScope>& unit) {
       }
       paramStore_.push_back(param);
     }
-    ents_.push_back(e);
+    ents_[static_cast<std::size_t>(place)] = e;
   }
-  for (const ExportedScope::Bind& b : u.binds) {
-    const int entity = place(b.entity, false);
-    if (entity >= 0) bind(place({-1, b.scope}, true), nameId(b.capitals.c_str()), entity);
-  }
-  return at;
 }
 
-int Parser::importOf(int entity) const {
-  auto it = std::upper_bound(imports_.begin(), imports_.end(), entity,
-                             [](int e, const Import& m) { return e < m.entBase; });
-  if (it == imports_.begin()) return -1;
-  --it;
-  if (entity >= it->entBase + static_cast<int>(it->unit->ents.size())) return -1;
-  return static_cast<int>(it - imports_.begin());
-}
-int Parser::importOfScope(int scope) const {
-  for (std::size_t k = 0; k < imports_.size(); ++k) {
-    if (scope >= imports_[k].scopeBase &&
-        scope < imports_[k].scopeBase + imports_[k].unit->scopeCount) {
-      return static_cast<int>(k);
+int Parser::importBinds(int scope, int name) const {
+  const int at = importOfScope(scope);
+  if (at < 0) return -1;
+  const Import& m = imports_[static_cast<std::size_t>(at)];
+  const ExportedScope& u = *m.unit;
+  int first = -1;
+  if (const auto number = u.names.find(*nameText_[static_cast<std::size_t>(name)]);
+      number != u.names.end()) {
+    if (const auto range =
+            u.bound.find(ExportedScope::boundKey(scope - m.scopeBase, number->second));
+        range != u.bound.end()) {
+      for (std::uint32_t b = range->second.first; b < range->second.end; ++b) {
+        const int entity = placeOf(m, u.boundRefs[b], false);
+        if (entity < 0) continue;
+        binds_.push_back({entity, first});
+        first = static_cast<int>(binds_.size()) - 1;
+      }
+      fillForeign();
     }
   }
-  return -1;
+  heads_.emplace(key(scope, name), first);
+  return first;
+}
+
+int Parser::importOfScope(int scope) const {
+  auto it = std::upper_bound(imports_.begin(), imports_.end(), scope,
+                             [](int k, const Import& m) { return k < m.scopeBase; });
+  if (it == imports_.begin()) return -1;
+  --it;
+  if (scope >= it->scopeBase + it->unit->scopeCount) return -1;
+  return static_cast<int>(it - imports_.begin());
 }
 
 std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const SourceMap* map) {
@@ -131,7 +162,7 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
   std::vector<int> own(ents_.size(), -1);
   int count = 0;
   for (std::size_t i = 0; i < ents_.size(); ++i) {
-    if (importOf(static_cast<int>(i)) < 0) own[i] = count++;
+    if (ents_[i].foreign < 0) own[i] = count++;
   }
   std::vector<int> ownScope(static_cast<std::size_t>(scopes_), -1);
   for (int k = 0; k < scopes_; ++k) {
@@ -144,8 +175,10 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
       r.index = own[static_cast<std::size_t>(i)];
       return r;
     }
-    r.unit = importOf(i);
-    r.index = i - imports_[static_cast<std::size_t>(r.unit)].entBase;
+    const auto [at, j] =
+        foreign_[static_cast<std::size_t>(ents_[static_cast<std::size_t>(i)].foreign)];
+    r.unit = at;
+    r.index = j;
     return r;
   };
   const auto scopeRef = [&](int k) {
@@ -189,8 +222,8 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     }
     out->ents.push_back(std::move(item));
   }
-  std::vector<const std::string*> spelling(nameIds_.size(), nullptr);
-  for (const auto& [capitals, id] : nameIds_) spelling[static_cast<std::size_t>(id)] = &capitals;
+  // Each name's bindings in a scope of its own, oldest first, as one range.
+  std::vector<int> number(nameText_.size(), -1);
   std::vector<int> chainOf;
   for (const auto& [k, first] : heads_) {
     const int scope = static_cast<int>(k >> 32);
@@ -200,10 +233,18 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     for (int b = first; b >= 0; b = binds_[static_cast<std::size_t>(b)].next) {
       chainOf.push_back(binds_[static_cast<std::size_t>(b)].entity);
     }
-    for (auto it = chainOf.rbegin(); it != chainOf.rend(); ++it) {
-      out->binds.push_back({ownScope[static_cast<std::size_t>(scope)],
-                            *spelling[static_cast<std::size_t>(name)], ref(*it)});
+    if (chainOf.empty()) continue;
+    int& n = number[static_cast<std::size_t>(name)];
+    if (n < 0) {
+      n = static_cast<int>(out->names.size());
+      out->names.emplace(*nameText_[static_cast<std::size_t>(name)], n);
     }
+    ExportedScope::Bound range;
+    range.first = static_cast<std::uint32_t>(out->boundRefs.size());
+    for (auto it = chainOf.rbegin(); it != chainOf.rend(); ++it) out->boundRefs.push_back(ref(*it));
+    range.end = static_cast<std::uint32_t>(out->boundRefs.size());
+    out->bound.emplace(ExportedScope::boundKey(ownScope[static_cast<std::size_t>(scope)], n),
+                       range);
   }
   out->exported = interfaceScope_ >= 0 ? ownScope[static_cast<std::size_t>(interfaceScope_)] : -1;
   return out;
