@@ -251,3 +251,23 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
 }
 
 }  // namespace kelda::resolve::detail
+
+namespace kelda::resolve {
+
+std::size_t scopeBytes(const ExportedScope& scope) {
+  // Each hashed entry is counted as its node and its bucket.
+  constexpr std::size_t Node = 4 * sizeof(void*);
+  std::size_t bytes = sizeof(ExportedScope) + scope.ents.capacity() * sizeof(ExportedScope::Item) +
+                      scope.boundRefs.capacity() * sizeof(ExportedScope::Ref) +
+                      scope.bound.size() * (Node + sizeof(ExportedScope::Bound));
+  for (const ExportedScope::Item& item : scope.ents) {
+    bytes += item.params.capacity() * sizeof(ExportedScope::Ref);
+    if (item.name.size() >= sizeof(std::string)) bytes += item.name.capacity() + 1;
+  }
+  for (const auto& [capitals, number] : scope.names)
+    bytes += Node + sizeof(std::string) + capitals.size();
+  for (const std::string& file : scope.files) bytes += sizeof(std::string) + file.capacity();
+  return bytes;
+}
+
+}  // namespace kelda::resolve

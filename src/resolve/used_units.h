@@ -2,6 +2,7 @@
 // The resolver's one door to other sources: the exported scope of a unit a
 // source uses, read once from that unit's interface and shared by every
 // source that uses it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ class UsedUnits {
   // clause needs it. Empty where the source cannot be read again.
   virtual std::string stringAt(LineNumber line, std::uint32_t column) = 0;
 };
+
+// About the memory the scope holds, in bytes: what a cache of them weighs.
+std::size_t scopeBytes(const ExportedScope& scope);
 
 // Reads the interface of a unit's tokens, asking units (may be null) for the
 // units that interface uses. source names the file its declarations are in;

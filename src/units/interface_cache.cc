@@ -96,8 +96,8 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
-InterfaceCache::InterfaceCache(const RunOptions& options, UnitFinder finder)
-    : options_(options), finder_(std::move(finder)) {}
+InterfaceCache::InterfaceCache(const RunOptions& options, UnitFinder finder, std::size_t keptBytes)
+    : options_(options), finder_(std::move(finder)), keptBytes_(keptBytes) {}
 
 std::unique_ptr<resolve::UsedUnits> InterfaceCache::forSource(std::string path) {
   return std::make_unique<SourceUnits>(*this, std::move(path));
@@ -135,19 +135,42 @@ std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
   const std::string real = realPath(path);
   {
     std::unique_lock<std::mutex> guard(lock_);
-    const auto it = entries_.find(real);
-    if (it == entries_.end()) {
-      entries_[real].reader = std::this_thread::get_id();
-    } else if (it->second.done) {
-      return it->second.scope;
-    } else if (waitCloses(real)) {
+    for (;;) {
+      const auto it = entries_.find(real);
+      if (it == entries_.end()) {
+        if (const auto let = letGo_.find(real); let != letGo_.end()) {
+          std::shared_ptr<const resolve::ExportedScope> held = let->second.lock();
+          letGo_.erase(let);
+          if (held) {
+            Entry& back = entries_[real];
+            back.done = true;
+            back.scope = held;
+            back.bytes = resolve::scopeBytes(*held);
+            back.lastUse = ++uses_;
+            heldBytes_ += back.bytes;
+            trim(real);
+            return held;
+          }
+        }
+        entries_[real].reader = std::this_thread::get_id();
+        break;
+      }
+      if (it->second.done) {
+        it->second.lastUse = ++uses_;
+        return it->second.scope;
+      }
       // Interfaces that use each other: the cycle ends here.
-      return nullptr;
-    } else {
+      if (waitCloses(real)) return nullptr;
       waiting_[std::this_thread::get_id()] = real;
-      readDone_.wait(guard, [&] { return entries_[real].done; });
+      std::shared_ptr<const resolve::ExportedScope> scope;
+      readDone_.wait(guard, [&] {
+        const auto at = entries_.find(real);
+        if (at == entries_.end()) return true;  // let go already: read it here
+        if (at->second.done) scope = at->second.scope;
+        return at->second.done;
+      });
       waiting_.erase(std::this_thread::get_id());
-      return entries_[real].scope;
+      if (scope || entries_.count(real) != 0) return scope;
     }
   }
   std::shared_ptr<const resolve::ExportedScope> scope = read(path);
@@ -156,10 +179,28 @@ std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
     Entry& entry = entries_[real];
     entry.done = true;
     entry.scope = scope;
+    entry.bytes = scope ? resolve::scopeBytes(*scope) : 0;
+    entry.lastUse = ++uses_;
+    heldBytes_ += entry.bytes;
     ++unitsRead_;
+    trim(real);
   }
   readDone_.notify_all();
   return scope;
+}
+
+void InterfaceCache::trim(const std::string& keep) {
+  while (heldBytes_ > keptBytes_) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (!it->second.done || it->second.bytes == 0 || it->first == keep) continue;
+      if (oldest == entries_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
+    }
+    if (oldest == entries_.end()) return;
+    heldBytes_ -= oldest->second.bytes;
+    letGo_[oldest->first] = oldest->second.scope;
+    entries_.erase(oldest);
+  }
 }
 
 bool InterfaceCache::waitCloses(const std::string& path) const {
