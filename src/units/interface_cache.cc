@@ -120,19 +120,24 @@ std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
   std::string key = lowered(name);
   if (!inFile.empty()) key += "\n" + std::string(inFile) + "\n" + std::string(usingSource);
   std::string path;
+  std::string real;
   {
     const std::lock_guard<std::mutex> guard(lock_);
-    const auto it = found_.find(key);
-    if (it != found_.end()) {
-      path = it->second;
-    } else {
-      path = finder_.find(name, inFile, usingSource);
-      found_.emplace(key, path);
-      if (path.empty()) notFound_.insert(lowered(name));
+    auto it = found_.find(key);
+    if (it == found_.end()) {
+      Found found;
+      found.path = finder_.find(name, inFile, usingSource);
+      if (found.path.empty()) {
+        notFound_.insert(lowered(name));
+      } else {
+        found.real = realPath(found.path);
+      }
+      it = found_.emplace(key, std::move(found)).first;
     }
+    path = it->second.path;
+    real = it->second.real;
   }
   if (path.empty()) return nullptr;
-  const std::string real = realPath(path);
   {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {

@@ -64,8 +64,12 @@ class InterfaceCache {
   const UnitFinder finder_;
   mutable std::mutex lock_;
   std::condition_variable readDone_;
-  std::map<std::string, std::string> found_;  // a name and an "in" file: the path, or empty
-  std::map<std::string, Entry> entries_;      // by the unit's real path
+  struct Found {
+    std::string path;  // empty: found nowhere
+    std::string real;  // the path with its links followed
+  };
+  std::map<std::string, Found> found_;    // by a name and an "in" file
+  std::map<std::string, Entry> entries_;  // by the unit's real path
   // Those let go, by the same path: one still held (by a source's parser, or
   // as a unit another interface uses) is taken back rather than read again,
   // so that a source never meets two readings of one unit.
