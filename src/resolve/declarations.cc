@@ -463,7 +463,7 @@ void Parser::routine(Context context, int owner) {
         occs_[static_cast<std::size_t>(own.occ)].role = Role::Definition;
       }
       binds_.push_back({declared, -1});
-      heads_[key(scope, nameOf(own.lexeme))] = static_cast<int>(binds_.size()) - 1;
+      heads_.set(key(scope, nameOf(own.lexeme)), static_cast<int>(binds_.size()) - 1);
     }
   }
   if (bodiless) return;

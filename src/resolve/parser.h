@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "resolve/head_table.h"
 #include "resolve/lexeme.h"
 #include "resolve/resolution.h"
 #include "resolve/used_units.h"
@@ -260,20 +261,19 @@ class Parser {
   }
   int head(int scope, int name) const {
     if (scope < 0 || name < 0) return -1;
-    const auto it = heads_.find(key(scope, name));
-    if (it != heads_.end()) return it->second;
+    if (const int* at = heads_.find(key(scope, name))) return *at;
     return imports_.empty() ? -1 : importBinds(scope, name);
   }
   void bind(int scope, int name, int entity) {
     if (scope < 0 || name < 0) return;
     const auto k = key(scope, name);
-    auto it = heads_.find(k);
-    if (it == heads_.end() && !imports_.empty()) {
+    const int* at = heads_.find(k);
+    if (at == nullptr && !imports_.empty()) {
       importBinds(scope, name);
-      it = heads_.find(k);
+      at = heads_.find(k);
     }
-    binds_.push_back({entity, it == heads_.end() ? -1 : it->second});
-    heads_[k] = static_cast<int>(binds_.size()) - 1;
+    binds_.push_back({entity, at == nullptr ? -1 : *at});
+    heads_.set(k, static_cast<int>(binds_.size()) - 1);
   }
 
   int newEntity(std::size_t lexeme, EntityKind kind, bool hidden = false) {
@@ -518,7 +518,7 @@ class Parser {
   // A used unit's bindings are laid out as lookups first reach them, which
   // even a const lookup may do.
   mutable std::vector<Binding> binds_;
-  mutable std::unordered_map<std::uint64_t, int> heads_;
+  mutable HeadTable heads_;
   mutable std::vector<int> paramStore_;
   std::vector<Frame> chain_;
   std::vector<std::pair<int, int>> pending_;  // a placeholder type and its occurrence

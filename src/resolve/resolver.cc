@@ -1,6 +1,7 @@
 #include "resolve/resolver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -78,14 +79,22 @@ void Parser::skipGroup(std::string_view open, std::string_view close) {
 }
 
 Resolution Parser::finish() {
+  // The parser's occurrences come mostly in token order, the unresolved
+  // names after them in order: the first are sorted only when they must be,
+  // then the two merged.
+  const auto inTokenOrder = [](const Occ& a, const Occ& b) { return a.lexeme < b.lexeme; };
+  if (!std::is_sorted(occs_.begin(), occs_.end(), inTokenOrder)) {
+    std::sort(occs_.begin(), occs_.end(), inTokenOrder);
+  }
+  const std::size_t parsed = occs_.size();
   for (std::size_t i = 0; i < n_; ++i) {
     if (lx_[i].kind != LexKind::Name || used_[i] != 0) continue;
     // An asm block's word the parser did not reach is no name.
     if (reserved(i) || lx_[i].assembler) continue;
     occs_.push_back({static_cast<std::uint32_t>(i), Role::Reference, Unresolved});
   }
-  std::sort(occs_.begin(), occs_.end(),
-            [](const Occ& a, const Occ& b) { return a.lexeme < b.lexeme; });
+  std::inplace_merge(occs_.begin(), occs_.begin() + static_cast<std::ptrdiff_t>(parsed),
+                     occs_.end(), inTokenOrder);
   Resolution r;
   r.entities.reserve(static_cast<std::size_t>(
       std::count_if(ents_.begin(), ents_.end(), [](const Ent& e) { return !e.hidden; })));

@@ -137,11 +137,16 @@ int Parser::importBinds(int scope, int name) const {
       fillForeign();
     }
   }
-  heads_.emplace(key(scope, name), first);
+  heads_.set(key(scope, name), first);
   return first;
 }
 
 int Parser::importOfScope(int scope) const {
+  // Most scopes asked about are the source's own, made after its uses clauses.
+  if (imports_.empty() || scope < imports_.front().scopeBase ||
+      scope >= imports_.back().scopeBase + imports_.back().unit->scopeCount) {
+    return -1;
+  }
   auto it = std::upper_bound(imports_.begin(), imports_.end(), scope,
                              [](int k, const Import& m) { return k < m.scopeBase; });
   if (it == imports_.begin()) return -1;
@@ -225,15 +230,15 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
   // Each name's bindings in a scope of its own, oldest first, as one range.
   std::vector<int> number(nameText_.size(), -1);
   std::vector<int> chainOf;
-  for (const auto& [k, first] : heads_) {
+  heads_.forEach([&](std::uint64_t k, int first) {
     const int scope = static_cast<int>(k >> 32);
     const int name = static_cast<int>(k & 0xffffffffU);
-    if (scope < 0 || scope >= scopes_ || ownScope[static_cast<std::size_t>(scope)] < 0) continue;
+    if (scope < 0 || scope >= scopes_ || ownScope[static_cast<std::size_t>(scope)] < 0) return;
     chainOf.clear();
     for (int b = first; b >= 0; b = binds_[static_cast<std::size_t>(b)].next) {
       chainOf.push_back(binds_[static_cast<std::size_t>(b)].entity);
     }
-    if (chainOf.empty()) continue;
+    if (chainOf.empty()) return;
     int& n = number[static_cast<std::size_t>(name)];
     if (n < 0) {
       n = static_cast<int>(out->names.size());
@@ -245,7 +250,7 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     range.end = static_cast<std::uint32_t>(out->boundRefs.size());
     out->bound.emplace(ExportedScope::boundKey(ownScope[static_cast<std::size_t>(scope)], n),
                        range);
-  }
+  });
   out->exported = interfaceScope_ >= 0 ? ownScope[static_cast<std::size_t>(interfaceScope_)] : -1;
   return out;
 }
