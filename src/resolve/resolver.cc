@@ -1,6 +1,7 @@
 #include "resolve/resolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -14,17 +15,23 @@
 namespace kelda::resolve {
 
 std::string Resolution::qualifiedName(int entity) const {
-  std::vector<int> chain;
-  for (int at = entity; at >= 0 && chain.size() < 64;
+  // Asked for every entity a list shows: the chain is walked twice, once
+  // for the length, and the name written from its end, with no copies.
+  std::array<int, 64> chain;
+  std::size_t count = 0;
+  std::size_t length = 0;
+  for (int at = entity; at >= 0 && count < chain.size();
        at = entities[static_cast<std::size_t>(at)].parent) {
-    const EntityKind kind = entities[static_cast<std::size_t>(at)].kind;
-    if (at != entity && (kind == EntityKind::Program || kind == EntityKind::Unit)) break;
-    chain.push_back(at);
+    const Entity& e = entities[static_cast<std::size_t>(at)];
+    if (at != entity && (e.kind == EntityKind::Program || e.kind == EntityKind::Unit)) break;
+    chain[count++] = at;
+    length += e.name.size();
   }
   std::string name;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+  name.reserve(length + (count > 0 ? count - 1 : 0));
+  for (std::size_t k = count; k-- > 0;) {
     if (!name.empty()) name += '.';
-    name += entities[static_cast<std::size_t>(*it)].name;
+    name += entities[static_cast<std::size_t>(chain[k])].name;
   }
   return name;
 }
