@@ -454,27 +454,46 @@ class Bench:
         self.server_checks.append((text, value, limit))
 
     def resolve(self):
-        """--resolve beside the plain FPC run of the same files, in the same rounds."""
-        print("-- resolved names: kelda -q -b -r -d fpc [--resolve], each file and the tree -j 1")
+        """--resolve beside the plain FPC run of the same files, in the same rounds; with
+        --baseline, the older binary's resolved run by turns with them."""
+        print("-- resolved names: kelda -q -b -r -d fpc [--resolve], each file and the tree -j 1;")
+        print("   then --resolve --index -j 0 over the tree beside the plain per-file -j 0 run")
+        print(f"{'':<34}{'plain':>9}{'resolve':>9}{'ratio':>8}{'KiB':>9}{'KiB':>9}{'ratio':>8}"
+              + (f"{'old':>10}{'old KiB':>10}" if self.args.baseline else ""))
         _, files = tree_files()
         cases = [(os.path.basename(r), [os.path.join(TREE, r)], False) for r in REAL]
         cases.append(("tree -j 1", files, True))
+        cases.append(("index -j 0", None, True))
         for name, paths, tree in cases:
-            def make(resolve, paths=paths, tree=tree, tag=name):
-                out = f"{self.scratch}/resolve-{'r' if resolve else 'p'}-{tag.replace(' ', '')}"
-                argv = [self.args.kelda, "-q", "-b", "-r", "-d", "fpc"] + (
-                    ["--resolve"] if resolve else [])
+            def make(resolve, binary=self.args.kelda, paths=paths, tree=tree, tag=name):
+                out = (f"{self.scratch}/resolve-{'r' if resolve else 'p'}-"
+                       f"{'o' if binary != self.args.kelda else 'n'}-{tag.replace(' ', '')}")
+                if paths is None:  # the whole tree's resolved index, or the per-file run
+                    argv = [binary, "-q", "--no-warnings", "-d", "fpc", "-j", "0"]
+                    if resolve:
+                        return argv + ["--resolve", "--index", "-o", out] + [TREE]
+                    os.makedirs(out, exist_ok=True)
+                    return argv + ["-O", out, TREE]
+                argv = [binary, "-q", "-b", "-r", "-d", "fpc"] + (["--resolve"] if resolve else [])
                 if tree:
                     os.makedirs(out, exist_ok=True)
                     return argv + ["-O", out, "-j", "1", "--"] + paths
                 return argv + ["-o", out + ".lst"] + paths
             plain = Command("plain", make(False), ok=(0, 1), counted=not tree)
             resolved = Command("resolve", make(True), ok=(0, 1), counted=not tree)
-            interleave([plain, resolved], self.args.rounds, self.rng)
+            commands = [plain, resolved]
+            if self.args.baseline:
+                commands.append(Command("old", make(True, self.args.baseline), ok=(0, 1),
+                                        counted=not tree))
+            interleave(commands, self.args.rounds, self.rng)
             self.results[(f"resolve {name}", "plain")] = plain
             self.results[(f"resolve {name}", "resolve")] = resolved
-            print(f"{name:<34}{plain.ms:>9.2f}{resolved.ms:>9.2f}{resolved.ms / plain.ms:>7.2f}x"
-                  f"{plain.peak:>9}{resolved.peak:>9}{resolved.peak / plain.peak:>7.2f}x", flush=True)
+            line = (f"{name:<34}{plain.ms:>9.2f}{resolved.ms:>9.2f}{resolved.ms / plain.ms:>7.2f}x"
+                    f"{plain.peak:>9}{resolved.peak:>9}{resolved.peak / plain.peak:>7.2f}x")
+            if self.args.baseline:
+                self.results[(f"resolve {name}", "old")] = commands[2]
+                line += f"{commands[2].ms:>10.2f}{commands[2].peak:>10}"
+            print(line, flush=True)
             if self.args.instructions and not tree:
                 # Counted as new beside old, so that the table gives resolve/plain.
                 self.counts.append((f"resolve {name}", "kelda", instructions(resolved.argv)))
@@ -574,6 +593,11 @@ class Bench:
                 peaks.append((f"{row} peak memory at most 3x the plain fpc run",
                               self.results[(row, "resolve")].peak / self.results[(row, "plain")].peak,
                               3.0))
+        row = "resolve index -j 0"
+        check(f"{row} at most 4x the plain per-file run", row, "resolve", row, "plain", 4.0)
+        if (row, "resolve") in self.results:
+            peaks.append((f"{row} peak memory under 1 GiB (MiB)",
+                          self.results[(row, "resolve")].peak / 1024, 1024))
         checks += peaks
         if not checks:
             return
