@@ -83,6 +83,7 @@ struct SourceFile {
   bool open = false;
   bool textKept = false;
   bool library = false;  // a used unit found on the unit path, not by the walk
+  bool module = false;   // it begins with its program or unit heading: it stands alone
 
   void take(std::string source, bool isOpen) {
     open = isOpen;
@@ -564,6 +565,11 @@ class Server {
       if (found->second.empty()) includers_.erase(found);
     }
     file.index = std::move(index);
+    file.module = std::any_of(
+        file.index.entities.begin(), file.index.entities.end(), [](const Entity& entity) {
+          return entity.parent < 0 && entity.file == 0 &&
+                 (entity.kind == EntityKind::Program || entity.kind == EntityKind::Unit);
+        });
     for (std::size_t i = 1; i < file.index.files.size(); ++i) {
       includers_[file.index.files[i]].insert(path);
     }
@@ -578,8 +584,18 @@ class Server {
   }
 
   // Whether the path is an include file that a source's index holds: its
-  // names are answered from there, not from its own index.
-  bool covered(const std::string& path) const { return includers_.contains(path); }
+  // names are answered from there, not from its own index. A program or
+  // unit that another source includes still stands alone too.
+  bool covered(const std::string& path) const {
+    if (!includers_.contains(path)) return false;
+    const auto found = files_.find(path);
+    return found == files_.end() || !found->second.module;
+  }
+
+  bool coveredNow(const std::string& path) {
+    const std::lock_guard lock(filesMutex_);
+    return covered(path);
+  }
 
   // The sources that include the file, which must be read again when it
   // changes.
@@ -688,7 +704,7 @@ class Server {
       reindex(includer);
       publishDiagnostics(includer);
     }
-    if (includers.empty()) publishDiagnostics(path);
+    if (!coveredNow(path)) publishDiagnostics(path);
     if (indexComplete()) readLibraryUnits(runOptions_);
   }
 
@@ -804,7 +820,7 @@ class Server {
       // An include file changed on the disk: the sources that read it.
       const std::vector<std::string> includers = includersOf(*path);
       for (const std::string& includer : includers) reindex(includer);
-      if (!includers.empty()) continue;
+      if (coveredNow(*path)) continue;
       std::optional<std::string> text;
       if (change.value("type", 0) != 3) text = readFile(*path);
       if (text) {
@@ -921,7 +937,7 @@ class Server {
   // Where the document's names are: in a source that includes it, else in
   // its own index.
   View viewOf(const std::string& path) {
-    if (const auto found = includers_.find(path); found != includers_.end()) {
+    if (const auto found = includers_.find(path); found != includers_.end() && covered(path)) {
       for (const std::string& holder : found->second) {
         const SourceFile& file = files_.at(holder);
         const int number = file.index.fileNumber(path);
