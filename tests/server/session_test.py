@@ -330,6 +330,15 @@ try:
                                 os.path.join(renamed, program + ".pas")],
                                capture_output=True, text=True)
         check(f"the renamed {program} compiles", built.returncode == 0, built.stdout[-400:])
+    # An include file changed on the disk is read again by its sources.
+    with open(os.path.join(inc_root, stock)) as f:
+        on_disk = f.read()
+    with open(os.path.join(inc_root, stock), "w") as f:
+        f.write("{ stock on the disk }\n" + on_disk)
+    s.notify("workspace/didChangeWatchedFiles",
+             {"changes": [{"uri": s.uri(stock), "type": 2}]})
+    found = definition(16, "inventory.pas", 12, 29)
+    check("an include file changed on the disk", found == (stock, 2, 2), found)
     # An edit to the open include file is read by the source that includes it.
     with open(os.path.join(inc_root, stock)) as f:
         s.notify("textDocument/didOpen", {"textDocument": {
@@ -340,7 +349,7 @@ try:
                                       "end": {"line": 0, "character": 0}},
                             "text": "{ stock kept }\n"}]})
     found = definition(15, "inventory.pas", 12, 29)
-    check("an edit to an open include file", found == (stock, 2, 2), found)
+    check("an edit to an open include file", found == (stock, 3, 2), found)
     # An include file not found is said on its directive's line.
     s.notify("textDocument/didOpen", {"textDocument": {
         "uri": s.uri("broken.pas"), "languageId": "pascal", "version": 1,
