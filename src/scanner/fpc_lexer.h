@@ -390,20 +390,26 @@ class Lexer {
     }
   }
 
+  // A name of `length` bytes that begins the rest of the line: when it ends
+  // within this piece, it is handed over straight from it and `going` says
+  // whether the scan goes on; false, with nothing done, when it goes on in
+  // the next piece of a very long line.
+  bool nameInPiece(std::string_view rest, std::size_t length, int& c, bool& going) {
+    if (length == rest.size() && reader_.lineGoesOn()) return false;
+    const std::size_t begin = reader_.currentColumn();
+    reader_.skip(length - 1);
+    going = whole(TokenKind::Identifier, rest.substr(0, length), begin);
+    if (going) c = reader_.nextChar();
+    return true;
+  }
+
   bool name(int& c) {
     const std::string_view rest = reader_.restOfLine();
     std::size_t length = 1;
     while (length < rest.size() && has(static_cast<unsigned char>(rest[length]), NameBit)) {
       ++length;
     }
-    if (length < rest.size() || !reader_.lineGoesOn()) {
-      // The whole name lies in this piece: handed over straight from it.
-      const std::size_t begin = reader_.currentColumn();
-      reader_.skip(length - 1);
-      if (!whole(TokenKind::Identifier, rest.substr(0, length), begin)) return false;
-      c = reader_.nextChar();
-      return true;
-    }
+    if (bool going = true; nameInPiece(rest, length, c, going)) return going;
     // It goes on in the next piece of a very long line.
     opens(TokenKind::Identifier);
     text_.clear();
@@ -437,13 +443,7 @@ class Lexer {
   bool delphiName(int& c) {
     const std::string_view rest = reader_.restOfLine();
     const std::size_t length = delphiNameLength(rest, true);
-    if (length < rest.size() || !reader_.lineGoesOn()) {
-      const std::size_t begin = reader_.currentColumn();
-      reader_.skip(length - 1);
-      if (!whole(TokenKind::Identifier, rest.substr(0, length), begin)) return false;
-      c = reader_.nextChar();
-      return true;
-    }
+    if (bool going = true; nameInPiece(rest, length, c, going)) return going;
     // It goes on in the next piece of a very long line; a letter cut by the
     // piece's end ends it there.
     opens(TokenKind::Identifier);
