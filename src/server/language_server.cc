@@ -517,14 +517,18 @@ class Server {
           }
         }
         if (--*running == 0) {
-          readLibraryUnits(*options);
+          const std::size_t units = readLibraryUnits(*options);
           if (progress_) {
             sendProgress(token, {{"kind", "end"},
                                  {"message", std::to_string(done_.load()) + " files indexed"}});
           }
           // What the reading took and gave back goes back to the system.
           malloc_trim(0);
-          log("index ready: " + std::to_string(done_.load()) + " files", 4);
+          log("index ready: " + std::to_string(done_.load()) + " files" +
+                  (units > 0 ? ", " + std::to_string(units) + (units == 1 ? " unit" : " units") +
+                                   " of the unit path"
+                             : ""),
+              4);
         }
       });
     }
@@ -633,8 +637,10 @@ class Server {
   // that a name can lead into them.
   // May run on the last indexing thread and the main one at once; options
   // are the run's the index was begun with.
-  void readLibraryUnits(const RunOptions& options) {
-    if (options.unitPaths.empty()) return;
+  // Answers how many it read.
+  std::size_t readLibraryUnits(const RunOptions& options) {
+    std::size_t read = 0;
+    if (options.unitPaths.empty()) return read;
     for (;;) {
       std::vector<std::string> wanted;
       const units::UnitFinder* finder = nullptr;
@@ -649,7 +655,7 @@ class Server {
           }
         }
       }
-      if (wanted.empty() || stopping_) return;
+      if (wanted.empty() || stopping_) return read;
       for (const std::string& unit : wanted) {
         const std::string path = finder->find(unit, {}, {});
         if (path.empty() || stopping_) continue;
@@ -666,6 +672,7 @@ class Server {
         file.library = true;
         file.take(std::move(*text), false);
         setIndex(path, file, std::move(index));
+        ++read;
       }
     }
   }

@@ -386,6 +386,9 @@ try:
             check("no rename of a unit path's name",
                   "outside the workspace" in p.get("error", {}).get("message", ""), p)
         s.finish()
+        if options:
+            err = s.child.stderr.read().decode()
+            check("the log counts the unit path's units", "1 unit of the unit path" in err, err)
 
     # A client that leaves without shutdown, and one that never initializes.
     s = Session(root)
