@@ -598,6 +598,17 @@ std::vector<std::string> temporaryFiles(const std::string& directory) {
   return names;
 }
 
+// Sends the signal once the run was seen writing (else kills it, so that no
+// endless scan is left running) and expects the run to end by that signal.
+void expectEndedBy(pid_t pid, bool writing, int signal) {
+  ::kill(pid, writing ? signal : SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(writing);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), signal);
+}
+
 TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) {
   // Every signal that ends the process does the clean-up; a run of many files
   // works them on a thread that holds its signals, and ends the same way.
@@ -628,13 +639,7 @@ TEST(UnixFace, AnInterruptRemovesTheListingBeingWrittenAndKeepsTheFinishedOnes) 
         const std::vector<std::string> names = temporaryFiles(dir.path());
         return names.size() == 1 && names[0].starts_with(".second.lst");
       });
-      // Whatever happened, the endless scan is not left running.
-      ::kill(pid, writing ? signal : SIGKILL);
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(writing);
-      ASSERT_TRUE(WIFSIGNALED(status)) << status;
-      EXPECT_EQ(WTERMSIG(status), signal);
+      ASSERT_NO_FATAL_FAILURE(expectEndedBy(pid, writing, signal));
       EXPECT_NE(dir.read("first.lst").find("KELDA Procedures and Functions List"),
                 std::string::npos);
       EXPECT_EQ(dir.read("second.lst"), "the listing of an earlier run\n");
@@ -661,12 +666,7 @@ TEST(UnixFace, AnInterruptOfAParallelRunRemovesTheListingsBeingWritten) {
     const pid_t pid = startIn(dir.path(), {"-q", "-j", "2", "one.pas", "two.pas"});
     ASSERT_GT(pid, 0);
     const bool writing = waitUntil([&] { return temporaryFiles(dir.path()).size() == 2; });
-    ::kill(pid, writing ? signal : SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(writing);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_NO_FATAL_FAILURE(expectEndedBy(pid, writing, signal));
     EXPECT_EQ(dir.read("two.lst"), "the listing of an earlier run\n");
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
     EXPECT_FALSE(dir.exists("one.lst"));
