@@ -22,6 +22,7 @@
 #include "report/whole_run_form.h"
 #include "resolve/lexeme_tap.h"
 #include "resolve/resolver.h"
+#include "scanner/include_finder.h"
 #include "scanner/scan_control.h"
 #include "scanner/scan_source.h"
 #include "scanner/source_listener.h"
@@ -85,6 +86,12 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   NoSourceListener listener;
   UnwatchedScan control;
   SourceReader reader(input, listener, control);
+  // The FPC dialect reads the source with its include files, as fpc does.
+  const IncludeFinder includes(options.includePaths);
+  SourceMap sourceMap(path);
+  if (options.followIncludes && dialectRow(options.dialect).lexer == Lexer::Modern) {
+    reader.followIncludes(includes, sourceMap, path);
+  }
   TokenHandler tokens(table, options.dialect);
   table.clear();
   SiteTap tap = form.newTap();
@@ -100,7 +107,7 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   outcome.symbols = table.symbolCount();
   outcome.references = table.referenceCount();
   outcome.unrecorded = tokens.unrecordedOccurrences();
-  outcome.warnings = namedWarnings(reader, SourceMap(path));
+  outcome.warnings = namedWarnings(reader, sourceMap);
   std::optional<resolve::Resolution> resolution;
   if (resolving) {
     // A used unit among the run's files or on the unit path ties its names there.
@@ -111,8 +118,9 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
   const CrossReference entries(table);
   SourceBytes source = standardInput ? SourceBytes(path, std::move(held)) : SourceBytes(path);
-  outcome.error = form.take(index, {path, entries, tap, reader.lineNumber(), outcome.unrecorded,
-                                    outcome.warnings, source, resolved});
+  outcome.error = form.take(
+      index, {path, entries, tap, reader.lineNumber(), outcome.unrecorded, outcome.warnings, source,
+              resolved, sourceMap, reader.position(), reader.inactiveLines()});
   return outcome;
 }
 

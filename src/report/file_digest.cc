@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
+#include <unordered_map>
+
+#include "report/file_lines.h"
 
 #include "system/ascii_text.h"
 
@@ -33,17 +37,164 @@ RoutineWord routineWordOf(std::string_view text) {
   return RoutineWord::None;
 }
 
+// How strongly a list says what a name is, the strongest first.
+int listRank(SymbolClass list) {
+  switch (list) {
+    case RoutineClass:
+      return 0;
+    case VariableClass:
+      return 1;
+    case BuiltinClass:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+// The sorted union of two ascending lists, each value once.
+template <typename T>
+void uniteSorted(std::vector<T>& into, std::vector<T>&& more) {
+  if (more.empty()) return;
+  if (into.empty()) {
+    into = std::move(more);
+    return;
+  }
+  std::vector<T> united;
+  united.reserve(into.size() + more.size());
+  std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(united));
+  united.erase(std::unique(united.begin(), united.end()), united.end());
+  into = std::move(united);
+}
+
+// One file's name taken into another digest's of the same key.
+void uniteName(DigestName& into, DigestName&& more) {
+  into.list = runList(into.list, more.list);
+  if (more.first.line != 0 && (into.first.line == 0 || more.first < into.first)) {
+    into.first = more.first;
+    into.routine = more.routine;
+  }
+  uniteSorted(into.lines, std::move(more.lines));
+  uniteSorted(into.sites, std::move(more.sites));
+}
+
 }  // namespace
+
+SymbolClass runList(SymbolClass a, SymbolClass b) {
+  return listRank(b) < listRank(a) ? b : a;
+}
+
+std::vector<FileDigest> digestsByFile(FileDigest scan, const SourceMap& map, std::size_t scanIndex,
+                                      LineNumber lastPosition) {
+  std::vector<FileDigest> files;
+  scan.scan = scanIndex;
+  if (map.sourceOnly()) {
+    files.push_back(std::move(scan));
+    return files;
+  }
+  files.resize(map.fileCount());
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const auto file = static_cast<FileNumber>(f);
+    files[f].path = f == 0 ? scan.path : map.fileName(file);
+    files[f].lineCount = f == 0 ? scan.lineCount : map.fileLength(file, lastPosition);
+    files[f].scan = scanIndex;
+    files[f].number = file;
+  }
+  files[0].unrecorded = scan.unrecorded;
+  files[0].warnings = std::move(scan.warnings);
+  // Each name once in every file it occurs in; the name's word and first
+  // site stay with the file of its first occurrence.
+  std::vector<std::int32_t> at(files.size(), -1);
+  std::vector<FileNumber> touched;
+  for (DigestName& name : scan.names) {
+    touched.clear();
+    const auto entry = [&](FileNumber file) -> DigestName& {
+      if (at[file] < 0) {
+        at[file] = static_cast<std::int32_t>(files[file].names.size());
+        DigestName copy;
+        copy.key = name.key;
+        copy.name = name.name;
+        copy.list = name.list;
+        files[file].names.push_back(std::move(copy));
+        touched.push_back(file);
+      }
+      return files[file].names[static_cast<std::size_t>(at[file])];
+    };
+    if (name.first.line != 0) {
+      const SourcePlace place = map.place(name.first.line);
+      DigestName& held = entry(place.file);
+      held.first = {place.line, name.first.column};
+      held.routine = name.routine;
+    }
+    for (FileLines& file : linesByFile(name.lines, &map)) {
+      if (!file.lines.empty()) entry(file.file).lines = std::move(file.lines);
+    }
+    for (const NameSite& site : name.sites) {
+      const SourcePlace place = map.place(site.line);
+      entry(place.file).sites.push_back({place.line, site.column});
+    }
+    for (const FileNumber file : touched) {
+      DigestName& held = files[file].names[static_cast<std::size_t>(at[file])];
+      // A file read twice gives its sites twice, and not in order.
+      std::sort(held.sites.begin(), held.sites.end());
+      held.sites.erase(std::unique(held.sites.begin(), held.sites.end()), held.sites.end());
+      if (held.first.line == 0 && !held.sites.empty()) held.first = held.sites.front();
+      at[file] = -1;
+    }
+  }
+  return files;
+}
+
+void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths) {
+  std::unordered_map<std::string, std::size_t> kept;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto [found, added] = kept.try_emplace(paths[i], count);
+    if (added) {
+      if (count != i) {
+        files[count] = std::move(files[i]);
+        paths[count] = std::move(paths[i]);
+      }
+      ++count;
+      continue;
+    }
+    FileDigest& into = files[found->second];
+    FileDigest& more = files[i];
+    into.lineCount = std::max(into.lineCount, more.lineCount);
+    into.unrecorded = std::max(into.unrecorded, more.unrecorded);
+    into.warnings.insert(into.warnings.end(), more.warnings.begin(), more.warnings.end());
+    // Both lists are in key order: merged as they are.
+    std::vector<DigestName> names;
+    names.reserve(std::max(into.names.size(), more.names.size()));
+    std::size_t a = 0, b = 0;
+    while (a < into.names.size() || b < more.names.size()) {
+      if (b == more.names.size() ||
+          (a < into.names.size() && into.names[a].key < more.names[b].key)) {
+        names.push_back(std::move(into.names[a++]));
+      } else if (a == into.names.size() || more.names[b].key < into.names[a].key) {
+        names.push_back(std::move(more.names[b++]));
+      } else {
+        uniteName(into.names[a], std::move(more.names[b++]));
+        names.push_back(std::move(into.names[a++]));
+      }
+    }
+    into.names = std::move(names);
+  }
+  files.resize(count);
+  paths.resize(count);
+}
 
 void SiteTap::token(const Token& token) {
   if (token.kind != TokenKind::Identifier || !token.compiled) return;
+  // Sites are kept by the scan's position, as the table keeps lines, so the
+  // source map gives each its file.
   if (token.part == TokenPart::Opens) {
-    opened_ = {token.line, static_cast<std::uint32_t>(token.column)};
+    opened_ = {token.scanPosition(), static_cast<std::uint32_t>(token.column)};
     return;
   }
-  const NameSite site = token.part == TokenPart::Whole
-                            ? NameSite{token.line, static_cast<std::uint32_t>(token.column)}
-                            : opened_;
+  const NameSite site =
+      token.part == TokenPart::Whole
+          ? NameSite{token.scanPosition(), static_cast<std::uint32_t>(token.column)}
+          : opened_;
   const RoutineWord before = lastWord_;
   lastWord_ = routineWordOf(token.text);
   if (token.slot <= 0) return;

@@ -11,11 +11,13 @@
 #include "scanner/directive_state.h"
 #include "scanner/token.h"
 #include "symbols/line_number.h"
+#include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
 
 namespace kelda {
 
 // Where an occurrence of a name begins: its line and 1-based byte column.
+// A tap's sites, like a table's lines, are the scan's positions.
 struct NameSite {
   LineNumber line = 0;
   std::uint32_t column = 0;
@@ -42,13 +44,36 @@ struct FileDigest {
   std::int64_t unrecorded = 0;
   std::vector<DigestName> names;           // in key order
   std::vector<DirectiveWarning> warnings;  // what the scan warned of, in its order
+  // Where the file was read: the run's file whose scan read it first, and its
+  // number in that scan (0: that file itself, otherwise one it includes).
+  std::size_t scan = 0;
+  FileNumber number = 0;
 };
+
+// The list a name has in a run whose files list it differently: a routine
+// where any file declares it one, else a variable where any file has it as
+// its own name, else a builtin, else a reserved word.
+SymbolClass runList(SymbolClass a, SymbolClass b);
+
+// A scan's digest, whose lines are the scan's positions, as one digest for
+// each file the map says it read: the source's first, then each include
+// file's in the order first read, each with the names that occur in it and
+// their lines and sites as lines of that file. The warnings and the
+// unrecorded count stay with the source's; the scan ended at `lastPosition`.
+std::vector<FileDigest> digestsByFile(FileDigest scan, const SourceMap& map, std::size_t scanIndex,
+                                      LineNumber lastPosition);
+
+// The digests of one path made one, where `paths[i]` names files[i]: the
+// first keeps its place, and each name's lines and sites are those of all,
+// each once, so a file included by several sources is listed once.
+void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths);
 
 // Hears the tokens after the handler has recorded them (a ScanConsumer's tap)
 // and keeps the first site of every name, and every site when asked.
 class SiteTap {
  public:
   static constexpr bool wanted = true;
+  static constexpr bool hearsIncludedFiles = true;
   // A tags file needs no name's lines: `lines` false leaves them out.
   explicit SiteTap(bool everySite, bool lines = true) : everySite_(everySite), lines_(lines) {}
   // Keeps every site of these names only (capitalised keys, cut to the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "symbols/symbol_table.h"
 #include "system/ascii_text.h"
@@ -17,7 +19,7 @@ class FindForm final : public WholeRunForm {
         nameLength_(dialectRow(setting.options.dialect).nameLength),
         resolved_(setting.options.resolveNames),
         roles_(setting.roles),
-        texts_(setting.files),
+        pieces_(setting.files),
         found_(setting.files, 0) {
     for (const std::string& name : setting.finds) {
       // Resolved names are matched whole, a qualified one by its entity.
@@ -35,24 +37,50 @@ class FindForm final : public WholeRunForm {
   }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    const std::vector<NameSite> sites =
-        file.resolved.resolution != nullptr
-            ? resolvedSites(*file.resolved.resolution, *file.resolved.lexemes)
-            : sitesOfKeys(
-                  file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded),
-                  keys_);
-    if (sites.empty()) return {};
-    found_[index] = 1;
-    std::string error;
-    const SourceText* text = file.source.text(error);
-    if (text == nullptr) return error;
-    texts_[index] = collectedText(
-        lineEnds_, [&](ListingSink& sink) { writeFindLines(sink, file.path, sites, *text); });
+    // The sites by the file they are in: the source's, then each include file's.
+    std::vector<std::vector<NameSite>> byFile(file.map.fileCount());
+    if (file.resolved.resolution != nullptr) {
+      resolvedSites(*file.resolved.resolution, *file.resolved.lexemes, byFile);
+    } else {
+      const FileDigest scan =
+          file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
+      std::vector<FileDigest> files = digestsByFile(scan, file.map, index, file.lastPosition);
+      for (const FileDigest& digest : files) byFile[digest.number] = sitesOfKeys(digest, keys_);
+    }
+    std::vector<Piece>& pieces = pieces_[index];
+    for (std::size_t f = 0; f < byFile.size(); ++f) {
+      if (byFile[f].empty()) continue;
+      found_[index] = 1;
+      std::string error;
+      const std::string& path = f == 0 ? file.path : file.map.fileName(static_cast<FileNumber>(f));
+      SourceBytes included(path);
+      const SourceText* text = (f == 0 ? file.source : included).text(error);
+      if (text == nullptr) return error;
+      pieces.push_back({f != 0, collectedText(lineEnds_, [&](ListingSink& sink) {
+                          writeFindLines(sink, path, byFile[f], *text);
+                        })});
+    }
     return {};
   }
 
+  // An include file read by several sources gives each of its lines once.
   void write(ListingSink& sink) override {
-    for (const std::string& text : texts_) sink.writeText(text);
+    std::unordered_set<std::string_view> written;
+    for (const std::vector<Piece>& pieces : pieces_) {
+      for (const Piece& piece : pieces) {
+        if (!piece.included) {
+          sink.writeText(piece.text);
+          continue;
+        }
+        std::string_view rest = piece.text;
+        while (!rest.empty()) {
+          const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+          const std::string_view line = rest.substr(0, end);
+          if (written.insert(line).second) sink.writeText(line);
+          rest.remove_prefix(end);
+        }
+      }
+    }
   }
 
   bool found() const override { return std::find(found_.begin(), found_.end(), 1) != found_.end(); }
@@ -60,8 +88,8 @@ class FindForm final : public WholeRunForm {
  private:
   // The sites of the names asked for among the resolved occurrences: a
   // qualified name's entity's, and a plain name's by its spelling.
-  std::vector<NameSite> resolvedSites(const resolve::Resolution& resolution,
-                                      const resolve::LexemeList& lexemes) const {
+  void resolvedSites(const resolve::Resolution& resolution, const resolve::LexemeList& lexemes,
+                     std::vector<std::vector<NameSite>>& byFile) const {
     std::vector<char> entityAsked(resolution.entities.size(), 0);
     if (!qualified_.empty()) {
       for (std::size_t i = 0; i < entityAsked.size(); ++i) {
@@ -70,7 +98,6 @@ class FindForm final : public WholeRunForm {
         entityAsked[i] = std::find(qualified_.begin(), qualified_.end(), name) != qualified_.end();
       }
     }
-    std::vector<NameSite> sites;
     std::string spelling;
     for (const resolve::Occurrence& o : resolution.occurrences) {
       if (!roleAsked(roles_, o.role)) continue;
@@ -81,11 +108,13 @@ class FindForm final : public WholeRunForm {
         capitalise(spelling);
         asked = std::find(keys_.begin(), keys_.end(), spelling) != keys_.end();
       }
-      if (asked) sites.push_back({o.line, o.column});
+      const FileNumber file = lexemes.sourceOnly() ? 0 : lexemes.fileOf(o.lexeme);
+      if (asked && file < byFile.size()) byFile[file].push_back({o.line, o.column});
     }
-    std::sort(sites.begin(), sites.end());
-    sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
-    return sites;
+    for (std::vector<NameSite>& sites : byFile) {
+      std::sort(sites.begin(), sites.end());
+      sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
+    }
   }
 
   LineEnds lineEnds_;
@@ -94,8 +123,13 @@ class FindForm final : public WholeRunForm {
   std::vector<std::string> roles_;
   std::vector<std::string> keys_;       // plain names, capitalised
   std::vector<std::string> qualified_;  // under --resolve, names with a dot
-  std::vector<std::string> texts_;
-  std::vector<char> found_;  // by file; not vector<bool>, which threads cannot share
+  // One file's lines of a scan; an include file's may be another scan's too.
+  struct Piece {
+    bool included;
+    std::string text;
+  };
+  std::vector<std::vector<Piece>> pieces_;  // by scan
+  std::vector<char> found_;                 // by file; not vector<bool>, which threads cannot share
 };
 
 }  // namespace

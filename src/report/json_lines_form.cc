@@ -20,6 +20,8 @@ class JsonLinesForm final : public WholeRunForm {
     facts.lineCount = file.lineCount;
     facts.unrecorded = file.unrecorded;
     facts.warnings = file.warnings;
+    facts.sourceMap = &file.map;
+    facts.inactive = file.inactive;
     texts_[index] = collectedText(setting_.lineEnds, [&](ListingSink& sink) {
       writeJsonReport(sink, file.entries, facts, {}, JsonLayout::OneLine,
                       setting_.options.encoding);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "report/cross_reference.h"
 #include "report/display_text.h"
@@ -42,16 +43,18 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
 }
 
 // A declared thing (or, when the source ties it to none, a spelling) of one
-// file under --resolve, with its lines marked for the text and its
+// file of a scan under --resolve, with its lines marked for the text and its
 // occurrences with their roles for the JSON index.
 struct IndexEntity {
   std::string order;  // its name's capitals, then its kind: how the index sorts and groups
   std::string name;   // qualified
   std::string_view kind;
+  FileNumber file = 0;  // of the scan: 0 its source, otherwise an include file
   std::vector<MarkedLine> lines;
   struct Site {
     NameSite site;
     resolve::Role role;
+    bool operator==(const Site& other) const { return site == other.site; }
   };
   std::vector<Site> sites;
 };
@@ -62,7 +65,8 @@ std::string capitalsOf(std::string_view text) {
   return key;
 }
 
-// The text index's entities of a file: the entries of its resolved lists.
+// The text index's entities of a scan: the entries of its resolved lists,
+// one for each file the entry has lines in.
 std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const SymbolTable& table,
                                         const RunOptions& options) {
   std::vector<IndexEntity> entities;
@@ -81,17 +85,31 @@ std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const Sym
       entity.name = entry.entity >= 0 ? resolved.resolution->qualifiedName(entry.entity)
                                       : std::move(entry.name);
       entity.order = capitalsOf(entity.name) + '\0' + std::string(entity.kind);
-      entity.lines = std::move(entry.lines);
-      entities.push_back(std::move(entity));
+      // The lines come grouped by file, the source's first.
+      for (std::size_t begin = 0; begin < entry.lines.size();) {
+        std::size_t end = begin + 1;
+        while (end < entry.lines.size() && entry.lines[end].file == entry.lines[begin].file) ++end;
+        IndexEntity part;
+        part.order = entity.order;
+        part.name = entity.name;
+        part.kind = entity.kind;
+        part.file = entry.lines[begin].file;
+        part.lines.assign(entry.lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                          entry.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        entities.push_back(std::move(part));
+        begin = end;
+      }
     }
   }
   return entities;
 }
 
-// The JSON index's entities of a file: every occurrence, by what it denotes.
+// The JSON index's entities of a scan: every occurrence, by what it denotes
+// and the file it is in.
 std::vector<IndexEntity> occurringEntities(const ResolvedNames& resolved) {
   const resolve::Resolution& resolution = *resolved.resolution;
-  std::map<std::string, IndexEntity> byOrder;
+  const resolve::LexemeList& lexemes = *resolved.lexemes;
+  std::map<std::pair<std::string, FileNumber>, IndexEntity> byOrder;
   std::vector<std::string> qualified(resolution.entities.size());
   for (const resolve::Occurrence& o : resolution.occurrences) {
     IndexEntity named;
@@ -101,37 +119,66 @@ std::vector<IndexEntity> occurringEntities(const ResolvedNames& resolved) {
       named.name = name;
       named.kind = resolve::kindName(resolution.entities[static_cast<std::size_t>(o.entity)].kind);
     } else {
-      named.name = std::string(resolved.lexemes->text(o.lexeme));
+      named.name = std::string(lexemes.text(o.lexeme));
       named.kind = o.entity == resolve::External ? "external" : "unresolved";
     }
-    const std::string order = capitalsOf(named.name) + '\0' + std::string(named.kind);
-    auto [at, added] = byOrder.try_emplace(order);
+    const FileNumber file = lexemes.sourceOnly() ? 0 : lexemes.fileOf(o.lexeme);
+    std::string order = capitalsOf(named.name) + '\0' + std::string(named.kind);
+    auto [at, added] = byOrder.try_emplace({order, file});
     if (added) {
       at->second = std::move(named);
-      at->second.order = order;
+      at->second.order = std::move(order);
+      at->second.file = file;
     }
     at->second.sites.push_back({{o.line, o.column}, o.role});
   }
   std::vector<IndexEntity> entities;
-  for (auto& [order, entity] : byOrder) entities.push_back(std::move(entity));
+  for (auto& [order, entity] : byOrder) {
+    // A file read twice gives its occurrences twice, and not in order.
+    std::stable_sort(
+        entity.sites.begin(), entity.sites.end(),
+        [](const IndexEntity::Site& a, const IndexEntity::Site& b) { return a.site < b.site; });
+    entity.sites.erase(std::unique(entity.sites.begin(), entity.sites.end()), entity.sites.end());
+    entities.push_back(std::move(entity));
+  }
   return entities;
 }
 
-// One entity of the run with the file of each of its parts, in file order.
+// One entity's part in one file of the run's index, in path order.
 struct HeldEntity {
   const IndexEntity* entity;
-  std::size_t file;
+  std::size_t file;  // of the index's paths
 };
 
-std::vector<HeldEntity> entitiesInOrder(const std::vector<std::vector<IndexEntity>>& files) {
-  std::vector<HeldEntity> held;
-  for (std::size_t file = 0; file < files.size(); ++file) {
-    for (const IndexEntity& entity : files[file]) held.push_back({&entity, file});
-  }
+std::vector<HeldEntity> entitiesInOrder(std::vector<HeldEntity> held) {
   std::stable_sort(held.begin(), held.end(), [](const HeldEntity& a, const HeldEntity& b) {
-    return a.entity->order < b.entity->order;
+    return a.entity->order != b.entity->order ? a.entity->order < b.entity->order : a.file < b.file;
   });
   return held;
+}
+
+// The end of the parts of one file in a group of held entities.
+std::size_t fileEnd(const std::vector<HeldEntity>& held, std::size_t begin, std::size_t end) {
+  std::size_t at = begin + 1;
+  while (at < end && held[at].file == held[begin].file) ++at;
+  return at;
+}
+
+// The lines of one file's parts, each line once with the first mark it has.
+std::vector<MarkedLine> unitedLines(const std::vector<HeldEntity>& held, std::size_t begin,
+                                    std::size_t end) {
+  if (end == begin + 1) return held[begin].entity->lines;
+  std::vector<MarkedLine> lines;
+  for (std::size_t i = begin; i < end; ++i) {
+    lines.insert(lines.end(), held[i].entity->lines.begin(), held[i].entity->lines.end());
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const MarkedLine& a, const MarkedLine& b) { return a.line < b.line; });
+  lines.erase(
+      std::unique(lines.begin(), lines.end(),
+                  [](const MarkedLine& a, const MarkedLine& b) { return a.line == b.line; }),
+      lines.end());
+  return lines;
 }
 
 // The width of a line number's field: the lists' own, or wider when the
@@ -167,29 +214,33 @@ int writeFileLead(ListingSink& sink, const std::string& path) {
 
 // The text index under --resolve: each entity once with its kind and
 // qualified name, then each file's lines of it, marked as the lists mark them.
-void writeResolvedTextIndex(ListingSink& sink, const std::vector<std::vector<IndexEntity>>& files,
-                            const std::vector<std::string>& paths, LineNumber last,
-                            const RunOptions& options) {
+void writeResolvedTextIndex(ListingSink& sink, const std::vector<HeldEntity>& held,
+                            std::size_t sources, const std::vector<std::string>& paths,
+                            LineNumber last, const RunOptions& options) {
   const int numberWidth = indexNumberWidth(last);
   const int fieldWidth = numberWidth + 1;  // and its mark
-  writeIndexHeading(sink, files.size());
-  const std::vector<HeldEntity> held = entitiesInOrder(files);
+  writeIndexHeading(sink, sources);
   for (std::size_t begin = 0; begin < held.size();) {
     std::size_t end = begin + 1;
     while (end < held.size() && held[end].entity->order == held[begin].entity->order) ++end;
-    const std::size_t lineCount = [&] {
-      std::size_t count = 0;
-      for (std::size_t i = begin; i < end; ++i) count += held[i].entity->lines.size();
-      return count;
-    }();
+    std::vector<std::vector<MarkedLine>> files;
+    std::size_t lineCount = 0;
+    for (std::size_t from = begin; from < end;) {
+      const std::size_t to = fileEnd(held, from, end);
+      files.push_back(unitedLines(held, from, to));
+      lineCount += files.back().size();
+      from = to;
+    }
     if (!options.unreferencedOnly || lineCount <= 1) {
       sink.writeText(held[begin].entity->kind);
       sink.writeText(" ");
       sink.writeText(held[begin].entity->name);
       sink.endLine();
-      for (std::size_t i = begin; i < end; ++i) {
-        int position = writeFileLead(sink, paths[held[i].file]);
-        for (const MarkedLine& line : held[i].entity->lines) {
+      std::size_t from = begin;
+      for (const std::vector<MarkedLine>& lines : files) {
+        int position = writeFileLead(sink, paths[held[from].file]);
+        from = fileEnd(held, from, end);
+        for (const MarkedLine& line : lines) {
           if (position >= options.lineWidth - fieldWidth) {
             sink.endLine();
             position = ContinuationColumn;
@@ -207,10 +258,9 @@ void writeResolvedTextIndex(ListingSink& sink, const std::vector<std::vector<Ind
 }
 
 // The JSON index's "entities" member under --resolve.
-std::string entitiesMember(const std::vector<std::vector<IndexEntity>>& files,
+std::string entitiesMember(const std::vector<HeldEntity>& held,
                            const std::vector<std::string>& paths) {
   std::string text = ",\n  \"entities\": [";
-  const std::vector<HeldEntity> held = entitiesInOrder(files);
   const char* separator = "\n    ";
   for (std::size_t begin = 0; begin < held.size();) {
     std::size_t end = begin + 1;
@@ -223,17 +273,30 @@ std::string entitiesMember(const std::vector<std::vector<IndexEntity>>& files,
     text += held[begin].entity->kind;
     text += "\", \"occurrences\": [";
     const char* comma = "";
-    for (std::size_t i = begin; i < end; ++i) {
-      for (const IndexEntity::Site& site : held[i].entity->sites) {
+    std::vector<IndexEntity::Site> sites;
+    for (std::size_t from = begin; from < end;) {
+      const std::size_t to = fileEnd(held, from, end);
+      sites.clear();
+      for (std::size_t i = from; i < to; ++i) {
+        sites.insert(sites.end(), held[i].entity->sites.begin(), held[i].entity->sites.end());
+      }
+      if (to > from + 1) {
+        std::stable_sort(
+            sites.begin(), sites.end(),
+            [](const IndexEntity::Site& a, const IndexEntity::Site& b) { return a.site < b.site; });
+        sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
+      }
+      for (const IndexEntity::Site& site : sites) {
         text += comma;
         comma = ", ";
-        text += "{\"file\": \"";
-        appendJsonText(text, paths[held[i].file]);
-        text += "\", \"line\": " + std::to_string(site.site.line) +
+        text += "{";
+        appendJsonFileName(text, "file", paths[held[from].file]);
+        text += ", \"line\": " + std::to_string(site.site.line) +
                 ", \"column\": " + std::to_string(site.site.column) + ", \"role\": \"";
         text += resolve::roleName(site.role);
         text += "\"}";
       }
+      from = to;
     }
     text += "]}";
     begin = end;
@@ -242,7 +305,8 @@ std::string entitiesMember(const std::vector<std::vector<IndexEntity>>& files,
   return text;
 }
 
-// Keeps each file's digest; writes the index of those taken.
+// Keeps each scan's digests, one a file it read; writes the index of those
+// taken, a file included by several sources once.
 class IndexForm final : public WholeRunForm {
  public:
   IndexForm(const WholeRunSetting& setting, bool json)
@@ -255,9 +319,10 @@ class IndexForm final : public WholeRunForm {
   SiteTap newTap() const override { return SiteTap(json_); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    digests_[index] =
+    FileDigest scan =
         file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
-    digests_[index].warnings = file.warnings;
+    scan.warnings = file.warnings;
+    digests_[index] = digestsByFile(std::move(scan), file.map, index, file.lastPosition);
     if (file.resolved.resolution != nullptr) {
       entities_[index] =
           json_ ? occurringEntities(file.resolved)
@@ -269,35 +334,49 @@ class IndexForm final : public WholeRunForm {
 
   void write(ListingSink& sink) override {
     std::vector<FileDigest> files;
-    std::vector<std::vector<IndexEntity>> entities;
     std::vector<std::string> shown;
+    std::vector<HeldEntity> held;
+    std::unordered_map<std::string, std::size_t> byPath;
+    std::size_t sources = 0;
     LineNumber last = 0;
     for (std::size_t i = 0; i < digests_.size(); ++i) {
       if (taken_[i] == 0) continue;
-      shown.push_back(pathFromDirectory(digests_[i].path, setting_.workingDirectory));
-      last = std::max(last, digests_[i].lineCount);
-      files.push_back(std::move(digests_[i]));
-      entities.push_back(std::move(entities_[i]));
+      ++sources;
+      // Where each file of this scan stands among the index's paths.
+      std::vector<std::size_t> place;
+      for (FileDigest& digest : digests_[i]) {
+        std::string path = pathFromDirectory(digest.path, setting_.workingDirectory);
+        place.push_back(byPath.try_emplace(path, byPath.size()).first->second);
+        last = std::max(last, digest.lineCount);
+        shown.push_back(std::move(path));
+        files.push_back(std::move(digest));
+      }
+      for (const IndexEntity& entity : entities_[i]) {
+        if (entity.file < place.size()) held.push_back({&entity, place[entity.file]});
+      }
     }
+    mergeSamePaths(files, shown);
     const bool resolved = setting_.options.resolveNames;
     if (!json_) {
       if (resolved) {
-        writeResolvedTextIndex(sink, entities, shown, last, setting_.options);
+        writeResolvedTextIndex(sink, entitiesInOrder(std::move(held)), sources, shown, last,
+                               setting_.options);
       } else {
-        writeTextIndex(sink, files, shown, setting_.options);
+        writeTextIndex(sink, files, shown, setting_.options, sources);
       }
       return;
     }
     ReportFacts facts;
     facts.dialect = setting_.options.dialect;
     facts.generated = setting_.generated;
-    writeJsonIndex(sink, files, shown, facts, resolved ? entitiesMember(entities, shown) : "");
+    writeJsonIndex(sink, files, shown, facts,
+                   resolved ? entitiesMember(entitiesInOrder(std::move(held)), shown) : "");
   }
 
  private:
   const WholeRunSetting setting_;
   bool json_;
-  std::vector<FileDigest> digests_;
+  std::vector<std::vector<FileDigest>> digests_;    // by scan: its files'
   std::vector<std::vector<IndexEntity>> entities_;  // under --resolve
   std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
 };
@@ -305,19 +384,23 @@ class IndexForm final : public WholeRunForm {
 }  // namespace
 
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
-                    const std::vector<std::string>& paths, const RunOptions& options) {
+                    const std::vector<std::string>& paths, const RunOptions& options,
+                    std::size_t sources) {
   LineNumber last = 0;
   for (const FileDigest& file : files) last = std::max(last, file.lineCount);
   const int numberWidth = indexNumberWidth(last);
-  writeIndexHeading(sink, files.size());
+  writeIndexHeading(sink, sources == 0 ? files.size() : sources);
   const std::vector<Holding> holdings = holdingsByKey(files);
   for (std::size_t begin = 0; begin < holdings.size();) {
     const std::size_t end = groupEnd(holdings, begin);
     const DigestName& first = *holdings[begin].name;
     std::size_t lineCount = 0;
-    for (std::size_t i = begin; i < end; ++i) lineCount += holdings[i].name->lines.size();
-    const bool shown =
-        listShown(options, first.list) && (!options.unreferencedOnly || lineCount <= 1);
+    SymbolClass list = first.list;
+    for (std::size_t i = begin; i < end; ++i) {
+      lineCount += holdings[i].name->lines.size();
+      list = runList(list, holdings[i].name->list);
+    }
+    const bool shown = listShown(options, list) && (!options.unreferencedOnly || lineCount <= 1);
     if (shown) {
       sink.writeText(first.name);
       sink.endLine();
@@ -350,9 +433,9 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
   appendJsonText(text, facts.generated);
   text += "\",\n  \"files\": [";
   for (std::size_t i = 0; i < files.size(); ++i) {
-    text += i == 0 ? "\n    {\"path\": \"" : ",\n    {\"path\": \"";
-    appendJsonText(text, paths[i]);
-    text += "\", \"lines\": ";
+    text += i == 0 ? "\n    {" : ",\n    {";
+    appendJsonFileName(text, "path", paths[i]);
+    text += ", \"lines\": ";
     text += std::to_string(files[i].lineCount);
     text += ", \"unrecorded\": ";
     text += std::to_string(files[i].unrecorded);
@@ -370,17 +453,19 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
     appendJsonText(text, first.name);
     text += "\", \"key\": \"";
     appendJsonText(text, first.key);
+    SymbolClass list = first.list;
+    for (std::size_t i = begin; i < end; ++i) list = runList(list, holdings[i].name->list);
     text += "\", \"list\": \"";
-    text += listName(first.list);
+    text += listName(list);
     text += "\", \"occurrences\": [";
     const char* separator = "";
     for (std::size_t i = begin; i < end; ++i) {
       for (const NameSite& site : holdings[i].name->sites) {
         text += separator;
         separator = ", ";
-        text += "{\"file\": \"";
-        appendJsonText(text, paths[holdings[i].file]);
-        text += "\", \"line\": ";
+        text += "{";
+        appendJsonFileName(text, "file", paths[holdings[i].file]);
+        text += ", \"line\": ";
         text += std::to_string(site.line);
         text += ", \"column\": ";
         text += std::to_string(site.column);
@@ -399,9 +484,9 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
     for (const DirectiveWarning& warning : files[i].warnings) {
       text += warned ? ",\n    " : ",\n  \"warnings\": [\n    ";
       warned = true;
-      text += "{\"file\": \"";
-      appendJsonText(text, warning.file == files[i].path ? paths[i] : warning.file);
-      text += "\", \"line\": " + std::to_string(warning.line) + ", \"text\": \"";
+      text += "{";
+      appendJsonFileName(text, "file", warning.file == files[i].path ? paths[i] : warning.file);
+      text += ", \"line\": " + std::to_string(warning.line) + ", \"text\": \"";
       appendJsonText(text, warning.text);
       text += "\"}";
     }

@@ -18,10 +18,12 @@ namespace kelda {
 // The text index: the lists' layout with a file's path where a listing has a
 // name. Variables and routines always, builtins and reserved words when the
 // options ask for them, and with unreferencedOnly only the names that occur
-// on at most one line of the whole run. A name's list is the one it has in
-// the first file that holds it. `paths[i]` is how files[i] is shown.
+// on at most one line of the whole run. A name's list is runList's over the
+// files that hold it. `paths[i]` is how files[i] is shown; the heading counts
+// `sources` files (the digests' when 0), as include files are not counted.
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
-                    const std::vector<std::string>& paths, const RunOptions& options);
+                    const std::vector<std::string>& paths, const RunOptions& options,
+                    std::size_t sources = 0);
 
 // The JSON index: the run's facts, its files with their lines, every name of
 // the four lists with its occurrences in file order, `members` as they are

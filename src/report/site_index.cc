@@ -83,7 +83,7 @@ const render=i=>{const d=shards[Math.floor(i/S.shard)][i%S.shard];let h='<h3 id=
 '<span class="kind">'+kinds[S.lists[i]]+'</span></h3><ul class="x">';
 for(let at=0;at<d.length;){const f=d[at],n=d[at+1],page=S.files[f][1];at+=2;h+='<li><a href="'+page+'">'+esc(S.files[f][0])+'</a>';
 for(let k=0;k<n;++k){if(k==100){h+=' <a href="'+page+'#n-'+S.keys[i]+'">and '+(n-100)+' more</a>';break;}
-h+=' <a class="line" href="'+page+'#L'+d[at+k]+'">'+d[at+k]+'</a>';}at+=n;h+='</li>';}
+h+=' <a class="line" href="'+page+'#'+(S.files[f][2]||"")+'L'+d[at+k]+'">'+d[at+k]+'</a>';}at+=n;h+='</li>';}
 entry.innerHTML=h+'</ul>';entry.scrollIntoView();};
 window.KELDA_SHARD=(n,data)=>{shards[n]=data;const w=waiting[n];delete waiting[n];if(w!==undefined)render(w);};
 const open=()=>{const m=/^#n-(.+)$/.exec(location.hash);if(!m)return;const key=m[1],i=lowerBound(key);
@@ -92,7 +92,7 @@ const n=Math.floor(i/S.shard);if(shards[n]){render(i);return;}const was=n in wai
 if(!was){const s=document.createElement("script");s.src="index-data/"+n+".js";
 s.onerror=()=>{entry.innerHTML='<p class="dim">The lines of this name could not be loaded.</p>';};document.body.appendChild(s);}};
 window.addEventListener("hashchange",open);
-show([],S.keys.length+" names in "+S.files.length+(S.files.length==1?" file":" files"));open();
+show([],S.keys.length+" names in "+S.sources+(S.sources==1?" file":" files"));open();
 })();
 </script>
 )JS";
@@ -176,8 +176,9 @@ class SiteForm final : public WholeRunForm {
       : setting_(setting), digests_(setting.files), taken_(setting.files, 0) {}
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    digests_[index] =
-        file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
+    digests_[index] = digestsByFile(
+        file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded), file.map,
+        index, file.lastPosition);
     taken_[index] = 1;
     return {};
   }
@@ -189,21 +190,35 @@ class SiteForm final : public WholeRunForm {
       if (taken_[i] != 0) taken.push_back(i);
     }
     const std::vector<std::string> planned = run.plan(taken);
+    // Each scan's files: its source on its page, its include files where
+    // that page shows them.
     std::vector<FileDigest> files;
-    std::vector<std::string> shown, pages;
-    std::vector<std::size_t> indexes;
+    std::vector<std::string> shown;
+    std::vector<std::size_t> scans;
+    std::vector<std::string> pageOfScan(digests_.size());
     for (std::size_t k = 0; k < taken.size(); ++k) {
       if (planned[k].empty()) continue;
-      FileDigest& digest = digests_[taken[k]];
-      shown.push_back(pathFromDirectory(digest.path, setting_.workingDirectory));
-      files.push_back(std::move(digest));
-      pages.push_back(planned[k]);
-      indexes.push_back(taken[k]);
+      pageOfScan[taken[k]] = planned[k];
+      scans.push_back(taken[k]);
+      for (FileDigest& digest : digests_[taken[k]]) {
+        shown.push_back(pathFromDirectory(digest.path, setting_.workingDirectory));
+        files.push_back(std::move(digest));
+      }
+    }
+    mergeSamePaths(files, shown);
+    std::vector<std::string> pages;
+    std::vector<std::size_t> sourceOf(digests_.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      pages.push_back(pageOfScan[files[i].scan]);
+      if (files[i].number == 0) sourceOf[files[i].scan] = i;
     }
     const SiteIndex site(std::move(files), std::move(shown), pages, setting_.options);
     std::vector<SitePage> jobs;
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-      jobs.push_back({indexes[k], pages[k], site.linksOf(k)});
+    for (const std::size_t scan : scans) {
+      // A source given twice has its page once.
+      if (sourceOf[scan] < pages.size()) {
+        jobs.push_back({scan, pageOfScan[scan], site.linksOf(sourceOf[scan])});
+      }
     }
     run.write(jobs);
 
@@ -227,9 +242,17 @@ class SiteForm final : public WholeRunForm {
 
  private:
   const WholeRunSetting setting_;
-  std::vector<FileDigest> digests_;
+  std::vector<std::vector<FileDigest>> digests_;  // by scan: its files'
   std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
 };
+
+// The id of a file's line on its page: "L12" for the page's source, "F2L5"
+// for line 5 of the include file the page's scan read as its file 2.
+std::string lineId(const FileDigest& file, LineNumber line) {
+  std::string id;
+  if (file.number != 0) id = 'F' + std::to_string(file.number);
+  return id + 'L' + std::to_string(line);
+}
 
 }  // namespace
 
@@ -271,16 +294,20 @@ SiteIndex::SiteIndex(std::vector<FileDigest> files, std::vector<std::string> sho
         Name entry;
         entry.anchor = entryAnchor(name.key).substr(2);
         entry.first = &name;
+        entry.list = name.list;
         names_.push_back(std::move(entry));
       }
       names_[at->second].holders.emplace_back(file, &name);
     }
   }
   // The lists the options show, as the text index has them.
+  for (Name& name : names_) {
+    for (const auto& holder : name.holders) name.list = runList(name.list, holder.second->list);
+  }
   std::erase_if(names_, [&](const Name& name) {
     std::size_t lines = 0;
     for (const auto& holder : name.holders) lines += holder.second->lines.size();
-    return !listShown(options, name.first->list) || (options.unreferencedOnly && lines > 1);
+    return !listShown(options, name.list) || (options.unreferencedOnly && lines > 1);
   });
   std::sort(names_.begin(), names_.end(),
             [](const Name& a, const Name& b) { return a.anchor < b.anchor; });
@@ -294,23 +321,23 @@ SiteLinks SiteIndex::linksOf(std::size_t file) const {
     const auto found = declared_.find(std::string(key));
     if (found == declared_.end()) return std::string();
     for (const Declared& at : found->second) {
-      if (at.file == file) return std::string();
+      if (pages_[at.file] == pages_[file]) return std::string();
     }
     const Declared& first = found->second.front();
-    return up + siteAddress(pages_[first.file]) + "#L" + std::to_string(first.line);
+    return up + siteAddress(pages_[first.file]) + "#" + lineId(files_[first.file], first.line);
   };
   links.line = [this, file, up](std::string_view path, LineNumber line) {
     const auto found = byPath_.find(canonicalPath(path));
-    if (found == byPath_.end() || found->second == file) return std::string();
-    return up + siteAddress(pages_[found->second]) + "#L" + std::to_string(line);
+    if (found == byPath_.end() || pages_[found->second] == pages_[file]) return std::string();
+    return up + siteAddress(pages_[found->second]) + "#" + lineId(files_[found->second], line);
   };
   return links;
 }
 
 void SiteIndex::writeIndexPage(ListingSink& sink, const ReportFacts& facts) const {
   std::string out;
-  const std::string files =
-      std::to_string(files_.size()) + (files_.size() == 1 ? " file" : " files");
+  const std::size_t sources = sourceCount();
+  const std::string files = std::to_string(sources) + (sources == 1 ? " file" : " files");
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<meta name=\"color-scheme\" content=\"light dark\">\n";
@@ -336,6 +363,8 @@ void SiteIndex::writeIndexPage(ListingSink& sink, const ReportFacts& facts) cons
   out += "<section id=\"files\">\n<h2>Files</h2>\n";
   TreeNode root;
   for (std::size_t file = 0; file < files_.size(); ++file) {
+    // An include file has no page of its own; its lines are on its source's.
+    if (files_[file].number != 0) continue;
     TreeNode* node = &root;
     std::string_view path = shown_[file];
     // The tree is of the page paths' directories, which mirror the sources'.
@@ -365,9 +394,12 @@ void SiteIndex::writeNames(ListingSink& sink) const {
     appendJsonText(out, shown_[file]);
     out += "\",\"";
     appendJsonText(out, siteAddress(pages_[file]));
+    if (files_[file].number != 0) out += "\",\"F" + std::to_string(files_[file].number);
     out += "\"]";
   }
-  out += "],\nshard:";
+  out += "],\nsources:";
+  appendNumber(out, sourceCount());
+  out += ",\nshard:";
   appendNumber(out, NamesPerShard);
   // One string each, split when read, which a browser parses far faster than
   // as many strings: the keys hold no blank, the names no line end.
@@ -382,8 +414,7 @@ void SiteIndex::writeNames(ListingSink& sink) const {
     appendJsonText(out, names_[i].first->name);
   }
   out += "\".split(\"\\n\"),\nlists:\"";
-  for (const Name& name : names_)
-    out += ListLetters[static_cast<std::size_t>(name.first->list) - 1];
+  for (const Name& name : names_) out += ListLetters[static_cast<std::size_t>(name.list) - 1];
   out += "\",\nlines:[";
   for (std::size_t i = 0; i < names_.size(); ++i) {
     std::size_t lines = 0;
@@ -394,6 +425,11 @@ void SiteIndex::writeNames(ListingSink& sink) const {
   }
   out += "]};\n";
   sink.writeText(out);
+}
+
+std::size_t SiteIndex::sourceCount() const {
+  return static_cast<std::size_t>(std::count_if(files_.begin(), files_.end(),
+                                                [](const FileDigest& f) { return f.number == 0; }));
 }
 
 std::size_t SiteIndex::shardCount() const {

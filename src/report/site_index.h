@@ -33,12 +33,15 @@ std::string siteAddress(std::string_view pagePath);
 class SiteIndex {
  public:
   // files[i] is shown as shown[i] and has its page at pages[i] (below the
-  // site's directory). The names are those the options' lists show, as in
-  // the text index.
+  // site's directory); an include file (a digest's number not 0) has the
+  // page of the source that read it, and its lines that page's ids. The
+  // names are those the options' lists show, as in the text index.
   SiteIndex(std::vector<FileDigest> files, std::vector<std::string> shown,
             std::vector<std::string> pages, const RunOptions& options);
 
   std::size_t fileCount() const { return files_.size(); }
+  // The files with pages of their own: the run's sources, not include files.
+  std::size_t sourceCount() const;
   // The links of the page of files[file] to the index and to the
   // declarations in the other pages: a routine's name leads to where the
   // first file that declares it does so, unless its own file declares it;
@@ -55,6 +58,7 @@ class SiteIndex {
   struct Name {
     std::string anchor;  // its entry's id without "n-": the key, escaped
     const DigestName* first = nullptr;
+    SymbolClass list = VariableClass;                                // runList's over its holders
     std::vector<std::pair<std::size_t, const DigestName*>> holders;  // file, its name there
   };
   struct Declared {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <unordered_set>
 
 #include "system/ascii_text.h"
 
@@ -162,9 +163,16 @@ std::string tagsPath(const WholeRunSetting& setting, const std::string& path) {
   return setting.output == "-" ? path : pathFromDirectory(path, setting.outputDirectory);
 }
 
-// A tag for each declaration the file's resolved names hold of its own.
-std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution, const SourceText& text,
-                                 const std::string& pathShown) {
+// The declarations the file's resolved names hold of its own, each with
+// its declaring occurrence (null where it has none) and the file it is in.
+struct Declaration {
+  std::size_t entity;
+  const resolve::Occurrence* declared;
+  FileNumber file;
+};
+
+std::vector<Declaration> declarationsOf(const resolve::Resolution& resolution,
+                                        const resolve::LexemeList& lexemes) {
   // A tag stands where the name is declared: its declaring occurrence, which
   // for a type is its name rather than what the type is.
   std::vector<const resolve::Occurrence*> declared(resolution.entities.size(), nullptr);
@@ -173,7 +181,7 @@ std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution, const So
     const auto entity = static_cast<std::size_t>(o.entity);
     if (entity < declared.size() && declared[entity] == nullptr) declared[entity] = &o;
   }
-  std::vector<TagRow> rows;
+  std::vector<Declaration> declarations;
   for (std::size_t i = 0; i < resolution.entities.size(); ++i) {
     const resolve::Entity& entity = resolution.entities[i];
     const char letter = LetterOfEntity[static_cast<std::size_t>(entity.kind)];
@@ -181,13 +189,29 @@ std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution, const So
     const bool used = entity.parent >= 0 && (entity.kind == resolve::EntityKind::Unit ||
                                              entity.kind == resolve::EntityKind::Program);
     if (entity.source >= 0 || entity.line <= 0 || letter == '\0' || used) continue;
+    const FileNumber file = declared[i] == nullptr ? entity.file
+                            : lexemes.sourceOnly() ? 0
+                                                   : lexemes.fileOf(declared[i]->lexeme);
+    declarations.push_back({i, declared[i], file});
+  }
+  return declarations;
+}
+
+// A tag for each of the declarations in `file` of the scan.
+std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution,
+                                 const std::vector<Declaration>& declarations, FileNumber file,
+                                 const SourceText& text, const std::string& pathShown) {
+  std::vector<TagRow> rows;
+  for (const Declaration& declaration : declarations) {
+    if (declaration.file != file) continue;
+    const resolve::Entity& entity = resolution.entities[declaration.entity];
     TagRow row;
     row.name = entity.name;
     row.path = pathShown;
-    row.line = declared[i] != nullptr ? declared[i]->line : entity.line;
-    row.column = declared[i] != nullptr ? declared[i]->column : entity.column;
+    row.line = declaration.declared != nullptr ? declaration.declared->line : entity.line;
+    row.column = declaration.declared != nullptr ? declaration.declared->column : entity.column;
     row.text = std::string(text.line(row.line));
-    row.kind = letter;
+    row.kind = LetterOfEntity[static_cast<std::size_t>(entity.kind)];
     row.scope = scopeOf(resolution, entity);
     if (resolve::isRoutine(entity.kind)) {
       row.signature = signatureAfter(row.text, row.column - 1 + entity.name.size());
@@ -197,40 +221,106 @@ std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution, const So
   return rows;
 }
 
-// The rows of one file and the text they quote; null with the failure in `error`.
-const SourceText* fileRows(const WholeRunSetting& setting, const ScannedFile& file,
-                           std::vector<TagRow>& rows, std::string& error) {
-  const FileDigest digest =
-      file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
-  const SourceText* text = file.source.text(error);
-  if (text == nullptr) return nullptr;
-  rows = file.resolved.resolution != nullptr
-             ? resolvedRows(*file.resolved.resolution, *text, tagsPath(setting, file.path))
-             : tagRowsOf(digest, *text, tagsPath(setting, file.path));
-  return text;
+// One file's tags of a scan and the text they quote.
+struct FileRows {
+  std::string path;  // as the run names it
+  std::vector<TagRow> rows;
+  SourceText included;  // an include file's text; the source's is the scan's
+  const SourceText* text = nullptr;
+};
+
+// The rows of each file the scan read (the source's first, then its include
+// files' that have tags); empty with the failure in `error`.
+std::vector<FileRows> scanRows(const WholeRunSetting& setting, const ScannedFile& file,
+                               std::string& error) {
+  std::vector<FileRows> files(file.map.fileCount());
+  std::vector<FileDigest> digests;
+  std::vector<Declaration> declarations;
+  const resolve::Resolution* resolution = file.resolved.resolution;
+  if (resolution != nullptr) {
+    declarations = declarationsOf(*resolution, *file.resolved.lexemes);
+  } else {
+    digests = digestsByFile(
+        file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded), file.map,
+        0, file.lastPosition);
+  }
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const auto number = static_cast<FileNumber>(f);
+    FileRows& rows = files[f];
+    rows.path = f == 0 ? file.path : file.map.fileName(number);
+    const bool any =
+        f == 0 || (resolution != nullptr
+                       ? std::any_of(declarations.begin(), declarations.end(),
+                                     [&](const Declaration& d) { return d.file == number; })
+                       : std::any_of(digests[f].names.begin(), digests[f].names.end(),
+                                     [](const DigestName& n) { return n.first.line != 0; }));
+    if (!any) continue;
+    if (f == 0) {
+      rows.text = file.source.text(error);
+    } else {
+      std::string reason;
+      if (rows.included.load(rows.path, reason)) {
+        rows.text = &rows.included;
+      } else {
+        error = rows.path + ": cannot read: " + reason;
+      }
+    }
+    if (rows.text == nullptr) return {};
+    const std::string shown = tagsPath(setting, rows.path);
+    rows.rows = resolution != nullptr
+                    ? resolvedRows(*resolution, declarations, number, *rows.text, shown)
+                    : tagRowsOf(digests[f], *rows.text, shown);
+  }
+  return files;
 }
 
 class CtagsForm final : public WholeRunForm {
  public:
-  explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), files_(setting.files) {}
+  explicit CtagsForm(const WholeRunSetting& setting)
+      : setting_(setting), files_(setting.files), included_(setting.files) {}
 
   SiteTap newTap() const override { return SiteTap(false, false); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    std::vector<TagRow> rows;
     std::string error;
-    if (fileRows(setting_, file, rows, error) != nullptr)
-      files_[index] = CtagsLines(std::move(rows));
-    return error;
+    std::vector<FileRows> files = scanRows(setting_, file, error);
+    if (files.empty()) return error;
+    files_[index] = CtagsLines(std::move(files[0].rows));
+    for (std::size_t f = 1; f < files.size(); ++f) {
+      for (TagRow& row : files[f].rows) included_[index].push_back(std::move(row));
+    }
+    return {};
   }
 
+  // The include files' tags once each, merged as one more file's.
   void write(ListingSink& sink) override {
+    std::vector<TagRow> included;
+    for (std::vector<TagRow>& rows : included_) {
+      for (TagRow& row : rows) included.push_back(std::move(row));
+    }
+    if (!included.empty()) {
+      std::stable_sort(included.begin(), included.end(), foldedLess);
+      std::vector<TagRow> once;
+      std::size_t run = 0;  // where the rows of the last name, path and line begin
+      for (TagRow& row : included) {
+        if (once.empty() || once[run].name != row.name || once[run].path != row.path ||
+            once[run].line != row.line) {
+          run = once.size();
+        } else if (std::any_of(once.begin() + static_cast<std::ptrdiff_t>(run), once.end(),
+                               [&](const TagRow& kept) { return kept.column == row.column; })) {
+          continue;
+        }
+        once.push_back(std::move(row));
+      }
+      files_.emplace_back(std::move(once));
+    }
     writeCtags(sink, files_, KELDA_VERSION, setting_.threads, setting_.options.resolveNames);
   }
 
  private:
   const WholeRunSetting setting_;
   std::vector<CtagsLines> files_;
+  std::vector<std::vector<TagRow>> included_;  // by scan: its include files' rows
 };
 
 class EtagsForm final : public WholeRunForm {
@@ -240,22 +330,37 @@ class EtagsForm final : public WholeRunForm {
   SiteTap newTap() const override { return SiteTap(false, false); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
-    std::vector<TagRow> rows;
     std::string error;
-    const SourceText* text = fileRows(setting_, file, rows, error);
-    if (text == nullptr) return error;
-    texts_[index] = collectedText(setting_.lineEnds,
-                                  [&](ListingSink& sink) { writeEtagsSection(sink, rows, *text); });
+    std::vector<FileRows> files = scanRows(setting_, file, error);
+    if (files.empty()) return error;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      if (f > 0 && files[f].rows.empty()) continue;
+      texts_[index].push_back(
+          {files[f].path, collectedText(setting_.lineEnds, [&](ListingSink& sink) {
+             writeEtagsSection(sink, files[f].rows, *files[f].text);
+           })});
+    }
     return {};
   }
 
+  // An include file read by several sources has its section once.
   void write(ListingSink& sink) override {
-    for (const std::string& text : texts_) sink.writeText(text);
+    std::unordered_set<std::string> written;
+    for (const std::vector<Section>& sections : texts_) {
+      for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0 && !written.insert(sections[i].path).second) continue;
+        sink.writeText(sections[i].text);
+      }
+    }
   }
 
  private:
+  struct Section {
+    std::string path;
+    std::string text;
+  };
   const WholeRunSetting setting_;
-  std::vector<std::string> texts_;
+  std::vector<std::vector<Section>> texts_;  // by scan: its files' sections
 };
 
 }  // namespace

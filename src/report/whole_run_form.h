@@ -20,6 +20,8 @@
 #include "report/site_links.h"
 #include "resolve/resolution.h"
 #include "scanner/directive_state.h"
+#include "scanner/source_listener.h"
+#include "symbols/source_map.h"
 #include "system/listing_sink.h"
 #include "system/source_text.h"
 
@@ -68,6 +70,11 @@ struct ScannedFile {
   const std::vector<DirectiveWarning>& warnings;  // in the order of the scan
   SourceBytes& source;                            // its text, when a form quotes it
   const ResolvedNames& resolved;                  // under --resolve; no resolution otherwise
+  // The files the scan read, the source and its include files: a
+  // position of the scan (a line of the entries or the tap) as a file's line.
+  const SourceMap& map;
+  LineNumber lastPosition = 0;                 // of the scan, across its files
+  const std::vector<InactiveLines>& inactive;  // the lines the conditionals left out
 };
 
 class WholeRunForm {

@@ -31,4 +31,14 @@ SourcePlace SourceMap::place(LineNumber position) const {
   return {s.file, s.line + (position - s.position)};
 }
 
+LineNumber SourceMap::fileLength(FileNumber file, LineNumber lastPosition) const {
+  LineNumber length = 0;
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    const Segment& s = segments_[i];
+    const LineNumber end = i + 1 < segments_.size() ? segments_[i + 1].position - 1 : lastPosition;
+    if (s.file == file && end >= s.position) length = std::max(length, s.line + (end - s.position));
+  }
+  return length;
+}
+
 }  // namespace kelda

@@ -36,6 +36,9 @@ class SourceMap {
   // The file and line of a position of the scan.
   SourcePlace place(LineNumber position) const;
 
+  // The last line of the file that a scan ending at `lastPosition` read.
+  LineNumber fileLength(FileNumber file, LineNumber lastPosition) const;
+
   // Whether every position is a line of the source: nothing was included.
   bool sourceOnly() const { return segments_.size() == 1; }
 

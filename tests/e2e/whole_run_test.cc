@@ -430,5 +430,143 @@ TEST(Resolved, IndexListsEachEntityOnceWithItsMarksAndRoles) {
   }
 }
 
+// A program and a unit that both include one file: the whole run reads it
+// as each of them does, and lists it once. The program only calls Bump; the
+// unit, later in the run, declares it.
+struct IncludedTree {
+  ScratchDir dir;
+  IncludedTree() {
+    std::filesystem::create_directory(dir / "src");
+    dir.write("src/app.pas",
+              "program App;\n"
+              "{$I shared.inc}\n"
+              "begin\n"
+              "  Shared := 1; Bump\n"
+              "end.\n");
+    dir.write("src/lib.pas",
+              "unit Lib;\n"
+              "interface\n"
+              "{$I shared.inc}\n"
+              "procedure Bump;\n"
+              "implementation\n"
+              "procedure Bump; begin Shared := 2 end;\n"
+              "end.\n");
+    dir.write("src/shared.inc", "var Shared: integer;\n");
+  }
+  std::string output(std::vector<std::string> arguments) const {
+    ProcessRequest request;
+    arguments.insert(arguments.begin(), {"-q", "-d", "fpc"});
+    request.arguments = std::move(arguments);
+    request.directory = dir.path();
+    const ProcessResult result = runProcess(request);
+    EXPECT_EQ(result.exitStatus, 0) << result.describe();
+    return result.output;
+  }
+};
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(WholeRunIncludes, FindGivesTheIncludeFilesLinesOnce) {
+  const IncludedTree tree;
+  const std::string both =
+      "src/app.pas:4:3:   Shared := 1; Bump\n"
+      "src/shared.inc:1:5: var Shared: integer;\n"
+      "src/lib.pas:6:23: procedure Bump; begin Shared := 2 end;\n";
+  EXPECT_EQ(tree.output({"--find", "shared", "-j", "2", "src"}), both);
+  EXPECT_EQ(tree.output({"--resolve", "--find", "Shared", "src"}), both);
+  EXPECT_EQ(tree.output({"--find", "shared", "--no-includes", "src"}),
+            "src/app.pas:4:3:   Shared := 1; Bump\n"
+            "src/lib.pas:6:23: procedure Bump; begin Shared := 2 end;\n");
+}
+
+TEST(WholeRunIncludes, TagsPointIntoTheIncludeFileOnce) {
+  const IncludedTree tree;
+  const std::string tags = tree.output({"--format=ctags", "-o", "-", "src"});
+  EXPECT_EQ(countOf(tags, "Shared\tsrc/shared.inc\t/^var Shared: integer;$/;\"\tkind:n\tline:1\n"),
+            1u)
+      << tags;
+  const std::string resolved = tree.output({"--resolve", "--format=ctags", "-o", "-", "src"});
+  EXPECT_EQ(countOf(resolved, "Shared\tsrc/shared.inc\t/^var Shared: integer;$/;\"\tkind:v"), 1u)
+      << resolved;
+  const std::string emacs = tree.output({"--format=etags", "-o", "-", "src"});
+  EXPECT_EQ(countOf(emacs, "\f\nsrc/shared.inc,"), 1u) << emacs;
+  EXPECT_NE(emacs.find("var Shared\x7fShared\x01"
+                       "1,0\n"),
+            std::string::npos)
+      << emacs;
+}
+
+TEST(WholeRunIncludes, TheIndexListsTheIncludeFileOnceUnderEachName) {
+  const IncludedTree tree;
+  const std::string text = tree.output({"--index", "-o", "-", "src"});
+  EXPECT_NE(text.find("KELDA Cross Reference Index: 2 files\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Shared\n"
+                      "  src/app.pas     4\n"
+                      "  src/shared.inc --    1\n"
+                      "  src/lib.pas     6\n"),
+            std::string::npos)
+      << text;
+  const std::string resolved = tree.output({"--resolve", "--index", "-o", "-", "src"});
+  EXPECT_NE(resolved.find("variable Shared\n"
+                          "  src/app.pas     4=\n"
+                          "  src/shared.inc --    1*\n"
+                          "  src/lib.pas     6=\n"),
+            std::string::npos)
+      << resolved;
+
+  const nlohmann::json index =
+      nlohmann::json::parse(tree.output({"--index", "--format=json", "-o", "-", "src"}));
+  EXPECT_EQ(index["files"][1], nlohmann::json::parse(R"({"path": "src/shared.inc", "lines": 1,
+                                                         "unrecorded": 0})"));
+  for (const auto& name : index["names"]) {
+    if (name["key"] == "SHARED") {
+      EXPECT_EQ(name["occurrences"][1],
+                nlohmann::json::parse(R"({"file": "src/shared.inc", "line": 1, "column": 5})"));
+      EXPECT_EQ(name["occurrences"].size(), 3u);
+    }
+    // The program only calls it; the unit that declares it says what it is.
+    if (name["key"] == "BUMP") {
+      EXPECT_EQ(name["list"], "routines");
+    }
+  }
+  const nlohmann::json entities = nlohmann::json::parse(
+      tree.output({"--resolve", "--index", "--format=json", "-o", "-", "src"}))["entities"];
+  for (const auto& entity : entities) {
+    if (entity["name"] != "Shared") continue;
+    EXPECT_EQ(entity["occurrences"][1], nlohmann::json::parse(R"({"file": "src/shared.inc",
+                  "line": 1, "column": 5, "role": "declaration"})"));
+    EXPECT_EQ(entity["occurrences"].size(), 3u);
+  }
+}
+
+TEST(WholeRunIncludes, StreamAndSiteFollowThem) {
+  const IncludedTree tree;
+  const std::vector<std::string> lines =
+      linesOf(tree.output({"--format=jsonl", "-o", "-", "src/app.pas"}));
+  ASSERT_EQ(lines.size(), 1u);
+  nlohmann::json ours = nlohmann::json::parse(lines[0]);
+  nlohmann::json alone =
+      nlohmann::json::parse(tree.output({"--format=json", "-o", "-", "src/app.pas"}));
+  ours.erase("generated");
+  alone.erase("generated");
+  EXPECT_EQ(ours, alone);
+  EXPECT_NE(lines[0].find("\"included\": [{\"file\": \"src/shared.inc\""), std::string::npos);
+
+  std::filesystem::create_directory(tree.dir / "out");
+  tree.output({"--index", "--format=html", "-O", "out", "src"});
+  // The include file has no page: its lines are those the program's page shows.
+  const std::string names = tree.dir.read("out/index-names.js");
+  EXPECT_NE(names.find("[\"src/shared.inc\",\"src/app.html\",\"F1\"]"), std::string::npos) << names;
+  EXPECT_NE(tree.dir.read("out/src/app.html").find("id=\"F1L1\""), std::string::npos);
+  EXPECT_FALSE(tree.dir.exists("out/src/shared.html"));
+  EXPECT_EQ(tree.dir.read("out/index.html").find("shared.inc"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelda::e2e

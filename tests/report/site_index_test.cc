@@ -97,10 +97,11 @@ TEST(SiteIndex, TheNamesScriptHoldsTheShownListsInAnchorOrder) {
                        "[\"my lib/shapes.pp\",\"my%20lib/shapes.html\"],"),
             std::string::npos)
       << names;
-  // The list of a name is the one of the first file that holds it; the
-  // builtin is left out as the text index leaves it out.
+  // A name is a routine where any file declares it one, though the first
+  // file holding it only calls it; the builtin is left out as the text index
+  // leaves it out.
   EXPECT_NE(names.find("keys:\"AREA TOTAL\".split(\" \"),\nnames:\"Area\\nTotal\".split(\"\\n\"),"
-                       "\nlists:\"vv\",\nlines:[5,3]};"),
+                       "\nlists:\"rv\",\nlines:[5,3]};"),
             std::string::npos)
       << names;
 
@@ -109,7 +110,7 @@ TEST(SiteIndex, TheNamesScriptHoldsTheShownListsInAnchorOrder) {
   const std::string all =
       written([&](ListingSink& sink) { threeFiles(withBuiltins).writeNames(sink); });
   EXPECT_NE(all.find("keys:\"AREA TOTAL WRITELN\""), std::string::npos) << all;
-  EXPECT_NE(all.find("lists:\"vvb\""), std::string::npos) << all;
+  EXPECT_NE(all.find("lists:\"rvb\""), std::string::npos) << all;
 }
 
 TEST(SiteIndex, AShardHoldsEachNamesFilesWithTheirLines) {
