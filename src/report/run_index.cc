@@ -381,7 +381,49 @@ class IndexForm final : public WholeRunForm {
   std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
 };
 
+// A kind's number: its row among the entities' kinds, or after them.
+std::size_t kindNumber(std::string_view kind) {
+  for (std::size_t i = 0; i < resolve::kindRows.size(); ++i) {
+    if (resolve::kindRows[i].name == kind) return i;
+  }
+  return kind == "builtin"         ? resolve::kindRows.size()
+         : kind == "reserved word" ? resolve::kindRows.size() + 1
+                                   : resolve::kindRows.size() + 2;
+}
+
 }  // namespace
+
+void resolvedDigests(std::vector<FileDigest>& files, const ResolvedNames& resolved,
+                     const SymbolTable& table, const RunOptions& options) {
+  for (FileDigest& file : files) file.names.clear();
+  for (IndexEntity& entity : listedEntities(resolved, table, options)) {
+    FileDigest* file = nullptr;
+    for (FileDigest& candidate : files) {
+      if (candidate.number == entity.file) file = &candidate;
+    }
+    if (file == nullptr || entity.lines.empty()) continue;
+    DigestName name;
+    // The key is the name's capitals and a short mark of its kind, below
+    // every character of a name, so the key sorts as the name.
+    name.key = capitalsOf(entity.name);
+    name.key += '\x01';
+    name.key += static_cast<char>('A' + kindNumber(entity.kind));
+    name.name = std::move(entity.name);
+    name.kind = entity.kind;
+    name.list = entity.kind == "builtin"         ? BuiltinClass
+                : entity.kind == "reserved word" ? ReservedClass
+                                                 : VariableClass;
+    for (const MarkedLine& line : entity.lines) {
+      if (name.lines.empty() || name.lines.back() != line.line) name.lines.push_back(line.line);
+    }
+    name.first = {name.lines.front(), 0};
+    file->names.push_back(std::move(name));
+  }
+  for (FileDigest& file : files) {
+    std::sort(file.names.begin(), file.names.end(),
+              [](const DigestName& a, const DigestName& b) { return a.key < b.key; });
+  }
+}
 
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options,

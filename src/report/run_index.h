@@ -33,6 +33,13 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const ReportFacts& facts,
                     std::string_view members = {});
 
+// Under --resolve, the entries of a scan's resolved lists in the place of
+// the names of its digests (one a file it read, as digestsByFile gives
+// them): each entity once a file with its qualified name, its kind and its
+// lines there, keyed by both so that two entities of one name stay apart.
+void resolvedDigests(std::vector<FileDigest>& files, const ResolvedNames& resolved,
+                     const SymbolTable& table, const RunOptions& options);
+
 // The index as text and as JSON, its paths relative to the working directory.
 // Under --resolve the text lists each entity once with its kind and
 // qualified name, each file's lines marked "*" where it is declared and "="

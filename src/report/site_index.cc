@@ -1,6 +1,7 @@
 #include "report/site_index.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include "report/cross_reference.h"
 #include "report/display_text.h"
 #include "report/html_page.h"
+#include "report/run_index.h"
 #include "symbols/symbol_key.h"
 #include "system/file_error.h"
 #include "system/listing_output.h"
@@ -17,7 +19,15 @@ namespace kelda {
 namespace {
 
 constexpr std::size_t NamesPerShard = 1000;
-constexpr std::string_view ListLetters = "vrbk";  // by list: variable, routine, builtin, reserved
+// The letters of the names' kinds in the names script: the lists' first, as
+// a lexical index has only those, then as many as the resolved kinds need.
+constexpr std::string_view KindLetters = "vrbkABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::array<std::string_view, 4> ListKinds = {"variable", "routine", "builtin",
+                                                       "reserved"};
+
+char kindLetter(std::size_t kind) {
+  return KindLetters[std::min(kind, KindLetters.size() - 1)];
+}
 
 // The index's looks follow the pages'; it needs nothing from outside either.
 constexpr std::string_view Style =
@@ -55,7 +65,7 @@ constexpr std::string_view Script = R"JS(<script>
 const S=window.KELDA_NAMES,q=document.getElementById("q"),found=document.getElementById("found"),
 told=document.getElementById("told"),entry=document.getElementById("entry"),most=200,shards={},waiting={};
 if(!S){told.textContent="The names could not be loaded.";return;}
-const kinds={v:"variable",r:"routine",b:"builtin",k:"reserved"};
+const kinds=S.kinds;
 const esc=t=>t.replace(/[&<>"]/g,c=>({"&":"&amp;","<":"&lt;",">":"&gt;",'"':"&quot;"})[c]);
 // A name as its entry's id spells it: capitals, digits and "_" as they are,
 // every other byte of its UTF-8 as "-" and two hex digits.
@@ -81,9 +91,9 @@ q.addEventListener("input",()=>search(q.value));
 // hundred are on its own page's entry.
 const render=i=>{const d=shards[Math.floor(i/S.shard)][i%S.shard];let h='<h3 id="n-'+S.keys[i]+'">'+esc(S.names[i])+
 '<span class="kind">'+kinds[S.lists[i]]+'</span></h3><ul class="x">';
-for(let at=0;at<d.length;){const f=d[at],n=d[at+1],page=S.files[f][1];at+=2;h+='<li><a href="'+page+'">'+esc(S.files[f][0])+'</a>';
+for(let at=0;at<d.length;){const f=d[at],n=d[at+1],page=S.files[f].page;at+=2;h+='<li><a href="'+page+'">'+esc(S.files[f].path)+'</a>';
 for(let k=0;k<n;++k){if(k==100){h+=' <a href="'+page+'#n-'+S.keys[i]+'">and '+(n-100)+' more</a>';break;}
-h+=' <a class="line" href="'+page+'#'+(S.files[f][2]||"")+'L'+d[at+k]+'">'+d[at+k]+'</a>';}at+=n;h+='</li>';}
+h+=' <a class="line" href="'+page+'#'+(S.files[f].id||"")+'L'+d[at+k]+'">'+d[at+k]+'</a>';}at+=n;h+='</li>';}
 entry.innerHTML=h+'</ul>';entry.scrollIntoView();};
 window.KELDA_SHARD=(n,data)=>{shards[n]=data;const w=waiting[n];delete waiting[n];if(w!==undefined)render(w);};
 const open=()=>{const m=/^#n-(.+)$/.exec(location.hash);if(!m)return;const key=m[1],i=lowerBound(key);
@@ -179,6 +189,10 @@ class SiteForm final : public WholeRunForm {
     digests_[index] = digestsByFile(
         file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded), file.map,
         index, file.lastPosition);
+    // Resolved, the index lists the entities, as the text index does.
+    if (file.resolved.resolution != nullptr) {
+      resolvedDigests(digests_[index], file.resolved, file.entries.table(), setting_.options);
+    }
     taken_[index] = 1;
     return {};
   }
@@ -301,8 +315,16 @@ SiteIndex::SiteIndex(std::vector<FileDigest> files, std::vector<std::string> sho
     }
   }
   // The lists the options show, as the text index has them.
+  kinds_.assign(ListKinds.begin(), ListKinds.end());
   for (Name& name : names_) {
     for (const auto& holder : name.holders) name.list = runList(name.list, holder.second->list);
+    if (name.first->kind.empty()) {
+      name.kind = static_cast<std::size_t>(name.list) - 1;
+      continue;
+    }
+    const auto known = std::find(kinds_.begin(), kinds_.end(), name.first->kind);
+    name.kind = static_cast<std::size_t>(known - kinds_.begin());
+    if (known == kinds_.end()) kinds_.push_back(name.first->kind);
   }
   std::erase_if(names_, [&](const Name& name) {
     std::size_t lines = 0;
@@ -390,14 +412,27 @@ void SiteIndex::writeIndexPage(ListingSink& sink, const ReportFacts& facts) cons
 void SiteIndex::writeNames(ListingSink& sink) const {
   std::string out = "window.KELDA_NAMES={files:[";
   for (std::size_t file = 0; file < files_.size(); ++file) {
-    out += file == 0 ? "[\"" : ",\n[\"";
-    appendJsonText(out, shown_[file]);
-    out += "\",\"";
+    // A path that is not UTF-8 is shown as Latin-1, with its exact bytes
+    // beside it, as in the JSON documents.
+    out += file == 0 ? "{" : ",\n{";
+    appendJsonFileName(out, "path", shown_[file]);
+    out += ", \"page\": \"";
     appendJsonText(out, siteAddress(pages_[file]));
-    if (files_[file].number != 0) out += "\",\"F" + std::to_string(files_[file].number);
-    out += "\"]";
+    out += '"';
+    if (files_[file].number != 0)
+      out += ", \"id\": \"F" + std::to_string(files_[file].number) + '"';
+    out += '}';
   }
-  out += "],\nsources:";
+  // Each name's kind by a letter: its list's, or under --resolve its entity's.
+  out += "],\nkinds:{";
+  for (std::size_t i = 0; i < kinds_.size(); ++i) {
+    if (i > 0) out += ',';
+    out += kindLetter(i);
+    out += ":\"";
+    appendJsonText(out, kinds_[i]);
+    out += '"';
+  }
+  out += "},\nsources:";
   appendNumber(out, sourceCount());
   out += ",\nshard:";
   appendNumber(out, NamesPerShard);
@@ -414,7 +449,7 @@ void SiteIndex::writeNames(ListingSink& sink) const {
     appendJsonText(out, names_[i].first->name);
   }
   out += "\".split(\"\\n\"),\nlists:\"";
-  for (const Name& name : names_) out += ListLetters[static_cast<std::size_t>(name.list) - 1];
+  for (const Name& name : names_) out += kindLetter(name.kind);
   out += "\",\nlines:[";
   for (std::size_t i = 0; i < names_.size(); ++i) {
     std::size_t lines = 0;

@@ -33,9 +33,10 @@ std::string siteAddress(std::string_view pagePath);
 class SiteIndex {
  public:
   // files[i] is shown as shown[i] and has its page at pages[i] (below the
-  // site's directory); an include file (a digest's number not 0) has the
-  // page of the source that read it, and its lines that page's ids. The
-  // names are those the options' lists show, as in the text index.
+  // site's directory); under --resolve each name is an entity (its digest
+  // name's kind not empty), as resolvedDigests gives it. An include file (a digest's number not 0)
+  // has the page of the source that read it, and its lines that page's ids. The names are those the
+  // options' lists show, as in the text index.
   SiteIndex(std::vector<FileDigest> files, std::vector<std::string> shown,
             std::vector<std::string> pages, const RunOptions& options);
 
@@ -59,6 +60,7 @@ class SiteIndex {
     std::string anchor;  // its entry's id without "n-": the key, escaped
     const DigestName* first = nullptr;
     SymbolClass list = VariableClass;                                // runList's over its holders
+    std::size_t kind = 0;                                            // in kinds_
     std::vector<std::pair<std::size_t, const DigestName*>> holders;  // file, its name there
   };
   struct Declared {
@@ -70,6 +72,9 @@ class SiteIndex {
   std::vector<std::string> shown_;
   std::vector<std::string> pages_;
   std::vector<Name> names_;  // by anchor
+  // The kinds the names script names: the four lists', then the resolved
+  // entities' as they come.
+  std::vector<std::string_view> kinds_;
   // By the canonical form of its path: each file's index.
   std::unordered_map<std::string, std::size_t> byPath_;
   // By key: each file that declares a routine of that name, in file order.

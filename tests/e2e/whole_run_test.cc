@@ -562,10 +562,45 @@ TEST(WholeRunIncludes, StreamAndSiteFollowThem) {
   tree.output({"--index", "--format=html", "-O", "out", "src"});
   // The include file has no page: its lines are those the program's page shows.
   const std::string names = tree.dir.read("out/index-names.js");
-  EXPECT_NE(names.find("[\"src/shared.inc\",\"src/app.html\",\"F1\"]"), std::string::npos) << names;
+  EXPECT_NE(
+      names.find("{\"path\": \"src/shared.inc\", \"page\": \"src/app.html\", \"id\": \"F1\"}"),
+      std::string::npos)
+      << names;
   EXPECT_NE(tree.dir.read("out/src/app.html").find("id=\"F1L1\""), std::string::npos);
   EXPECT_FALSE(tree.dir.exists("out/src/shared.html"));
   EXPECT_EQ(tree.dir.read("out/index.html").find("shared.inc"), std::string::npos);
+}
+
+TEST(WholeRunIncludes, TheResolvedSiteListsEntitiesWithTheirKinds) {
+  const IncludedTree tree;
+  std::filesystem::create_directory(tree.dir / "out");
+  tree.output({"--resolve", "--index", "--format=html", "-O", "out", "src"});
+  const std::string names = tree.dir.read("out/index-names.js");
+  // The program's Bump is tied to nothing (it uses no unit), the unit's is
+  // its procedure: two entries of one spelling, each with its kind.
+  EXPECT_NE(names.find("keys:\"APP-01A BUMP-01K BUMP-01W INTEGER-01W LIB-01B SHARED-01H\""),
+            std::string::npos)
+      << names;
+  EXPECT_NE(names.find("lists:\"ACBBDv\""), std::string::npos) << names;
+  EXPECT_NE(names.find("A:\"program\",B:\"unresolved or external\",C:\"procedure\",D:\"unit\"}"),
+            std::string::npos)
+      << names;
+}
+
+// A source whose name is not UTF-8: the index shows it as Latin-1 and gives
+// its exact bytes, as a file's own document does.
+TEST(Index, APathThatIsNotUtf8HasItsBytesBesideIt) {
+  const ScratchDir dir;
+  dir.write("caf\xe9.pas", "program P;\nvar X: integer;\nbegin X := 1 end.\n");
+  ProcessRequest request;
+  request.arguments = {"-q", "--index", "--format=json", "-o", "-", "caf\xe9.pas"};
+  request.directory = dir.path();
+  const ProcessResult run = runProcess(request);
+  ASSERT_EQ(run.exitStatus, 0) << run.describe();
+  const nlohmann::json index = nlohmann::json::parse(run.output);
+  EXPECT_EQ(index["files"][0]["path"], "caf\xc3\xa9.pas");
+  EXPECT_EQ(index["files"][0]["path_bytes"], "Y2Fm6S5wYXM=");
+  EXPECT_EQ(index["names"][0]["occurrences"][0]["file_bytes"], "Y2Fm6S5wYXM=");
 }
 
 }  // namespace

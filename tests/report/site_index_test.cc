@@ -91,10 +91,20 @@ TEST(SiteIndex, ALineOfAnotherSourceLeadsToItsPageHoweverThePathIsSpelled) {
   EXPECT_EQ(program.line("rtl/system.pp", 3), "");
 }
 
+TEST(SiteIndex, APathThatIsNotUtf8IsShownAsLatin1WithItsBytes) {
+  const SiteIndex site({file("caf\xe9.pas", {name("X", "X", VariableClass, {1})})}, {"caf\xe9.pas"},
+                       {"caf\xe9.html"}, RunOptions{});
+  const std::string names = written([&](ListingSink& sink) { site.writeNames(sink); });
+  EXPECT_NE(names.find("{\"path\": \"caf\xc3\xa9.pas\", \"path_bytes\": \"Y2Fm6S5wYXM=\", "
+                       "\"page\": \"caf%E9.html\"}"),
+            std::string::npos)
+      << names;
+}
+
 TEST(SiteIndex, TheNamesScriptHoldsTheShownListsInAnchorOrder) {
   const std::string names = written([](ListingSink& sink) { threeFiles().writeNames(sink); });
-  EXPECT_NE(names.find("files:[[\"app/main.pas\",\"app/main.html\"],\n"
-                       "[\"my lib/shapes.pp\",\"my%20lib/shapes.html\"],"),
+  EXPECT_NE(names.find("files:[{\"path\": \"app/main.pas\", \"page\": \"app/main.html\"},\n"
+                       "{\"path\": \"my lib/shapes.pp\", \"page\": \"my%20lib/shapes.html\"},"),
             std::string::npos)
       << names;
   // A name is a routine where any file declares it one, though the first
