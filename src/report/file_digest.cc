@@ -159,6 +159,11 @@ void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& pa
     }
     FileDigest& into = files[found->second];
     FileDigest& more = files[i];
+    // A source of the run that another includes is still read as a source.
+    if (more.number == 0 && into.number != 0) {
+      into.scan = more.scan;
+      into.number = 0;
+    }
     into.lineCount = std::max(into.lineCount, more.lineCount);
     into.unrecorded = std::max(into.unrecorded, more.unrecorded);
     into.warnings.insert(into.warnings.end(), more.warnings.begin(), more.warnings.end());

@@ -66,7 +66,8 @@ std::vector<FileDigest> digestsByFile(FileDigest scan, const SourceMap& map, std
 
 // The digests of one path made one, where `paths[i]` names files[i]: the
 // first keeps its place, and each name's lines and sites are those of all,
-// each once, so a file included by several sources is listed once.
+// each once, so a file included by several sources is listed once. Where
+// one of them is a scan's source, the file keeps that scan and number.
 void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths);
 
 // Hears the tokens after the handler has recorded them (a ScanConsumer's tap)
