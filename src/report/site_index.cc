@@ -88,11 +88,12 @@ document.getElementById("letters").innerHTML=letters;
 document.getElementById("letters").addEventListener("click",e=>{const l=e.target.dataset&&e.target.dataset.l;if(l){e.preventDefault();q.value="";byInitial(l);}});
 q.addEventListener("input",()=>search(q.value));
 // One name's files, each with its lines; a file's lines past the first
-// hundred are on its own page's entry.
+// hundred are on its own page's entry, where its pages have one by the name's
+// key (resolved pages number their entries, so all lines are shown here).
 const render=i=>{const d=shards[Math.floor(i/S.shard)][i%S.shard];let h='<h3 id="n-'+S.keys[i]+'">'+esc(S.names[i])+
 '<span class="kind">'+kinds[S.lists[i]]+'</span></h3><ul class="x">';
 for(let at=0;at<d.length;){const f=d[at],n=d[at+1],page=S.files[f].page;at+=2;h+='<li><a href="'+page+'">'+esc(S.files[f].path)+'</a>';
-for(let k=0;k<n;++k){if(k==100){h+=' <a href="'+page+'#n-'+S.keys[i]+'">and '+(n-100)+' more</a>';break;}
+for(let k=0;k<n;++k){if(k==100&&S.capped){h+=' <a href="'+page+'#n-'+S.keys[i]+'">and '+(n-100)+' more</a>';break;}
 h+=' <a class="line" href="'+page+'#'+(S.files[f].id||"")+'L'+d[at+k]+'">'+d[at+k]+'</a>';}at+=n;h+='</li>';}
 entry.innerHTML=h+'</ul>';entry.scrollIntoView();};
 window.KELDA_SHARD=(n,data)=>{shards[n]=data;const w=waiting[n];delete waiting[n];if(w!==undefined)render(w);};
@@ -295,7 +296,10 @@ std::string siteAddress(std::string_view pagePath) {
 
 SiteIndex::SiteIndex(std::vector<FileDigest> files, std::vector<std::string> shown,
                      std::vector<std::string> pages, const RunOptions& options)
-    : files_(std::move(files)), shown_(std::move(shown)), pages_(std::move(pages)) {
+    : files_(std::move(files)),
+      shown_(std::move(shown)),
+      pages_(std::move(pages)),
+      capped_(!options.resolveNames) {
   std::unordered_map<std::string, std::size_t> byKey;
   for (std::size_t file = 0; file < files_.size(); ++file) {
     byPath_.emplace(canonicalPath(files_[file].path), file);
@@ -432,7 +436,9 @@ void SiteIndex::writeNames(ListingSink& sink) const {
     appendJsonText(out, kinds_[i]);
     out += '"';
   }
-  out += "},\nsources:";
+  out += "},\ncapped:";
+  out += capped_ ? '1' : '0';
+  out += ",\nsources:";
   appendNumber(out, sourceCount());
   out += ",\nshard:";
   appendNumber(out, NamesPerShard);

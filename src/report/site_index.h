@@ -71,6 +71,9 @@ class SiteIndex {
   std::vector<FileDigest> files_;
   std::vector<std::string> shown_;
   std::vector<std::string> pages_;
+  // Whether an entry shows a file's first hundred lines and leads to the
+  // rest on the file's page, whose entries have the names' keys as ids.
+  bool capped_ = true;
   std::vector<Name> names_;  // by anchor
   // The kinds the names script names: the four lists', then the resolved
   // entities' as they come.

@@ -21,12 +21,23 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from page_test import SKIP, in_view, start_browser, viewport  # noqa: E402
 
 
-def make_site(kelda, tree, site, cwd):
+def make_site(kelda, tree, site, cwd, more=()):
     os.makedirs(site, exist_ok=True)
     env = dict(os.environ, SOURCE_DATE_EPOCH="1703419200")
     subprocess.run([kelda, "--index", "--format=html", "-d", "fpc", "-q", "--no-warnings", "-j", "3",
-                    "-O", site,
+                    *more, "-O", site,
                     tree], env=env, cwd=cwd, check=True)
+
+
+# A variable on more lines of one file than an index entry shows before it
+# leads to the file's page: declared on line 2, assigned on lines 4 to 131.
+BUSY_LINES = 129
+
+
+def write_busy(path):
+    body = "\n".join(f"  Count := Count + {k};" for k in range(BUSY_LINES - 1))
+    with open(path, "w") as out:
+        out.write(f"program Busy;\nvar Count: Integer;\nbegin\n{body}\nend.\n")
 
 
 def generate_tree(root, files=4900, names=92):
@@ -66,6 +77,9 @@ def main():
         tree = os.path.join(work, "tree")
         shutil.copytree(small, tree)
         make_site(kelda, "tree", os.path.join(work, "small"), work)
+        os.makedirs(os.path.join(work, "busy"))
+        write_busy(os.path.join(work, "busy", "busy.pas"))
+        make_site(kelda, "busy", os.path.join(work, "resolved"), work, ["--resolve"])
         if large is None:
             large = os.path.join(work, "generated")
             generate_tree(large)
@@ -73,6 +87,7 @@ def main():
         driver = start_browser(os.path.join(work, "profile"))
         try:
             failures = check_small(driver, "file://" + os.path.join(work, "small"))
+            failures += check_resolved(driver, "file://" + os.path.join(work, "resolved"))
             failures += measure(driver, "file://" + os.path.join(work, "large", "index.html"))
         finally:
             driver.quit()
@@ -156,6 +171,33 @@ def check_small(driver, site):
     expect(sorted(shown) == ["tree/app/main.pas", "tree/geo/shapes.pp"],
            f"the index's entry of Area names both files: {shown}")
     expect(driver.get_log("browser") == [], "the index runs its script cleanly")
+    return failures
+
+
+def check_resolved(driver, site):
+    """A resolved site's entry shows every line of a busy name: its pages
+    number their entries, so there is no entry by the name to lead on to."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    driver.get(site + "/index.html")
+    key = driver.execute_script(
+        "const S = window.KELDA_NAMES; return S.keys[S.names.indexOf('Count')];")
+    if not key:
+        return ["the resolved index lists the variable Count"]
+    driver.get(site + "/index.html#n-" + key)
+    WebDriverWait(driver, 30).until(
+        lambda d: d.execute_script(f"return !!document.querySelector('#entry h3#n-{key}')"))
+    lines = driver.find_elements(By.CSS_SELECTOR, "#entry a.line")
+    more = [a for a in driver.find_elements(By.CSS_SELECTOR, "#entry a") if "more" in a.text]
+    failures = []
+    if len(lines) != BUSY_LINES or more:
+        failures.append(f"the resolved entry of Count shows {len(lines)} of its"
+                        f" {BUSY_LINES} lines, {len(more)} 'more' links")
+    for line in lines[-1:]:
+        line.click()
+        if not driver.execute_script("return location.hash").endswith(f"L{BUSY_LINES + 2}"):
+            failures.append(f"the last line of the entry opens its line: {driver.current_url}")
     return failures
 
 
