@@ -70,9 +70,32 @@ int heldStandardInput(SourceText& held, std::string& error) {
   return -1;
 }
 
+// Whether the form can take nothing of the open regular file, by its bytes
+// read whole into `bytes`. Anything unsure (a read that fails, a file that
+// changes size) leaves it to the scan, which reads the file from its start.
+bool formTakesNothing(int fd, const WholeRunForm& form, std::string& bytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read =
+        ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return false;
+    got += static_cast<std::size_t>(read);
+  }
+  char more = 0;
+  if (::pread(fd, &more, 1, static_cast<off_t>(got)) != 0) return false;
+  return !form.mayHold(bytes);
+}
+
 // Scans one source with the thread's table and hands the result to the form.
+// With `skipping`, a file whose bytes the form says cannot hold its part is
+// not scanned; `bytes` is the thread's room for them.
 Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
-                 const RunOptions& options, units::InterfaceCache* units, WholeRunForm& form) {
+                 const RunOptions& options, units::InterfaceCache* units, WholeRunForm& form,
+                 bool skipping, std::string& bytes) {
   Outcome outcome;
   std::string error;
   SourceText held;
@@ -80,6 +103,10 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   const int fd = standardInput ? heldStandardInput(held, error) : openSourcePath(path, error);
   if (fd < 0) {
     outcome.error = path + (standardInput ? ": cannot read: " : ": cannot open: ") + error;
+    return outcome;
+  }
+  if (skipping && !standardInput && formTakesNothing(fd, form, bytes)) {
+    ::close(fd);
     return outcome;
   }
   LineReader input(fd);
@@ -196,16 +223,20 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   std::vector<Outcome> outcomes(sources.size());
   const DialectRow& row = dialectRow(options.dialect);
   std::atomic<std::size_t> next{0};
+  // A file whose warnings are not told need not be scanned when the form
+  // can take nothing of it.
+  const bool skipping = made->skipsFiles() && line.noWarnings;
   auto work = [&] {
     SymbolTable table(TableSize{row.maxSymbols, row.maxReferences, row.nameLength},
                       words.classifier());
+    std::string bytes;
     for (std::size_t i = next++; i < sources.size(); i = next++) {
       if (!sources[i].fault.empty()) {
         outcomes[i].error = sources[i].fault;
         continue;
       }
-      outcomes[i] =
-          scanFile(sources[i].path, i, table, options, unitCache ? &*unitCache : nullptr, *made);
+      outcomes[i] = scanFile(sources[i].path, i, table, options, unitCache ? &*unitCache : nullptr,
+                             *made, skipping, bytes);
     }
   };
   if (workers == 1) {

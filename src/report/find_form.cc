@@ -1,6 +1,7 @@
 #include "report/find_form.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -34,6 +35,15 @@ class FindForm final : public WholeRunForm {
     SiteTap tap(true);
     tap.keepSitesOf(keys_, nameLength_);
     return tap;
+  }
+
+  // A name is found only where its bytes are, in the file or in one it
+  // includes; a qualified name's entity may be met under another spelling.
+  bool skipsFiles() const override { return true; }
+  bool mayHold(std::string_view bytes) const override {
+    if (!qualified_.empty() || mayInclude(bytes)) return true;
+    return std::any_of(keys_.begin(), keys_.end(),
+                       [bytes](const std::string& key) { return holdsFoldedKey(bytes, key); });
   }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
@@ -132,7 +142,60 @@ class FindForm final : public WholeRunForm {
   std::vector<char> found_;                 // by file; not vector<bool>, which threads cannot share
 };
 
+bool isWordByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isWordInCapitals(std::string_view text, std::string_view capitals) {
+  if (text.size() != capitals.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (asciiCapital(text[i]) != capitals[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool holdsFoldedKey(std::string_view bytes, std::string_view key) {
+  const std::size_t size = key.size();
+  if (size == 0) return true;
+  if (bytes.size() < size) return false;
+  // Horspool's search: the window moves by where its last byte, in either
+  // case, stands last in the key.
+  std::array<std::size_t, 256> shift{};
+  shift.fill(size);
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    shift[static_cast<unsigned char>(key[i])] = size - 1 - i;
+    shift[static_cast<unsigned char>(asciiSmall(key[i]))] = size - 1 - i;
+  }
+  const char last = key[size - 1];
+  for (std::size_t at = 0; at + size <= bytes.size();) {
+    const char c = bytes[at + size - 1];
+    if (asciiCapital(c) == last) {
+      std::size_t i = 0;
+      while (i + 1 < size && asciiCapital(bytes[at + i]) == key[i]) ++i;
+      if (i + 1 == size) return true;
+    }
+    at += shift[static_cast<unsigned char>(c)];
+  }
+  return false;
+}
+
+bool mayInclude(std::string_view bytes) {
+  for (std::size_t at = bytes.find('$'); at != std::string_view::npos;
+       at = bytes.find('$', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < bytes.size() && isWordByte(bytes[end])) ++end;
+    const std::string_view word = bytes.substr(at + 1, end - at - 1);
+    if (isWordInCapitals(word, "INCLUDE")) return true;
+    // {$I-} and {$I+} are the switch of the same letter.
+    if (isWordInCapitals(word, "I") &&
+        (end == bytes.size() || (bytes[end] != '+' && bytes[end] != '-'))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<std::string>& keys) {
   std::vector<NameSite> sites;

@@ -16,6 +16,13 @@ namespace kelda {
 // cut to a key's width), in file order.
 std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<std::string>& keys);
 
+// Whether the bytes hold the key (in capitals) in any letter case of A to Z.
+bool holdsFoldedKey(std::string_view bytes, std::string_view key);
+
+// Whether the bytes may hold an include directive, {$I name} or
+// {$INCLUDE name}: true for anything that could be one, not for the switch {$I-}.
+bool mayInclude(std::string_view bytes);
+
 // One line a site, in the order given, each quoting its source line.
 void writeFindLines(ListingSink& sink, std::string_view path, const std::vector<NameSite>& sites,
                     const SourceText& text);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options/output_formats.h"
@@ -83,6 +84,11 @@ class WholeRunForm {
 
   // A tap for one file's scan, keeping what this form needs of it.
   virtual SiteTap newTap() const { return SiteTap(false); }
+  // Whether mayHold can say false, so that a run may read a file's bytes first.
+  virtual bool skipsFiles() const { return false; }
+  // False only when the scan of a file of these bytes, with whatever it may
+  // include, can give this form nothing, so that the file need not be scanned.
+  virtual bool mayHold(std::string_view /*bytes*/) const { return true; }
   // Keeps this form's part of file `index` (below the setting's count).
   // Called on the workers' threads, at the same time for different files.
   // Returns the failure "PATH: reason", or empty.

@@ -112,6 +112,33 @@ TEST(Find, StatusAsGrepTellsIt) {
   EXPECT_EQ(refused.exitStatus, 2) << refused.describe();
 }
 
+// Without warnings to tell, a file whose bytes cannot hold the name is not
+// scanned; the answer is the one of the run that scans every file.
+TEST(Find, FilesPassedOverChangeNothing) {
+  Tree tree;
+  tree.dir.write("src/include.pas", "program I;\n{$I part.inc}\nbegin end.\n");
+  tree.dir.write("src/part.inc", "var Needle: integer;\n");
+  tree.dir.write("src/hidden.pas",
+                 "program H;\n{$IFDEF NEVER} var needle: integer; {$ENDIF}\n"
+                 "var Needles: integer;\nbegin needles := 1 end.\n");
+  tree.dir.write("src/none.pas", "program N;\n{$I-}{$ENDIF}\nbegin end.\n");
+  tree.dir.write("src/cased.pas", "program C;\nvar nEEDLE: integer;\nbegin NeedLE := 2 end.\n");
+  for (const char* name : {"needle", "Counter", "Nowhere"}) {
+    const ProcessResult scanned = tree.run({"-d", "fpc", "--find", name, "src"});
+    const ProcessResult skipping =
+        tree.run({"-d", "fpc", "-j", "3", "--no-warnings", "--find", name, "src"});
+    EXPECT_EQ(skipping.output, scanned.output) << name;
+    EXPECT_EQ(skipping.exitStatus, scanned.exitStatus) << name << skipping.describe();
+    EXPECT_EQ(skipping.errors, "") << name;
+    // The warnings are told when asked for, of files without the name too.
+    EXPECT_NE(scanned.errors.find("src/none.pas:2:"), std::string::npos) << scanned.describe();
+  }
+  const ProcessResult found = tree.run({"-d", "fpc", "--no-warnings", "--find", "needle", "src"});
+  EXPECT_NE(found.output.find("src/cased.pas:3:7: begin NeedLE := 2 end.\n"), std::string::npos)
+      << found.describe();
+  EXPECT_EQ(found.output.find("src/hidden.pas"), std::string::npos) << found.output;
+}
+
 TEST(Tags, ReadBackByReadtagsAndVim) {
   const Tree tree;
   const ProcessResult made = tree.run({"-q", "-d", "fpc", "--format=ctags", "src"});
