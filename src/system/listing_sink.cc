@@ -17,6 +17,12 @@ void ListingSink::appendSlow(const char* bytes, std::size_t size) {
   // Once the output has failed or is finished, nothing more is kept.
   while (size > 0 && !failed_ && !finished_) {
     if (used_ == BufferSize) flushBuffer();
+    if (failed_) break;
+    // A piece the size of the buffer or more goes to the output as it is.
+    if (used_ == 0 && size >= BufferSize) {
+      if (!output_.write(bytes, size)) failed_ = true;
+      return;
+    }
     const std::size_t piece = std::min(size, BufferSize - used_);
     std::memcpy(buffer_.get() + used_, bytes, piece);
     used_ += piece;
