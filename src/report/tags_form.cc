@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <thread>
 #include <unordered_set>
 
@@ -119,14 +121,14 @@ char kindLetter(const DigestName& name) {
 }
 
 // A routine's parameter list as written right after its name on the line.
-std::string signatureAfter(std::string_view line, std::size_t end) {
+std::string_view signatureAfter(std::string_view line, std::size_t end) {
   std::size_t at = end;
   while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
   if (at >= line.size() || line[at] != '(') return {};
   int depth = 0;
   for (std::size_t i = at; i < line.size(); ++i) {
     if (line[i] == '(') ++depth;
-    if (line[i] == ')' && --depth == 0) return std::string(line.substr(at, i - at + 1));
+    if (line[i] == ')' && --depth == 0) return line.substr(at, i - at + 1);
   }
   return {};
 }
@@ -144,15 +146,21 @@ void appendFieldValue(std::string& out, std::string_view value) {
   }
 }
 
-bool foldedLess(const TagRow& a, const TagRow& b) {
-  const std::size_t common = std::min(a.name.size(), b.name.size());
+// The order of names in a tags file: folded to capitals and compared as
+// unsigned bytes, a prefix first; then as written. Negative, 0 or positive.
+int foldedOrder(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(asciiCapital(a.name[i]));
-    const auto y = static_cast<unsigned char>(asciiCapital(b.name[i]));
-    if (x != y) return x < y;
+    const auto x = static_cast<unsigned char>(asciiCapital(a[i]));
+    const auto y = static_cast<unsigned char>(asciiCapital(b[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-  if (a.name != b.name) return a.name < b.name;
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b);
+}
+
+bool foldedLess(const TagRow& a, const TagRow& b) {
+  if (const int order = foldedOrder(a.name, b.name); order != 0) return order < 0;
   if (a.path != b.path) return a.path < b.path;
   return a.line < b.line;
 }
@@ -214,7 +222,7 @@ std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution,
     row.kind = LetterOfEntity[static_cast<std::size_t>(entity.kind)];
     row.scope = scopeOf(resolution, entity);
     if (resolve::isRoutine(entity.kind)) {
-      row.signature = signatureAfter(row.text, row.column - 1 + entity.name.size());
+      row.signature = std::string(signatureAfter(row.text, row.column - 1 + entity.name.size()));
     }
     rows.push_back(std::move(row));
   }
@@ -283,6 +291,16 @@ class CtagsForm final : public WholeRunForm {
 
   std::string take(std::size_t index, const ScannedFile& file) override {
     std::string error;
+    if (file.resolved.resolution == nullptr && file.map.sourceOnly()) {
+      // One tag a name, in a file that read no other: its lines are made
+      // from the digest without rows.
+      const SourceText* text = file.source.text(error);
+      if (text == nullptr) return error;
+      files_[index] = CtagsLines(
+          file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded), *text,
+          tagsPath(setting_, file.path));
+      return {};
+    }
     std::vector<FileRows> files = scanRows(setting_, file, error);
     if (files.empty()) return error;
     files_[index] = CtagsLines(std::move(files[0].rows));
@@ -379,7 +397,8 @@ std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
     row.column = name.first.column;
     row.kind = kindLetter(name);
     if (name.list == RoutineClass) {
-      row.signature = signatureAfter(row.text, name.first.column - 1 + name.name.size());
+      row.signature =
+          std::string(signatureAfter(row.text, name.first.column - 1 + name.name.size()));
     }
     rows.push_back(std::move(row));
   }
@@ -387,44 +406,92 @@ std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
 }
 
 CtagsLines::CtagsLines(std::vector<TagRow> rows) {
-  std::sort(rows.begin(), rows.end(), foldedLess);
-  entries_.reserve(rows.size());
+  std::vector<const TagRow*> sorted;
+  sorted.reserve(rows.size());
+  std::size_t bytes = 0;
   for (const TagRow& row : rows) {
-    Entry entry;
-    entry.at = static_cast<std::uint32_t>(text_.size());
-    entry.key = static_cast<std::uint32_t>(keys_.size());
-    entry.nameSize = static_cast<std::uint32_t>(row.name.size());
-    entry.pathSize = static_cast<std::uint32_t>(row.path.size());
-    entry.line = row.line;
-    for (std::size_t i = 0; i < row.name.size(); ++i) {
-      const char capital = asciiCapital(row.name[i]);
-      keys_ += capital;
-      if (i < 8) entry.prefix |= std::uint64_t{static_cast<unsigned char>(capital)} << (56 - 8 * i);
-    }
-    text_ += row.name;
-    text_ += '\t';
-    text_ += row.path;
-    text_ += "\t/^";
-    for (const char c : row.text) {
-      if (c == '\\' || c == '/') text_ += '\\';
-      text_ += c;
-    }
-    text_ += "$/;\"\tkind:";
-    text_ += row.kind;
-    text_ += "\tline:";
-    text_ += std::to_string(row.line);
-    if (!row.scope.empty()) {
-      text_ += '\t';
-      appendFieldValue(text_, row.scope);
-    }
-    if (!row.signature.empty()) {
-      text_ += "\tsignature:";
-      appendFieldValue(text_, row.signature);
-    }
-    text_ += '\n';
-    entry.size = static_cast<std::uint32_t>(text_.size() - entry.at);
-    entries_.push_back(entry);
+    sorted.push_back(&row);
+    bytes += row.name.size() * 2 + row.path.size() + row.text.size() + row.scope.size() +
+             row.signature.size();
   }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const TagRow* a, const TagRow* b) { return foldedLess(*a, *b); });
+  reserve(sorted.size(), bytes);
+  for (const TagRow* row : sorted) {
+    add(row->name, row->path, row->text, row->line, row->kind, row->scope, row->signature);
+  }
+}
+
+CtagsLines::CtagsLines(const FileDigest& digest, const SourceText& text, std::string_view path) {
+  std::vector<const DigestName*> sorted;
+  std::size_t bytes = 0;
+  for (const DigestName& name : digest.names) {
+    if (name.list != VariableClass && name.list != RoutineClass) continue;
+    if (name.first.line == 0) continue;
+    sorted.push_back(&name);
+    bytes += name.name.size() * 2 + path.size() + text.line(name.first.line).size();
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const DigestName* a, const DigestName* b) {
+    if (const int order = foldedOrder(a->name, b->name); order != 0) return order < 0;
+    return a->first.line < b->first.line;
+  });
+  reserve(sorted.size(), bytes);
+  for (const DigestName* name : sorted) {
+    const std::string_view line = text.line(name->first.line);
+    const std::string_view signature =
+        name->list == RoutineClass
+            ? signatureAfter(line, name->first.column - 1 + name->name.size())
+            : std::string_view();
+    add(name->name, path, line, name->first.line, kindLetter(*name), {}, signature);
+  }
+}
+
+void CtagsLines::reserve(std::size_t tags, std::size_t bytes) {
+  // Beside the quoted bytes, a line holds its fixed parts and escapes.
+  entries_.reserve(tags);
+  text_.reserve(bytes + tags * 48);
+  keys_.reserve(bytes / 2);
+}
+
+void CtagsLines::add(std::string_view name, std::string_view path, std::string_view line,
+                     LineNumber number, char kind, std::string_view scope,
+                     std::string_view signature) {
+  Entry entry;
+  entry.at = static_cast<std::uint32_t>(text_.size());
+  entry.key = static_cast<std::uint32_t>(keys_.size());
+  entry.nameSize = static_cast<std::uint32_t>(name.size());
+  entry.pathSize = static_cast<std::uint32_t>(path.size());
+  entry.line = number;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char capital = asciiCapital(name[i]);
+    keys_ += capital;
+    if (i < 8) entry.prefix |= std::uint64_t{static_cast<unsigned char>(capital)} << (56 - 8 * i);
+  }
+  text_ += name;
+  text_ += '\t';
+  text_ += path;
+  text_ += "\t/^";
+  for (const char c : line) {
+    if (c == '\\' || c == '/') text_ += '\\';
+    text_ += c;
+  }
+  text_ += "$/;\"\tkind:";
+  text_ += kind;
+  text_ += "\tline:";
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  text_.append(digits, written.ptr);
+  if (!scope.empty()) {
+    text_ += '\t';
+    appendFieldValue(text_, scope);
+  }
+  if (!signature.empty()) {
+    text_ += "\tsignature:";
+    appendFieldValue(text_, signature);
+  }
+  text_ += '\n';
+  entry.size = static_cast<std::uint32_t>(text_.size() - entry.at);
+  entries_.push_back(entry);
 }
 
 // As foldedLess orders the rows: capitals compared as unsigned bytes, a
@@ -435,7 +502,12 @@ bool CtagsLines::before(std::size_t tag, const CtagsLines& other, std::size_t ot
   // Keys that differ in their first eight bytes are told apart by those; a
   // shorter one has zeros there, as it sorts before.
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  if (const int order = key(a).compare(other.key(b)); order != 0) return order < 0;
+  // Equal prefixes of a key shorter than eight bytes are equal keys.
+  if (a.nameSize >= 8) {
+    if (const int order = key(a).substr(8).compare(other.key(b).substr(8)); order != 0) {
+      return order < 0;
+    }
+  }
   if (const int order = name(a).compare(other.name(b)); order != 0) return order < 0;
   if (const int order = path(a).compare(other.path(b)); order != 0) return order < 0;
   return a.line < b.line;
@@ -452,9 +524,17 @@ struct Tag {
 bool tagBefore(const Tag& a, const Tag& b) {
   return a.file->before(a.tag, *b.file, b.tag);
 }
+
+// The next tag of a file in a merge, with its prefix at hand, so that most
+// comparisons need not reach into the files.
+struct Head {
+  std::uint64_t prefix;
+  Tag at;
+};
 // The heap's order: the tag that comes first on top.
-bool tagAfter(const Tag& a, const Tag& b) {
-  return tagBefore(b, a);
+bool headAfter(const Head& a, const Head& b) {
+  if (a.prefix != b.prefix) return a.prefix > b.prefix;
+  return tagBefore(b.at, a.at);
 }
 
 }  // namespace
@@ -503,13 +583,16 @@ void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::st
   text += "\t//\n";
   sink.writeText(text);
 
-  // The tags are cut into ranges at tags sampled from the files; each range
-  // is merged from every file on a thread of its own, then written in order.
-  // A range keeps only where its lines are.
+  // The tags are cut into ranges at tags sampled from the files, more ranges
+  // than threads. Each range is merged from every file on the next free
+  // thread, and written as soon as it is done and those before it are, so
+  // that the writing goes on beside the merging. A range keeps only where
+  // its lines are, until they are written.
   std::vector<Tag> sample;
   std::size_t total = 0;
   for (const CtagsLines& file : files) total += file.size();
-  const std::size_t ranges = std::max<std::size_t>(1, std::min(threads, total / 4096));
+  const std::size_t helping = threads > 1 ? threads - 1 : 0;
+  const std::size_t ranges = std::max<std::size_t>(1, std::min(helping * 2, total / 4096));
   const std::size_t step = std::max<std::size_t>(1, total / (ranges * 64));
   for (const CtagsLines& file : files) {
     for (std::size_t tag = step / 2; tag < file.size(); tag += step) sample.push_back({&file, tag});
@@ -521,36 +604,54 @@ void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::st
   }
   std::vector<std::vector<std::string_view>> merged(cuts.size() + 1);
   auto mergeRange = [&](std::size_t range) {
-    std::vector<Tag> heap;
-    std::vector<std::size_t> ends;
+    std::vector<Head> heap;
     for (const CtagsLines& file : files) {
       const std::size_t begin =
           range == 0 ? 0 : file.lowerBound(*cuts[range - 1].file, cuts[range - 1].tag);
       const std::size_t end =
           range == cuts.size() ? file.size() : file.lowerBound(*cuts[range].file, cuts[range].tag);
-      if (begin < end) heap.push_back({&file, begin, end});
+      if (begin < end) heap.push_back({file.prefix(begin), {&file, begin, end}});
     }
-    std::make_heap(heap.begin(), heap.end(), tagAfter);
+    std::make_heap(heap.begin(), heap.end(), headAfter);
     std::vector<std::string_view>& out = merged[range];
     while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), tagAfter);
-      Tag& next = heap.back();
-      out.push_back(next.file->line(next.tag));
-      if (++next.tag < next.end) {
-        std::push_heap(heap.begin(), heap.end(), tagAfter);
+      std::pop_heap(heap.begin(), heap.end(), headAfter);
+      Head& next = heap.back();
+      out.push_back(next.at.file->line(next.at.tag));
+      if (++next.at.tag < next.at.end) {
+        next.prefix = next.at.file->prefix(next.at.tag);
+        std::push_heap(heap.begin(), heap.end(), headAfter);
       } else {
         heap.pop_back();
       }
     }
   };
-  std::vector<std::thread> helpers;
-  for (std::size_t range = 1; range < merged.size(); ++range)
-    helpers.emplace_back(mergeRange, range);
-  mergeRange(0);
-  for (std::thread& helper : helpers) helper.join();
-  for (const std::vector<std::string_view>& range : merged) {
-    for (const std::string_view tagLine : range) sink.writeText(tagLine);
+  const auto writeRange = [&](std::size_t range) {
+    for (const std::string_view tagLine : merged[range]) sink.writeText(tagLine);
+    std::vector<std::string_view>().swap(merged[range]);
+  };
+  if (merged.size() == 1) {
+    mergeRange(0);
+    writeRange(0);
+    return;
   }
+  std::vector<std::atomic<bool>> done(merged.size());
+  std::atomic<std::size_t> next{0};
+  const auto mergeRanges = [&] {
+    for (std::size_t range = next++; range < merged.size(); range = next++) {
+      mergeRange(range);
+      done[range].store(true, std::memory_order_release);
+      done[range].notify_one();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 0; i < std::min(helping, merged.size()); ++i)
+    helpers.emplace_back(mergeRanges);
+  for (std::size_t range = 0; range < merged.size(); ++range) {
+    done[range].wait(false, std::memory_order_acquire);
+    writeRange(range);
+  }
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void writeCtags(ListingSink& sink, std::vector<TagRow> rows, std::string_view version) {

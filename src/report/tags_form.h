@@ -37,12 +37,17 @@ class CtagsLines {
  public:
   CtagsLines() = default;
   explicit CtagsLines(std::vector<TagRow> rows);
+  // The lines of a file's tags as tagRowsOf makes its rows, the path as shown.
+  CtagsLines(const FileDigest& digest, const SourceText& text, std::string_view path);
 
   std::size_t size() const { return entries_.size(); }
   // The tag's line with its line end.
   std::string_view line(std::size_t tag) const {
     return std::string_view(text_).substr(entries_[tag].at, entries_[tag].size);
   }
+  // The first eight bytes of the tag's name in capitals, the first highest:
+  // tags whose prefixes differ sort as their prefixes do.
+  std::uint64_t prefix(std::size_t tag) const { return entries_[tag].prefix; }
   // Whether this one's tag sorts before the other's.
   bool before(std::size_t tag, const CtagsLines& other, std::size_t otherTag) const;
   // The first of this one's tags that does not sort before the other's.
@@ -58,6 +63,9 @@ class CtagsLines {
     LineNumber line = 0;
     std::uint64_t prefix = 0;  // the key's first eight bytes, the first highest
   };
+  void reserve(std::size_t tags, std::size_t bytes);
+  void add(std::string_view name, std::string_view path, std::string_view line, LineNumber number,
+           char kind, std::string_view scope, std::string_view signature);
   std::string_view key(const Entry& entry) const {
     return std::string_view(keys_).substr(entry.key, entry.nameSize);
   }

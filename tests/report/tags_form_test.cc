@@ -76,10 +76,11 @@ TEST(Ctags, RoutinesKindAndSignatureFromTheirLine) {
 
 TEST(Ctags, FilesMergedOnThreadsAsOneSortOfEveryRow) {
   // Names that differ in case, past their first eight bytes, by "_" and by
-  // length, spread over many files, enough that the merge cuts ranges.
+  // length (eight bytes against more: "abcdefg1", "ABCDEFG12"), spread over
+  // many files, enough that the merge cuts ranges.
   const std::vector<std::string> stems = {
-      "a",   "A",  "TStringList", "TStringListEx", "tstringlisted",
-      "b_x", "Bz", "Z",           "zz_",           "Counter"};
+      "a",  "A", "TStringList", "TStringListEx", "tstringlisted", "b_x",
+      "Bz", "Z", "zz_",         "Counter",       "abcdefg",       "ABCDEFG"};
   std::vector<std::vector<TagRow>> files(40);
   std::vector<TagRow> every;
   for (std::size_t i = 0; i < 24000; ++i) {
