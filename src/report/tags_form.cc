@@ -410,6 +410,7 @@ CtagsLines::CtagsLines(std::vector<TagRow> rows) {
   sorted.reserve(rows.size());
   std::size_t bytes = 0;
   for (const TagRow& row : rows) {
+    onePath_ = onePath_ && row.path == rows.front().path;
     sorted.push_back(&row);
     bytes += row.name.size() * 2 + row.path.size() + row.text.size() + row.scope.size() +
              row.signature.size();
@@ -462,18 +463,27 @@ void CtagsLines::add(std::string_view name, std::string_view path, std::string_v
   entry.nameSize = static_cast<std::uint32_t>(name.size());
   entry.pathSize = static_cast<std::uint32_t>(path.size());
   entry.line = number;
+  keys_.append(name);
+  char* const key = keys_.data() + entry.key;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char capital = asciiCapital(name[i]);
-    keys_ += capital;
-    if (i < 8) entry.prefix |= std::uint64_t{static_cast<unsigned char>(capital)} << (56 - 8 * i);
+    key[i] = asciiCapital(key[i]);
+    if (i < 8) entry.prefix |= std::uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
   }
   text_ += name;
   text_ += '\t';
   text_ += path;
   text_ += "\t/^";
-  for (const char c : line) {
-    if (c == '\\' || c == '/') text_ += '\\';
-    text_ += c;
+  // The line in runs between the bytes a pattern escapes.
+  for (std::size_t from = 0; from < line.size();) {
+    const std::size_t escaped = line.find_first_of("\\/", from);
+    if (escaped == std::string_view::npos) {
+      text_.append(line.substr(from));
+      break;
+    }
+    text_.append(line.substr(from, escaped - from));
+    text_ += '\\';
+    text_ += line[escaped];
+    from = escaped + 1;
   }
   text_ += "$/;\"\tkind:";
   text_ += kind;
@@ -496,7 +506,8 @@ void CtagsLines::add(std::string_view name, std::string_view path, std::string_v
 
 // As foldedLess orders the rows: capitals compared as unsigned bytes, a
 // prefix first.
-bool CtagsLines::before(std::size_t tag, const CtagsLines& other, std::size_t otherTag) const {
+bool CtagsLines::before(std::size_t tag, const CtagsLines& other, std::size_t otherTag,
+                        int pathOrder) const {
   const Entry& a = entries_[tag];
   const Entry& b = other.entries_[otherTag];
   // Keys that differ in their first eight bytes are told apart by those; a
@@ -509,7 +520,8 @@ bool CtagsLines::before(std::size_t tag, const CtagsLines& other, std::size_t ot
     }
   }
   if (const int order = name(a).compare(other.name(b)); order != 0) return order < 0;
-  if (const int order = path(a).compare(other.path(b)); order != 0) return order < 0;
+  const int paths = pathOrder != PathsCompared ? pathOrder : path(a).compare(other.path(b));
+  if (paths != 0) return paths < 0;
   return a.line < b.line;
 }
 
@@ -525,16 +537,33 @@ bool tagBefore(const Tag& a, const Tag& b) {
   return a.file->before(a.tag, *b.file, b.tag);
 }
 
-// The next tag of a file in a merge, with its prefix at hand, so that most
-// comparisons need not reach into the files.
+// The next tag of a file in a merge, with its prefix and its file's place
+// in the order of the paths at hand, so that most comparisons need not
+// reach into the files.
 struct Head {
   std::uint64_t prefix;
+  std::uint32_t rank;
   Tag at;
 };
-// The heap's order: the tag that comes first on top.
-bool headAfter(const Head& a, const Head& b) {
-  if (a.prefix != b.prefix) return a.prefix > b.prefix;
-  return tagBefore(b.at, a.at);
+
+// The place of each file's path in the order of the files' paths, equal
+// paths in the same place; empty when a file names more than one path.
+std::vector<std::uint32_t> pathRanks(const std::vector<CtagsLines>& files) {
+  std::vector<std::uint32_t> byPath;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].onePath()) return {};
+    if (files[i].size() > 0) byPath.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::sort(byPath.begin(), byPath.end(), [&files](std::uint32_t a, std::uint32_t b) {
+    return files[a].pathOf(0) < files[b].pathOf(0);
+  });
+  std::vector<std::uint32_t> ranks(files.size(), 0);
+  std::uint32_t rank = 0;
+  for (std::size_t i = 0; i < byPath.size(); ++i) {
+    if (i > 0 && files[byPath[i]].pathOf(0) != files[byPath[i - 1]].pathOf(0)) ++rank;
+    ranks[byPath[i]] = rank;
+  }
+  return ranks;
 }
 
 }  // namespace
@@ -603,14 +632,26 @@ void writeCtags(ListingSink& sink, const std::vector<CtagsLines>& files, std::st
     cuts.push_back(sample[r * sample.size() / ranges]);
   }
   std::vector<std::vector<std::string_view>> merged(cuts.size() + 1);
+  const std::vector<std::uint32_t> ranks = pathRanks(files);
+  // The heap's order: the tag that comes first on top.
+  const auto headAfter = [ranked = !ranks.empty()](const Head& a, const Head& b) {
+    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    const int paths = !ranked            ? CtagsLines::PathsCompared
+                      : b.rank == a.rank ? 0
+                      : b.rank < a.rank  ? -1
+                                         : 1;
+    return b.at.file->before(b.at.tag, *a.at.file, a.at.tag, paths);
+  };
   auto mergeRange = [&](std::size_t range) {
     std::vector<Head> heap;
-    for (const CtagsLines& file : files) {
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const CtagsLines& file = files[f];
       const std::size_t begin =
           range == 0 ? 0 : file.lowerBound(*cuts[range - 1].file, cuts[range - 1].tag);
       const std::size_t end =
           range == cuts.size() ? file.size() : file.lowerBound(*cuts[range].file, cuts[range].tag);
-      if (begin < end) heap.push_back({file.prefix(begin), {&file, begin, end}});
+      const std::uint32_t rank = ranks.empty() ? 0 : ranks[f];
+      if (begin < end) heap.push_back({file.prefix(begin), rank, {&file, begin, end}});
     }
     std::make_heap(heap.begin(), heap.end(), headAfter);
     std::vector<std::string_view>& out = merged[range];

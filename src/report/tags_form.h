@@ -48,8 +48,16 @@ class CtagsLines {
   // The first eight bytes of the tag's name in capitals, the first highest:
   // tags whose prefixes differ sort as their prefixes do.
   std::uint64_t prefix(std::size_t tag) const { return entries_[tag].prefix; }
-  // Whether this one's tag sorts before the other's.
-  bool before(std::size_t tag, const CtagsLines& other, std::size_t otherTag) const;
+  // Whether every tag names the same path, as a file's own tags do.
+  bool onePath() const { return onePath_; }
+  std::string_view pathOf(std::size_t tag) const { return path(entries_[tag]); }
+  // For before(): the paths are compared as text.
+  static constexpr int PathsCompared = 2;
+  // Whether this one's tag sorts before the other's. `pathOrder`, unless
+  // PathsCompared, is how this one's path compares with the other's (-1, 0
+  // or 1): known beforehand for files of one path each.
+  bool before(std::size_t tag, const CtagsLines& other, std::size_t otherTag,
+              int pathOrder = PathsCompared) const;
   // The first of this one's tags that does not sort before the other's.
   std::size_t lowerBound(const CtagsLines& other, std::size_t otherTag) const;
 
@@ -79,6 +87,7 @@ class CtagsLines {
   std::string text_;
   std::string keys_;
   std::vector<Entry> entries_;
+  bool onePath_ = true;
 };
 
 // The tags file in the format of Universal Ctags: its !_TAG_ header lines
