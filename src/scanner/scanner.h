@@ -19,48 +19,36 @@ enum class ScanOutcome {
 };
 
 // A lexer hands its tokens to a consumer with bool token(Token&) and bool
-// end(), both false to stop the scan; one with a static constexpr bool
-// hearsLineEnds that is true is told the ends of lines too.
-template <typename Consumer>
-constexpr bool hearsLineEnds() {
-  if constexpr (requires { Consumer::hearsLineEnds; }) {
-    return Consumer::hearsLineEnds;
-  } else {
-    return false;
+// end(), both false to stop the scan. A consumer may declare static
+// constexpr bool flags asking for more; each flag it leaves out is false.
+// hearsLineEnds: it is told the ends of lines too.
+// hearsSymbols: it is told every operator and punctuation, the two-character
+// ones (":=", "..", "<>", "<=", ">=", "+=", "-=", "*=", "/=", "**", "><", "@@")
+// whole; otherwise the FPC lexer tells only a symbol right after a name,
+// where it ends the routine mark's reach.
+// hearsIncludedFiles: it is told the tokens of the include files too, each
+// with its file and own line; otherwise only the source's own.
+#define KELDA_CONSUMER_FLAG(flag)                 \
+  template <typename Consumer>                    \
+  constexpr bool flag() {                         \
+    if constexpr (requires { Consumer::flag; }) { \
+      return Consumer::flag;                      \
+    } else {                                      \
+      return false;                               \
+    }                                             \
   }
-}
-
-// One with a static constexpr bool hearsSymbols that is true is told every
-// operator and punctuation, the two-character ones (":=", "..", "<>", "<=",
-// ">=", "+=", "-=", "*=", "/=", "**", "><", "@@") whole; otherwise the FPC
-// lexer tells only a symbol right after a name, where it ends the routine
-// mark's reach.
-template <typename Consumer>
-constexpr bool hearsSymbols() {
-  if constexpr (requires { Consumer::hearsSymbols; }) {
-    return Consumer::hearsSymbols;
-  } else {
-    return false;
-  }
-}
-
-// One with a static constexpr bool hearsIncludedFiles that is true is told
-// the tokens of the include files too, each with its file and own line;
-// otherwise only the source's own.
-template <typename Consumer>
-constexpr bool hearsIncludedFiles() {
-  if constexpr (requires { Consumer::hearsIncludedFiles; }) {
-    return Consumer::hearsIncludedFiles;
-  } else {
-    return false;
-  }
-}
+KELDA_CONSUMER_FLAG(hearsLineEnds)
+KELDA_CONSUMER_FLAG(hearsSymbols)
+KELDA_CONSUMER_FLAG(hearsIncludedFiles)
+#undef KELDA_CONSUMER_FLAG
 
 // Who hears the tokens besides the handler: nobody, and then at no cost.
 struct NoTokenTap {
   static constexpr bool wanted = false;
   void token(const Token&) {}
 };
+static_assert(!hearsLineEnds<NoTokenTap>() && !hearsSymbols<NoTokenTap>() &&
+              !hearsIncludedFiles<NoTokenTap>());
 
 // The consumer a run scans with: the handler records each completed token,
 // the tap (a form that wants the tokens) hears every record after it, and
