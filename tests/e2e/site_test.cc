@@ -32,14 +32,30 @@ ProcessResult run(const ScratchDir& dir, std::vector<std::string> arguments) {
   return runProcess(request);
 }
 
-TEST(Site, PagesMirrorTheTreeAndLinkToTheIndexAndToDeclarationsElsewhere) {
+// A program in src/ and the unit it uses in src/geo/, made into a site in
+// out/.
+class TwoFileSite : public ::testing::Test {
+ protected:
+  TwoFileSite() {
+    std::filesystem::create_directories(dir / "src/geo");
+    std::filesystem::create_directory(dir / "out");
+    dir.write("src/geo/shapes.pp", Unit);
+    dir.write("src/main.pas", Program);
+  }
+
+  // The site of src/ in out/, with the options given before them.
+  ProcessResult site(std::vector<std::string> options) const {
+    for (const char* argument : {"--index", "--format=html", "-O", "out", "src"}) {
+      options.emplace_back(argument);
+    }
+    return run(dir, std::move(options));
+  }
+
   const ScratchDir dir;
-  std::filesystem::create_directories(dir / "src/geo");
-  std::filesystem::create_directory(dir / "out");
-  dir.write("src/geo/shapes.pp", Unit);
-  dir.write("src/main.pas", Program);
-  const ProcessResult kelda =
-      run(dir, {"--index", "--format=html", "-d", "fpc", "-j", "2", "-O", "out", "src"});
+};
+
+TEST_F(TwoFileSite, PagesMirrorTheTreeAndLinkToTheIndexAndToDeclarationsElsewhere) {
+  const ProcessResult kelda = site({"-d", "fpc", "-j", "2"});
   ASSERT_EQ(kelda.exitStatus, 0) << kelda.describe();
   EXPECT_EQ(kelda.errors, "kelda: 2 files, 21 symbols, 31 references -> out/index.html\n");
   for (const char* written : {"out/index.html", "out/index-names.js", "out/index-data/0.js",
@@ -60,14 +76,8 @@ TEST(Site, PagesMirrorTheTreeAndLinkToTheIndexAndToDeclarationsElsewhere) {
   EXPECT_EQ(plain.substr(plain.find("<pre>"), 200), page.substr(page.find("<pre>"), 200));
 }
 
-TEST(Site, ResolvedNamesLeadToTheirDeclarationsInTheOtherFilesPages) {
-  const ScratchDir dir;
-  std::filesystem::create_directories(dir / "src/geo");
-  std::filesystem::create_directory(dir / "out");
-  dir.write("src/geo/shapes.pp", Unit);
-  dir.write("src/main.pas", Program);
-  const ProcessResult kelda =
-      run(dir, {"--resolve", "--index", "--format=html", "-q", "-O", "out", "src"});
+TEST_F(TwoFileSite, ResolvedNamesLeadToTheirDeclarationsInTheOtherFilesPages) {
+  const ProcessResult kelda = site({"--resolve", "-q"});
   ASSERT_EQ(kelda.exitStatus, 0) << kelda.describe();
   const std::string page = dir.read("out/src/main.html");
   EXPECT_NE(page.find("<a class=\"r\" href=\"../src/geo/shapes.html#L3\" title=\"function Area"),
