@@ -57,7 +57,7 @@ class FindForm final : public WholeRunForm {
       std::vector<FileDigest> files = digestsByFile(scan, file.map, index, file.lastPosition);
       for (const FileDigest& digest : files) byFile[digest.number] = sitesOfKeys(digest, keys_);
     }
-    std::vector<Piece>& pieces = pieces_[index];
+    std::vector<std::string>& pieces = pieces_[index];
     for (std::size_t f = 0; f < byFile.size(); ++f) {
       if (byFile[f].empty()) continue;
       found_[index] = 1;
@@ -66,23 +66,20 @@ class FindForm final : public WholeRunForm {
       SourceBytes included(path);
       const SourceText* text = (f == 0 ? file.source : included).text(error);
       if (text == nullptr) return error;
-      pieces.push_back({f != 0, collectedText(lineEnds_, [&](ListingSink& sink) {
-                          writeFindLines(sink, path, byFile[f], *text);
-                        })});
+      pieces.push_back(collectedText(
+          lineEnds_, [&](ListingSink& sink) { writeFindLines(sink, path, byFile[f], *text); }));
     }
     return {};
   }
 
-  // An include file read by several sources gives each of its lines once.
+  // Each line once, as grep gives it over each file once: an include file
+  // read by several sources, or a file given twice or also included, is
+  // read more than once.
   void write(ListingSink& sink) override {
     std::unordered_set<std::string_view> written;
-    for (const std::vector<Piece>& pieces : pieces_) {
-      for (const Piece& piece : pieces) {
-        if (!piece.included) {
-          sink.writeText(piece.text);
-          continue;
-        }
-        std::string_view rest = piece.text;
+    for (const std::vector<std::string>& pieces : pieces_) {
+      for (const std::string& piece : pieces) {
+        std::string_view rest = piece;
         while (!rest.empty()) {
           const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
           const std::string_view line = rest.substr(0, end);
@@ -133,13 +130,9 @@ class FindForm final : public WholeRunForm {
   std::vector<std::string> roles_;
   std::vector<std::string> keys_;       // plain names, capitalised
   std::vector<std::string> qualified_;  // under --resolve, names with a dot
-  // One file's lines of a scan; an include file's may be another scan's too.
-  struct Piece {
-    bool included;
-    std::string text;
-  };
-  std::vector<std::vector<Piece>> pieces_;  // by scan
-  std::vector<char> found_;                 // by file; not vector<bool>, which threads cannot share
+  // By scan, one file's lines each: the source's, then its include files'.
+  std::vector<std::vector<std::string>> pieces_;
+  std::vector<char> found_;  // by file; not vector<bool>, which threads cannot share
 };
 
 bool isWordByte(char c) {

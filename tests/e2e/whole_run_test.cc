@@ -69,6 +69,31 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// --find's lines as grep -o writes its matches ("path:line:word"), each
+// checked to quote its file's line.
+std::vector<std::string> asGrepMatches(const ScratchDir& dir, const std::string& found,
+                                       const std::string& name) {
+  std::vector<std::string> matches;
+  for (const std::string& line : linesOf(found)) {
+    const std::size_t second = line.find(':', line.find(':') + 1);
+    const std::size_t third = line.find(':', second + 1);
+    const std::size_t column = std::stoul(line.substr(second + 1, third - second - 1));
+    const std::string text = line.substr(third + 2);
+    matches.push_back(line.substr(0, second + 1) + text.substr(column - 1, name.size()));
+    EXPECT_EQ(text, linesOf(dir.read(line.substr(
+                        0, line.find(':'))))[std::stoul(line.substr(line.find(':') + 1)) - 1]);
+  }
+  return matches;
+}
+
+std::vector<std::string> grepMatches(const ScratchDir& dir, const std::string& arguments) {
+  ProcessRequest grep;
+  grep.binary = "/bin/sh";
+  grep.arguments = {"-c", "grep -now " + arguments};
+  grep.directory = dir.path();
+  return linesOf(runProcess(grep).output);
+}
+
 TEST(Find, EveryOccurrenceAsGrepFindsEachWord) {
   const Tree tree;
   for (const char* name : {"counter", "BUMP", "x", "Path"}) {
@@ -76,23 +101,9 @@ TEST(Find, EveryOccurrenceAsGrepFindsEachWord) {
     ASSERT_EQ(kelda.exitStatus, 0) << name << kelda.describe();
     // grep -o tells each match with its line; kelda adds the column and the
     // line's text.
-    ProcessRequest grep;
-    grep.binary = "/bin/sh";
-    grep.arguments = {"-c", std::string("grep -rnowi ") + name + " src | sort -s -t: -k1,1 -k2,2n"};
-    grep.directory = tree.dir.path();
-    const ProcessResult expected = runProcess(grep);
-    std::vector<std::string> ours;
-    for (const std::string& line : linesOf(kelda.output)) {
-      const std::size_t second = line.find(':', line.find(':') + 1);
-      const std::size_t third = line.find(':', second + 1);
-      const std::size_t column = std::stoul(line.substr(second + 1, third - second - 1));
-      const std::string text = line.substr(third + 2);
-      ours.push_back(line.substr(0, second + 1) +
-                     text.substr(column - 1, std::string(name).size()));
-      EXPECT_EQ(text, linesOf(tree.dir.read(line.substr(
-                          0, line.find(':'))))[std::stoul(line.substr(line.find(':') + 1)) - 1]);
-    }
-    EXPECT_EQ(ours, linesOf(expected.output)) << name;
+    EXPECT_EQ(asGrepMatches(tree.dir, kelda.output, name),
+              grepMatches(tree.dir, std::string("-ri ") + name + " src | sort -s -t: -k1,1 -k2,2n"))
+        << name;
   }
 }
 
@@ -510,6 +521,24 @@ TEST(WholeRunIncludes, FindGivesTheIncludeFilesLinesOnce) {
   EXPECT_EQ(tree.output({"--find", "shared", "--no-includes", "src"}),
             "src/app.pas:4:3:   Shared := 1; Bump\n"
             "src/lib.pas:6:23: procedure Bump; begin Shared := 2 end;\n");
+}
+
+// A file read twice, given again or included by another source of the run,
+// still has each of its lines once, as grep gives them over each file once
+// (case-sensitive, to pass over the include directives' "shared").
+TEST(WholeRunIncludes, FindGivesALineOnceThoughItsFileIsReadAgain) {
+  const IncludedTree tree;
+  const std::vector<std::string> expected =
+      grepMatches(tree.dir, "Shared src/app.pas src/shared.inc src/lib.pas");
+  ASSERT_EQ(expected.size(), 3u);
+  for (const bool resolve : {false, true}) {
+    std::vector<std::string> arguments = {"--find",      "shared",      "-j",
+                                          "2",           "src/app.pas", "src/shared.inc",
+                                          "src/app.pas", "src/lib.pas", "src/lib.pas"};
+    if (resolve) arguments.emplace_back("--resolve");
+    const std::string found = tree.output(arguments);
+    EXPECT_EQ(asGrepMatches(tree.dir, found, "Shared"), expected) << resolve << "\n" << found;
+  }
 }
 
 TEST(WholeRunIncludes, TagsPointIntoTheIncludeFileOnce) {
