@@ -338,6 +338,7 @@ class IndexForm final : public WholeRunForm {
     std::vector<HeldEntity> held;
     std::unordered_map<std::string, std::size_t> byPath;
     std::size_t sources = 0;
+    std::vector<std::string> scanSources(digests_.size());
     LineNumber last = 0;
     for (std::size_t i = 0; i < digests_.size(); ++i) {
       if (taken_[i] == 0) continue;
@@ -346,6 +347,7 @@ class IndexForm final : public WholeRunForm {
       std::vector<std::size_t> place;
       for (FileDigest& digest : digests_[i]) {
         std::string path = pathFromDirectory(digest.path, setting_.workingDirectory);
+        if (place.empty()) scanSources[i] = path;
         place.push_back(byPath.try_emplace(path, byPath.size()).first->second);
         last = std::max(last, digest.lineCount);
         shown.push_back(std::move(path));
@@ -369,7 +371,7 @@ class IndexForm final : public WholeRunForm {
     ReportFacts facts;
     facts.dialect = setting_.options.dialect;
     facts.generated = setting_.generated;
-    writeJsonIndex(sink, files, shown, facts,
+    writeJsonIndex(sink, files, shown, scanSources, facts,
                    resolved ? entitiesMember(entitiesInOrder(std::move(held)), shown) : "");
   }
 
@@ -465,7 +467,8 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
 }
 
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
-                    const std::vector<std::string>& paths, const ReportFacts& facts,
+                    const std::vector<std::string>& paths,
+                    const std::vector<std::string>& scanSources, const ReportFacts& facts,
                     std::string_view members) {
   std::string text = "{\n  \"version\": ";
   text += std::to_string(JsonDocumentVersion);
@@ -481,6 +484,11 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
     text += std::to_string(files[i].lineCount);
     text += ", \"unrecorded\": ";
     text += std::to_string(files[i].unrecorded);
+    // An include file, not a source of the run: the source that first read it.
+    if (files[i].number != 0) {
+      text += ", ";
+      appendJsonFileName(text, "included_by", scanSources[files[i].scan]);
+    }
     text += '}';
   }
   text += files.empty() ? "],\n  \"names\": [" : "\n  ],\n  \"names\": [";

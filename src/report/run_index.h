@@ -25,12 +25,14 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options,
                     std::size_t sources = 0);
 
-// The JSON index: the run's facts, its files with their lines, every name of
-// the four lists with its occurrences in file order, `members` as they are
-// written (",\n  \"entities\": [...]"), and the files' warnings when there
-// are any. The digests must keep every site.
+// The JSON index: the run's facts, its files with their lines (an include
+// file with the source that first read it, `scanSources[scan]` as shown),
+// every name of the four lists with its occurrences in file order, `members`
+// as they are written (",\n  \"entities\": [...]"), and the files' warnings
+// when there are any. The digests must keep every site.
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
-                    const std::vector<std::string>& paths, const ReportFacts& facts,
+                    const std::vector<std::string>& paths,
+                    const std::vector<std::string>& scanSources, const ReportFacts& facts,
                     std::string_view members = {});
 
 // Under --resolve, the entries of a scan's resolved lists in the place of

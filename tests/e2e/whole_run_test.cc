@@ -579,7 +579,8 @@ TEST(WholeRunIncludes, TheIndexListsTheIncludeFileOnceUnderEachName) {
   const nlohmann::json index =
       nlohmann::json::parse(tree.output({"--index", "--format=json", "-o", "-", "src"}));
   EXPECT_EQ(index["files"][1], nlohmann::json::parse(R"({"path": "src/shared.inc", "lines": 1,
-                                                         "unrecorded": 0})"));
+                                                         "unrecorded": 0,
+                                                         "included_by": "src/app.pas"})"));
   for (const auto& name : index["names"]) {
     if (name["key"] == "SHARED") {
       EXPECT_EQ(name["occurrences"][1],
@@ -598,6 +599,36 @@ TEST(WholeRunIncludes, TheIndexListsTheIncludeFileOnceUnderEachName) {
     EXPECT_EQ(entity["occurrences"][1], nlohmann::json::parse(R"({"file": "src/shared.inc",
                   "line": 1, "column": 5, "role": "declaration"})"));
     EXPECT_EQ(entity["occurrences"].size(), 3u);
+  }
+}
+
+// The JSON index's files say which the run read only as include files, and
+// the source that read each first.
+TEST(WholeRunIncludes, TheJsonIndexMarksTheIncludeFiles) {
+  const IncludedTree tree;
+  const struct {
+    std::vector<std::string> sources;
+    std::vector<std::string> includers;  // by file of the index; "" for a source
+  } cases[] = {
+      {{"src/lib.pas", "src/app.pas"}, {"", "src/lib.pas", ""}},
+      {{"src/app.pas", "src/app.pas"}, {"", "src/app.pas"}},
+      // Given as a source too, it is one.
+      {{"src/app.pas", "src/shared.inc"}, {"", ""}},
+      {{"src/shared.inc", "src/app.pas"}, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--index", "--format=json", "-o", "-"};
+    arguments.insert(arguments.end(), c.sources.begin(), c.sources.end());
+    const nlohmann::json files = nlohmann::json::parse(tree.output(arguments))["files"];
+    std::vector<std::string> includers;
+    for (const auto& file : files) includers.push_back(file.value("included_by", ""));
+    EXPECT_EQ(includers, c.includers) << files;
+  }
+  for (const bool resolve : {false, true}) {
+    std::vector<std::string> arguments = {"--index", "--format=json", "-o", "-", "src"};
+    if (resolve) arguments.emplace_back("--resolve");
+    EXPECT_EQ(nlohmann::json::parse(tree.output(arguments))["files"][1]["included_by"],
+              "src/app.pas");
   }
 }
 
