@@ -125,7 +125,13 @@ ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
   std::string tokenText;  // reused: no allocation per token once it has grown
   int currentChar = ' ';
   int state = Start;
-  Token token;
+  // Each record is made where it is told, not assigned over one kept across
+  // the loop: a copy of a whole record just written stalls on its stores.
+  const auto tell = [&consumer](TokenKind kind, TokenPart part, std::string_view text,
+                                LineNumber line, std::size_t column, std::size_t span) {
+    Token told{kind, part, text, line, column, span, 0};
+    return consumer.token(told);
+  };
   // The 1-based column of a 0-based one, LineEnd kept.
   const auto columnOf = [](std::size_t column) { return column == LineEnd ? LineEnd : column + 1; };
   for (;;) {
@@ -142,8 +148,9 @@ ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
           // A brace comment still open at the end of the input: the table
           // would keep it open for ever. The comment ends with the input, and
           // so does the scan.
-          token = {TokenKind::Comment, TokenPart::Closes, "{", reader.lineNumber(), LineEnd, 0, 0};
-          if (!consumer.token(token)) return ScanOutcome::Escaped;
+          if (!tell(TokenKind::Comment, TokenPart::Closes, "{", reader.lineNumber(), LineEnd, 0)) {
+            return ScanOutcome::Escaped;
+          }
           state = ScanEnd;
           break;
         }
@@ -152,14 +159,10 @@ ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
         // memory, and the body is passed over at memchr's pace.
         if (from == Start) {
           tokenText.push_back(static_cast<char>(currentChar));
-          token = {state == InComment ? TokenKind::Comment : TokenKind::String,
-                   TokenPart::Opens,
-                   {},
-                   reader.lineNumber(),
-                   reader.currentColumn() + 1,
-                   0,
-                   0};
-          if (!consumer.token(token)) return ScanOutcome::Escaped;
+          if (!tell(state == InComment ? TokenKind::Comment : TokenKind::String, TokenPart::Opens,
+                    {}, reader.lineNumber(), reader.currentColumn() + 1, 0)) {
+            return ScanOutcome::Escaped;
+          }
         }
         currentChar = reader.skipTo(state == InComment ? '}' : '\'');
         continue;
@@ -178,37 +181,29 @@ ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
           // The piece ends inside the token: the rest is read as the table
           // reads it, one character at a time.
           tokenText.assign(rest.substr(0, KeyWidth));
-          token = {kind, TokenPart::Opens, {}, reader.lineNumber(), reader.currentColumn() + 1, 0,
-                   0};
-          if (!consumer.token(token)) return ScanOutcome::Escaped;
+          if (!tell(kind, TokenPart::Opens, {}, reader.lineNumber(), reader.currentColumn() + 1,
+                    0)) {
+            return ScanOutcome::Escaped;
+          }
           reader.skip(length - 1);
           currentChar = reader.nextChar();
           continue;
         }
-        token = {kind,
-                 TokenPart::Whole,
-                 rest.substr(0, length),
-                 reader.lineNumber(),
-                 reader.currentColumn() + 1,
-                 length,
-                 0};
+        const LineNumber line = reader.lineNumber();
+        const std::size_t column = reader.currentColumn() + 1;
         reader.skip(length - 1);
         currentChar = reader.nextChar();
-        if (!consumer.token(token)) return ScanOutcome::Escaped;
+        if (!tell(kind, TokenPart::Whole, rest.substr(0, length), line, column, length)) {
+          return ScanOutcome::Escaped;
+        }
         state = Start;
         continue;
       }
       if (state == Start && from == Start && charClass != InputEnd) {
         if constexpr (hearsLineEnds<Consumer>()) {
           if (currentChar == LineSeparator && reader.currentColumn() == LineEnd) {
-            token = {TokenKind::EndOfLine,
-                     TokenPart::Whole,
-                     {},
-                     reader.lineNumber(),
-                     reader.column() + 1,
-                     0,
-                     0};
-            consumer.token(token);
+            tell(TokenKind::EndOfLine, TokenPart::Whole, {}, reader.lineNumber(),
+                 reader.column() + 1, 0);
           }
         }
         // Blanks and the characters that start no token leave the scan where
@@ -239,6 +234,7 @@ ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
       }
       if (state >= Start || state == StringDone) currentChar = reader.nextChar();
     }
+    bool going = true;
     switch (state) {
       case ScanEnd:
         if (!consumer.end()) return ScanOutcome::Escaped;
@@ -247,35 +243,21 @@ ScanOutcome scanTokens(SourceReader& reader, Consumer& consumer) {
       case NumberDone:
         // One that ran on from an earlier piece of its line ends before the
         // character that completed it.
-        token = {state == IdentifierDone ? TokenKind::Identifier : TokenKind::Number,
-                 TokenPart::Closes,
-                 tokenText,
-                 reader.lineNumber(),
-                 columnOf(reader.currentColumn()),
-                 0,
-                 0};
+        going = tell(state == IdentifierDone ? TokenKind::Identifier : TokenKind::Number,
+                     TokenPart::Closes, tokenText, reader.lineNumber(),
+                     columnOf(reader.currentColumn()), 0);
         break;
       case StringDone:
       case CommentDone:
-        token = {state == StringDone ? TokenKind::String : TokenKind::Comment,
-                 TokenPart::Closes,
-                 tokenText,
-                 reader.lineNumber(),
-                 columnOf(end),
-                 0,
-                 0};
+        going = tell(state == StringDone ? TokenKind::String : TokenKind::Comment,
+                     TokenPart::Closes, tokenText, reader.lineNumber(), columnOf(end), 0);
         break;
       default:  // ":" and ":="
-        token = {TokenKind::Symbol,
-                 TokenPart::Whole,
-                 state == AssignDone ? ":=" : ":",
-                 reader.lineNumber(),
-                 begin + 1,
-                 state == AssignDone ? 2u : 1u,
-                 0};
+        going = tell(TokenKind::Symbol, TokenPart::Whole, state == AssignDone ? ":=" : ":",
+                     reader.lineNumber(), begin + 1, state == AssignDone ? 2u : 1u);
         break;
     }
-    if (!consumer.token(token)) return ScanOutcome::Escaped;
+    if (!going) return ScanOutcome::Escaped;
   }
 }
 
