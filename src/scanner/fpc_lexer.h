@@ -147,7 +147,7 @@ class Lexer {
               consumer_.token(token);
             }
           }
-          c = reader_.nextChar();
+          c = skipBlanks();
           continue;
         case NameStart:
           going = delphiText() ? delphiName(c) : name(c);
@@ -236,6 +236,20 @@ class Lexer {
   }
 
  private:
+  // After a blank: the rest of the run of blanks on the line passed over at
+  // once, and the character after it delivered. No blank tells anything but
+  // the line's end, which a run on the line never holds.
+  int skipBlanks() {
+    const std::string_view pending = reader_.pending();
+    std::size_t length = 0;
+    while (length < pending.size() &&
+           kinds[static_cast<std::size_t>(static_cast<unsigned char>(pending[length])) + 1] ==
+               Blank) {
+      ++length;
+    }
+    reader_.skip(length);
+    return reader_.nextChar();
+  }
   // A token begins at the character delivered last; it is told in parts.
   void opens(TokenKind kind) {
     openKind_ = kind;
