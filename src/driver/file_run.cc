@@ -61,7 +61,11 @@ std::vector<DirectiveWarning> namedWarnings(const SourceReader& reader, const So
 }
 
 FileRun::FileRun(const RunOptions& options, const WordLists& words, const StartStamp& stamp)
-    : options_(options), words_(words), stamp_(stamp), generated_(generatedStamp()) {}
+    : options_(options),
+      words_(words),
+      stamp_(stamp),
+      generated_(generatedStamp()),
+      includes_(options.includePaths) {}
 
 std::unique_ptr<SymbolTable> FileRun::newTable() const {
   return std::make_unique<SymbolTable>(tableSizeOf(options_.dialect), words_.classifier());
@@ -122,10 +126,9 @@ RunResult FileRun::run(const RunFiles& files, Console& console, RunObserver& obs
   ConsoleScanControl control(console);
   SourceReader reader(input, *form, control);
   // The FPC dialect reads the source with its include files, as fpc does.
-  const IncludeFinder includes(options_.includePaths);
   SourceMap sourceMap(files.inputName);
   if (options_.followIncludes && dialectRow(options_.dialect).lexer == Lexer::Modern) {
-    reader.followIncludes(includes, sourceMap, files.inputName);
+    reader.followIncludes(includes_, sourceMap, files.inputName);
     facts.sourceMap = &sourceMap;
   }
   TokenHandler tokens(table, options_.dialect);

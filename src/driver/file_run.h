@@ -14,6 +14,7 @@
 #include "report/page_layout.h"
 #include "report/site_links.h"
 #include "scanner/directive_state.h"
+#include "scanner/include_finder.h"
 #include "scanner/source_reader.h"
 #include "symbols/source_map.h"
 #include "symbols/symbol_table.h"
@@ -109,6 +110,8 @@ class FileRun {
   // The moment the page and the document name, taken once like the headings'.
   const std::string generated_;
   units::InterfaceCache* units_ = nullptr;
+  // Shared by every file of the run: each include file is searched for once.
+  const IncludeFinder includes_;
 };
 
 }  // namespace kelda

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <utility>
 
 #include "system/ascii_text.h"
 
@@ -37,6 +38,21 @@ IncludeFinder::IncludeFinder(std::vector<std::string> directories)
 
 std::string IncludeFinder::find(std::string_view name, std::string_view from) const {
   if (name.empty()) return {};
+  // The search depends on the includer only through its directory.
+  std::string key(directoryOf(from));
+  key += '\0';
+  key += name;
+  {
+    const std::lock_guard lock(answersGuard_);
+    if (const auto kept = answers_.find(key); kept != answers_.end()) return kept->second;
+  }
+  std::string path = search(name, from);
+  const std::lock_guard lock(answersGuard_);
+  if (answers_.size() < KeptAnswers) answers_.emplace(std::move(key), path);
+  return path;
+}
+
+std::string IncludeFinder::search(std::string_view name, std::string_view from) const {
   std::vector<std::string> names{std::string(name)};
   if (!hasExtension(name)) {
     for (const std::string_view extension : {".inc", ".pp", ".pas"}) {
