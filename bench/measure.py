@@ -45,7 +45,7 @@ REAL = (  # about 5 KB, 60 KB and the 874 KB file, relative to TREE
     "packages/pastojs/tests/tcmodules.pas",
 )
 PEAK = None  # the peak binary, set from TOOLS
-ROWS = ("tree", "files", "big", "shapes", "forms", "server", "resolve", "whole")
+ROWS = ("tree", "includes", "files", "big", "shapes", "forms", "server", "resolve", "whole")
 
 
 class Command:
@@ -317,6 +317,35 @@ class Bench:
                 ("tree -j 1", one, peers["serial"]), ("tree -j 0", every, peers["parallel"])):
             self.row(name, size, kelda_commands + peer_commands, run=False)
 
+    def includes(self):
+        """The tree's files at -j 1 under FPC with their include files followed, beside the same
+        run with --no-includes, in the same rounds; with --baseline, the older binary's run with
+        include files by turns with them."""
+        _, files = tree_files()
+        print("-- include files: kelda -q -b -r -d fpc -j 1 -O DIR over the tree's files, "
+              "beside --no-includes")
+
+        def make(follow, binary=self.args.kelda):
+            out = (f"{self.scratch}/includes-{'f' if follow else 'n'}-"
+                   f"{'o' if binary != self.args.kelda else 'n'}")
+            os.makedirs(out, exist_ok=True)
+            return ([binary, "-q", "-b", "-r", "-d", "fpc", "-j", "1"] +
+                    ([] if follow else ["--no-includes"]) + ["-O", out, "--"] + files)
+
+        alone = Command("alone", make(False), ok=(0, 1))
+        following = Command("includes", make(True), ok=(0, 1))
+        commands = [alone, following]
+        if self.args.baseline:
+            commands.append(Command("old", make(True, self.args.baseline), ok=(0, 1)))
+        interleave(commands, self.args.rounds, self.rng)
+        for command in commands:
+            self.results[("includes", command.label)] = command
+        line = (f"{'tree -j 1 --no-includes':<34}{alone.ms:>9.2f}  includes {following.ms:>9.2f}"
+                f"  {following.ms / alone.ms:.2f}x  peak {alone.peak} / {following.peak} KiB")
+        if self.args.baseline:
+            line += f"  old includes {commands[2].ms:>9.2f}"
+        print(line, flush=True)
+
     def files(self):
         print("-- real files: kelda -q -l -b -r -d ms -o OUT FILE")
         ctags = shutil.which("ctags")
@@ -569,6 +598,8 @@ class Bench:
         check("tree -j 0 at most 1.0x parallel wc -w", "tree -j 0", "kelda", "tree -j 0", "wc -w", 1.0)
         check("tree -j 0 at most 1.3x the parallel floor", "tree -j 0", "kelda", "tree -j 0", "floor",
               1.3)
+        check("tree -j 1 with include files at most 1.3x --no-includes", "includes", "includes",
+              "includes", "alone", 1.3)
         for relative in REAL:
             name = os.path.basename(relative)
             check(f"{name} at most 1.0x wc -w", name, "kelda", name, "wc -w", 1.0)
