@@ -1,5 +1,6 @@
 #include "driver/whole_run.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +221,11 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   if (options.resolveNames && options.dialect == Dialect::FPC) {
     unitCache.emplace(options, units::UnitFinder(paths, options.unitPaths));
   }
+  // The run holds each file's part to its end while every worker makes and
+  // drops its own scans: a fixed threshold keeps the allocator from holding
+  // tens of MiB of freed room in each thread's arena.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
   std::vector<Outcome> outcomes(sources.size());
   const DialectRow& row = dialectRow(options.dialect);
   std::atomic<std::size_t> next{0};

@@ -37,6 +37,7 @@ struct DigestName {
   std::vector<LineNumber> lines;  // ascending, each once (unless the tap leaves them out)
   std::vector<NameSite> sites;    // every occurrence in file order (only when kept)
   std::string_view kind{};        // under --resolve: what the entity is ("procedure"); else empty
+  bool operator==(const DigestName&) const = default;
 };
 
 struct FileDigest {

@@ -84,13 +84,11 @@ std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const Sym
       // The lists may add the kind to a name; the index says it before.
       entity.name = entry.entity >= 0 ? resolved.resolution->qualifiedName(entry.entity)
                                       : std::move(entry.name);
-      entity.order = capitalsOf(entity.name) + '\0' + std::string(entity.kind);
       // The lines come grouped by file, the source's first.
       for (std::size_t begin = 0; begin < entry.lines.size();) {
         std::size_t end = begin + 1;
         while (end < entry.lines.size() && entry.lines[end].file == entry.lines[begin].file) ++end;
         IndexEntity part;
-        part.order = entity.order;
         part.name = entity.name;
         part.kind = entity.kind;
         part.file = entry.lines[begin].file;
@@ -144,6 +142,93 @@ std::vector<IndexEntity> occurringEntities(const ResolvedNames& resolved) {
   return entities;
 }
 
+// The text index's entities of one file of a scan, packed: held for every
+// file until the run's end, a struct of strings and vectors for each would
+// take most of the run's memory.
+class PackedEntities {
+ public:
+  void add(const IndexEntity& entity) {
+    entries_.push_back({text_.size(), static_cast<std::uint32_t>(entity.name.size()), entity.kind,
+                        lines_.size(), static_cast<std::uint32_t>(entity.lines.size())});
+    text_ += entity.name;
+    const std::size_t capitals = text_.size();
+    text_ += entity.name;
+    for (std::size_t i = capitals; i < text_.size(); ++i) text_[i] = asciiCapital(text_[i]);
+    for (const MarkedLine& line : entity.lines) {
+      lines_.push_back(line.line);
+      marks_.push_back(line.mark);
+    }
+  }
+  // Gives back the room the adding left over, as the entities are held long.
+  void shrink() {
+    text_.shrink_to_fit();
+    entries_.shrink_to_fit();
+    lines_.shrink_to_fit();
+    marks_.shrink_to_fit();
+  }
+  std::size_t size() const { return entries_.size(); }
+  std::string_view name(std::size_t i) const {
+    return std::string_view(text_).substr(entries_[i].at, entries_[i].size);
+  }
+  // The name's capitals: with the kind, how the index sorts and groups.
+  std::string_view capitals(std::size_t i) const {
+    return std::string_view(text_).substr(entries_[i].at + entries_[i].size, entries_[i].size);
+  }
+  std::string_view kind(std::size_t i) const { return entries_[i].kind; }
+  std::size_t lineCount(std::size_t i) const { return entries_[i].lineCount; }
+  MarkedLine line(std::size_t i, std::size_t n) const {
+    return {lines_[entries_[i].lines + n], marks_[entries_[i].lines + n]};
+  }
+  bool operator==(const PackedEntities&) const = default;
+
+ private:
+  struct Entry {
+    std::size_t at = 0;  // of its name in text_, its capitals right after
+    std::uint32_t size = 0;
+    std::string_view kind;
+    std::size_t lines = 0;  // of its first line in lines_
+    std::uint32_t lineCount = 0;
+    bool operator==(const Entry&) const = default;
+  };
+  std::string text_;
+  std::vector<Entry> entries_;
+  std::vector<LineNumber> lines_;
+  std::string marks_;  // of each line
+};
+
+// One packed entity's part in one file of the run's index: small, as there
+// is one for every entity of every file.
+struct HeldPacked {
+  std::uint32_t pack;   // of the run's packs, numbered in run order
+  std::uint32_t entry;  // in its pack
+  std::uint32_t file;   // of the index's paths
+};
+
+// The held entities by the capitals of their names first, then the kind (a
+// shorter name first, as the capitals with a NUL and the kind would sort),
+// then the file, and in run order within a file.
+class PackedOrder {
+ public:
+  explicit PackedOrder(std::vector<const PackedEntities*> packs) : packs_(std::move(packs)) {}
+  const PackedEntities& of(const HeldPacked& held) const { return *packs_[held.pack]; }
+  std::string_view capitals(const HeldPacked& held) const { return of(held).capitals(held.entry); }
+  std::string_view kind(const HeldPacked& held) const { return of(held).kind(held.entry); }
+  bool sameOrder(const HeldPacked& a, const HeldPacked& b) const {
+    return capitals(a) == capitals(b) && kind(a) == kind(b);
+  }
+  void sort(std::vector<HeldPacked>& held) const {
+    std::sort(held.begin(), held.end(), [this](const HeldPacked& a, const HeldPacked& b) {
+      if (const int order = capitals(a).compare(capitals(b)); order != 0) return order < 0;
+      if (const int order = kind(a).compare(kind(b)); order != 0) return order < 0;
+      if (a.file != b.file) return a.file < b.file;
+      return a.pack != b.pack ? a.pack < b.pack : a.entry < b.entry;
+    });
+  }
+
+ private:
+  std::vector<const PackedEntities*> packs_;
+};
+
 // One entity's part in one file of the run's index, in path order.
 struct HeldEntity {
   const IndexEntity* entity;
@@ -162,23 +247,6 @@ std::size_t fileEnd(const std::vector<HeldEntity>& held, std::size_t begin, std:
   std::size_t at = begin + 1;
   while (at < end && held[at].file == held[begin].file) ++at;
   return at;
-}
-
-// The lines of one file's parts, each line once with the first mark it has.
-std::vector<MarkedLine> unitedLines(const std::vector<HeldEntity>& held, std::size_t begin,
-                                    std::size_t end) {
-  if (end == begin + 1) return held[begin].entity->lines;
-  std::vector<MarkedLine> lines;
-  for (std::size_t i = begin; i < end; ++i) {
-    lines.insert(lines.end(), held[i].entity->lines.begin(), held[i].entity->lines.end());
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const MarkedLine& a, const MarkedLine& b) { return a.line < b.line; });
-  lines.erase(
-      std::unique(lines.begin(), lines.end(),
-                  [](const MarkedLine& a, const MarkedLine& b) { return a.line == b.line; }),
-      lines.end());
-  return lines;
 }
 
 // The width of a line number's field: the lists' own, or wider when the
@@ -212,29 +280,58 @@ int writeFileLead(ListingSink& sink, const std::string& path) {
   return numberColumn;
 }
 
+// The end of the parts of one file in a group of held entities.
+std::size_t fileEnd(const std::vector<HeldPacked>& held, std::size_t begin, std::size_t end) {
+  std::size_t at = begin + 1;
+  while (at < end && held[at].file == held[begin].file) ++at;
+  return at;
+}
+
+// The lines of one file's parts, each line once with the first mark it has.
+std::vector<MarkedLine> unitedLines(const std::vector<HeldPacked>& held, std::size_t begin,
+                                    std::size_t end, const PackedOrder& order) {
+  std::vector<MarkedLine> lines;
+  for (std::size_t i = begin; i < end; ++i) {
+    const PackedEntities& pack = order.of(held[i]);
+    for (std::size_t n = 0; n < pack.lineCount(held[i].entry); ++n) {
+      lines.push_back(pack.line(held[i].entry, n));
+    }
+  }
+  if (end == begin + 1) return lines;
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const MarkedLine& a, const MarkedLine& b) { return a.line < b.line; });
+  lines.erase(
+      std::unique(lines.begin(), lines.end(),
+                  [](const MarkedLine& a, const MarkedLine& b) { return a.line == b.line; }),
+      lines.end());
+  return lines;
+}
+
 // The text index under --resolve: each entity once with its kind and
 // qualified name, then each file's lines of it, marked as the lists mark them.
-void writeResolvedTextIndex(ListingSink& sink, const std::vector<HeldEntity>& held,
-                            std::size_t sources, const std::vector<std::string>& paths,
-                            LineNumber last, const RunOptions& options) {
+void writeResolvedTextIndex(ListingSink& sink, const std::vector<HeldPacked>& held,
+                            const PackedOrder& order, std::size_t sources,
+                            const std::vector<std::string>& paths, LineNumber last,
+                            const RunOptions& options) {
   const int numberWidth = indexNumberWidth(last);
   const int fieldWidth = numberWidth + 1;  // and its mark
   writeIndexHeading(sink, sources);
+  std::vector<std::vector<MarkedLine>> files;
   for (std::size_t begin = 0; begin < held.size();) {
     std::size_t end = begin + 1;
-    while (end < held.size() && held[end].entity->order == held[begin].entity->order) ++end;
-    std::vector<std::vector<MarkedLine>> files;
+    while (end < held.size() && order.sameOrder(held[end], held[begin])) ++end;
+    files.clear();
     std::size_t lineCount = 0;
     for (std::size_t from = begin; from < end;) {
       const std::size_t to = fileEnd(held, from, end);
-      files.push_back(unitedLines(held, from, to));
+      files.push_back(unitedLines(held, from, to, order));
       lineCount += files.back().size();
       from = to;
     }
     if (!options.unreferencedOnly || lineCount <= 1) {
-      sink.writeText(held[begin].entity->kind);
+      sink.writeText(order.kind(held[begin]));
       sink.writeText(" ");
-      sink.writeText(held[begin].entity->name);
+      sink.writeText(order.of(held[begin]).name(held[begin].entry));
       sink.endLine();
       std::size_t from = begin;
       for (const std::vector<MarkedLine>& lines : files) {
@@ -305,6 +402,36 @@ std::string entitiesMember(const std::vector<HeldEntity>& held,
   return text;
 }
 
+// One include file's part of a scan: its names, and its entities under
+// --resolve (their file left 0, as the scans number the file apart).
+struct IncludedPart {
+  std::vector<DigestName> names;
+  std::vector<IndexEntity> entities;  // the JSON index's
+  PackedEntities packed;              // the text index's
+  bool operator==(const IncludedPart& other) const {
+    if (names != other.names || !(packed == other.packed) ||
+        entities.size() != other.entities.size())
+      return false;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      const IndexEntity& a = entities[i];
+      const IndexEntity& b = other.entities[i];
+      if (a.order != b.order || a.name != b.name || a.kind != b.kind ||
+          a.lines.size() != b.lines.size() || a.sites.size() != b.sites.size()) {
+        return false;
+      }
+      for (std::size_t l = 0; l < a.lines.size(); ++l) {
+        if (a.lines[l].line != b.lines[l].line || a.lines[l].mark != b.lines[l].mark) return false;
+      }
+      for (std::size_t t = 0; t < a.sites.size(); ++t) {
+        if (a.sites[t].site != b.sites[t].site || a.sites[t].role != b.sites[t].role) return false;
+      }
+    }
+    return true;
+  }
+};
+struct NoPart {};
+using Included = IncludedParts<IncludedPart, NoPart>;
+
 // Keeps each scan's digests, one a file it read; writes the index of those
 // taken, a file included by several sources once.
 class IndexForm final : public WholeRunForm {
@@ -314,6 +441,7 @@ class IndexForm final : public WholeRunForm {
         json_(json),
         digests_(setting.files),
         entities_(setting.files),
+        packed_(setting.files),
         taken_(setting.files, 0) {}
 
   SiteTap newTap() const override { return SiteTap(json_); }
@@ -322,12 +450,43 @@ class IndexForm final : public WholeRunForm {
     FileDigest scan =
         file.tap.digest(file.entries.table(), file.path, file.lineCount, file.unrecorded);
     scan.warnings = file.warnings;
-    digests_[index] = digestsByFile(std::move(scan), file.map, index, file.lastPosition);
-    if (file.resolved.resolution != nullptr) {
-      entities_[index] =
-          json_ ? occurringEntities(file.resolved)
-                : listedEntities(file.resolved, file.entries.table(), setting_.options);
+    const bool resolved = file.resolved.resolution != nullptr;
+    // The resolved text index lists entities only: of the names it needs
+    // the files alone.
+    if (resolved && !json_) scan.names.clear();
+    std::vector<FileDigest> digests =
+        digestsByFile(std::move(scan), file.map, index, file.lastPosition);
+    std::vector<IndexEntity> entities;
+    if (resolved) {
+      entities = json_ ? occurringEntities(file.resolved)
+                       : listedEntities(file.resolved, file.entries.table(), setting_.options);
     }
+    // An include file's names and entities are held once for all the scans
+    // that give the same; the scan keeps the file's place without them.
+    std::vector<IncludedPart> parts(digests.size());
+    for (std::size_t f = 1; f < digests.size(); ++f) parts[f].names = std::move(digests[f].names);
+    std::vector<IndexEntity> own;
+    PackedEntities packed;
+    for (IndexEntity& entity : entities) {
+      if (entity.file >= parts.size()) continue;
+      if (!json_) {
+        (entity.file == 0 ? packed : parts[entity.file].packed).add(entity);
+      } else if (entity.file == 0) {
+        own.push_back(std::move(entity));
+      } else {
+        const FileNumber number = entity.file;
+        entity.file = 0;
+        parts[number].entities.push_back(std::move(entity));
+      }
+    }
+    packed.shrink();
+    for (std::size_t f = 1; f < digests.size(); ++f) {
+      parts[f].packed.shrink();
+      included_.claim(digests[f].path, index, static_cast<FileNumber>(f), std::move(parts[f]));
+    }
+    digests_[index] = std::move(digests);
+    entities_[index] = std::move(own);
+    packed_[index] = std::move(packed);
     taken_[index] = 1;
     return {};
   }
@@ -336,13 +495,27 @@ class IndexForm final : public WholeRunForm {
     std::vector<FileDigest> files;
     std::vector<std::string> shown;
     std::vector<HeldEntity> held;
+    std::vector<HeldPacked> heldPacked;
+    std::vector<const PackedEntities*> packs;
+    const auto holdPacked = [&](const PackedEntities& pack, std::size_t file) {
+      const auto number = static_cast<std::uint32_t>(packs.size());
+      packs.push_back(&pack);
+      for (std::size_t e = 0; e < pack.size(); ++e) {
+        heldPacked.push_back(
+            {number, static_cast<std::uint32_t>(e), static_cast<std::uint32_t>(file)});
+      }
+    };
     std::unordered_map<std::string, std::size_t> byPath;
     std::size_t sources = 0;
     std::vector<std::string> scanSources(digests_.size());
     LineNumber last = 0;
+    std::vector<std::vector<Included::Held*>> parts = included_.byScan(digests_.size());
     for (std::size_t i = 0; i < digests_.size(); ++i) {
       if (taken_[i] == 0) continue;
       ++sources;
+      for (Included::Held* part : parts[i]) {
+        digests_[i][part->number].names = std::move(part->key.names);
+      }
       // Where each file of this scan stands among the index's paths.
       std::vector<std::size_t> place;
       for (FileDigest& digest : digests_[i]) {
@@ -353,16 +526,22 @@ class IndexForm final : public WholeRunForm {
         shown.push_back(std::move(path));
         files.push_back(std::move(digest));
       }
-      for (const IndexEntity& entity : entities_[i]) {
-        if (entity.file < place.size()) held.push_back({&entity, place[entity.file]});
+      for (const IndexEntity& entity : entities_[i]) held.push_back({&entity, place[0]});
+      if (packed_[i].size() > 0) holdPacked(packed_[i], place[0]);
+      for (const Included::Held* part : parts[i]) {
+        for (const IndexEntity& entity : part->key.entities) {
+          held.push_back({&entity, place[part->number]});
+        }
+        if (part->key.packed.size() > 0) holdPacked(part->key.packed, place[part->number]);
       }
     }
     mergeSamePaths(files, shown);
     const bool resolved = setting_.options.resolveNames;
     if (!json_) {
       if (resolved) {
-        writeResolvedTextIndex(sink, entitiesInOrder(std::move(held)), sources, shown, last,
-                               setting_.options);
+        const PackedOrder order(std::move(packs));
+        order.sort(heldPacked);
+        writeResolvedTextIndex(sink, heldPacked, order, sources, shown, last, setting_.options);
       } else {
         writeTextIndex(sink, files, shown, setting_.options, sources);
       }
@@ -378,8 +557,12 @@ class IndexForm final : public WholeRunForm {
  private:
   const WholeRunSetting setting_;
   bool json_;
-  std::vector<std::vector<FileDigest>> digests_;    // by scan: its files'
-  std::vector<std::vector<IndexEntity>> entities_;  // under --resolve
+  std::vector<std::vector<FileDigest>> digests_;  // by scan: its files'
+  // Under --resolve, each scan's source's entities: for the JSON index, and
+  // packed for the text.
+  std::vector<std::vector<IndexEntity>> entities_;
+  std::vector<PackedEntities> packed_;
+  Included included_;
   std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
 };
 

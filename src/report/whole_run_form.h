@@ -4,13 +4,17 @@
 // interface the whole run drives: the form says what the scan of each file
 // must keep, takes its part of each finished file on the worker's thread,
 // and writes the run's one output once every file is done.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "options/output_formats.h"
@@ -98,6 +102,63 @@ class WholeRunForm {
   virtual void write(ListingSink& sink) = 0;
   // For a query: whether any file held what was asked for.
   virtual bool found() const { return false; }
+};
+
+// The parts of include files that a run's scans make, each distinct one
+// held once: an include file read by many sources under the same
+// conditions gives them all the same part, which is then kept and folded
+// once. A part is compared by its key, what the scan reported of the file
+// (never its path alone), and remembers the first scan in run order that
+// gave it, as the forms order the copies of one file by their scans. Safe
+// to use on the workers' threads at once.
+template <typename Key, typename Part>
+class IncludedParts {
+ public:
+  struct Held {
+    std::size_t scan;   // the first scan in run order that gave it
+    FileNumber number;  // the file's number in that scan
+    std::string path;
+    Key key;
+    Part part{};
+  };
+
+  // The room for scan `scan`'s part of its file `number` at `path`, to be
+  // filled by the caller; null when an equal key is held already, which then
+  // counts the scan among those that gave it.
+  Part* claim(const std::string& path, std::size_t scan, FileNumber number, Key key) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Held*>& ofPath = byPath_[path];
+    for (Held* held : ofPath) {
+      if (held->key == key) {
+        if (scan < held->scan) {
+          held->scan = scan;
+          held->number = number;
+        }
+        return nullptr;
+      }
+    }
+    Held& added = held_.emplace_back(Held{scan, number, path, std::move(key)});
+    ofPath.push_back(&added);
+    return &added.part;
+  }
+
+  // Every part held, by the scan that first gave it (once the scans are done).
+  std::vector<std::vector<Held*>> byScan(std::size_t scans) {
+    std::vector<std::vector<Held*>> parts(scans);
+    for (Held& held : held_) {
+      if (held.scan < scans) parts[held.scan].push_back(&held);
+    }
+    for (std::vector<Held*>& ofScan : parts) {
+      std::sort(ofScan.begin(), ofScan.end(),
+                [](const Held* a, const Held* b) { return a->number < b->number; });
+    }
+    return parts;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<Held> held_;  // a deque, so that the pointers stay
+  std::unordered_map<std::string, std::vector<Held*>> byPath_;
 };
 
 // The form the setting names: the only place that chooses by the run form.

@@ -674,6 +674,62 @@ TEST(WholeRunIncludes, TheResolvedSiteListsEntitiesWithTheirKinds) {
       << names;
 }
 
+// Three programs read one include file, the first and the last under the
+// same conditional outcome and the middle one under the other: the run
+// holds the first reading once, and still lists what the other compiles.
+TEST(WholeRunIncludes, AFileReadUnderTwoOutcomesGivesBoth) {
+  const ScratchDir dir;
+  std::filesystem::create_directory(dir / "src");
+  dir.write("src/a.pas", "program A;\n{$DEFINE WIDE}\n{$I cond.inc}\nbegin Wide := 1 end.\n");
+  dir.write("src/b.pas", "program B;\n{$I cond.inc}\nbegin Narrow := 2 end.\n");
+  dir.write("src/c.pas", "program C;\n{$DEFINE WIDE}\n{$I cond.inc}\nbegin Wide := 3 end.\n");
+  dir.write("src/cond.inc",
+            "{$IFDEF WIDE}\nvar Wide: integer;\n{$ELSE}\nvar Narrow: integer;\n{$ENDIF}\n");
+  const auto output = [&](std::vector<std::string> arguments) {
+    ProcessRequest request;
+    arguments.insert(arguments.begin(), {"-q", "-d", "fpc"});
+    arguments.push_back("src");
+    request.arguments = std::move(arguments);
+    request.directory = dir.path();
+    const ProcessResult result = runProcess(request);
+    EXPECT_EQ(result.exitStatus, 0) << result.describe();
+    return result.output;
+  };
+  for (const char* jobs : {"1", "3"}) {
+    const std::string text = output({"-j", jobs, "--index", "-o", "-"});
+    EXPECT_NE(text.find("Narrow\n"
+                        "  src/cond.inc ----    4\n"
+                        "  src/b.pas --    3\n"
+                        "Wide\n"
+                        "  src/a.pas --    4\n"
+                        "  src/cond.inc ----    2\n"
+                        "  src/c.pas --    4\n"),
+              std::string::npos)
+        << text;
+    const std::string resolved = output({"-j", jobs, "--resolve", "--index", "-o", "-"});
+    EXPECT_NE(resolved.find("variable Narrow\n"
+                            "  src/cond.inc ----    4*\n"
+                            "  src/b.pas --    3=\n"
+                            "variable Wide\n"
+                            "  src/a.pas --    4=\n"
+                            "  src/cond.inc ----    2*\n"
+                            "  src/c.pas --    4=\n"),
+              std::string::npos)
+        << resolved;
+    // A tag of the include file has the scope of the first program that reads it so.
+    const std::string tags = output({"-j", jobs, "--resolve", "--format=ctags", "-o", "-"});
+    EXPECT_NE(tags.find("Narrow\tsrc/cond.inc\t/^var Narrow: integer;$/;\"\tkind:v\tline:4"
+                        "\tprogram:B\n"),
+              std::string::npos)
+        << tags;
+    EXPECT_NE(tags.find("Wide\tsrc/cond.inc\t/^var Wide: integer;$/;\"\tkind:v\tline:2"
+                        "\tprogram:A\n"),
+              std::string::npos)
+        << tags;
+    EXPECT_EQ(countOf(tags, "Wide\tsrc/cond.inc"), 1u) << tags;
+  }
+}
+
 // A source whose name is not UTF-8: the index shows it as Latin-1 and gives
 // its exact bytes, as a file's own document does.
 TEST(Index, APathThatIsNotUtf8HasItsBytesBesideIt) {

@@ -2,6 +2,8 @@
 // one: what the whole run's forms list an include file by.
 #include "report/file_digest.h"
 
+#include "report/whole_run_form.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,6 +111,33 @@ TEST(FileDigest, TheRunsListIsTheStrongestOfTheFiles) {
   for (const auto& c : cases) {
     EXPECT_EQ(runList(c.a, c.b), c.run) << int{c.a} << " " << int{c.b};
   }
+}
+
+// The workers take scans in any order: an include file's part equal to one
+// held is not held again, and the part held moves to the earliest scan that
+// gave it, with that scan's number for the file. A part of another key, or
+// of another path, is held beside it.
+TEST(IncludedParts, EachDistinctPartOnceWithTheFirstScanThatGaveIt) {
+  IncludedParts<std::vector<LineNumber>, std::string> parts;
+  std::string* wide = parts.claim("cond.inc", 9, 2, {2});
+  ASSERT_NE(wide, nullptr);
+  *wide = "wide";
+  EXPECT_EQ(parts.claim("cond.inc", 3, 1, {2}), nullptr);
+  EXPECT_EQ(parts.claim("cond.inc", 12, 4, {2}), nullptr);
+  std::string* narrow = parts.claim("cond.inc", 5, 1, {4});
+  ASSERT_NE(narrow, nullptr);
+  *narrow = "narrow";
+  ASSERT_NE(parts.claim("other.inc", 9, 1, {2}), nullptr);
+
+  const auto byScan = parts.byScan(13);
+  ASSERT_EQ(byScan[3].size(), 1u);
+  EXPECT_EQ(byScan[3][0]->part, "wide");
+  EXPECT_EQ(byScan[3][0]->number, 1u);
+  ASSERT_EQ(byScan[5].size(), 1u);
+  EXPECT_EQ(byScan[5][0]->part, "narrow");
+  ASSERT_EQ(byScan[9].size(), 1u);
+  EXPECT_EQ(byScan[9][0]->key, std::vector<LineNumber>{2});
+  EXPECT_TRUE(byScan[12].empty());
 }
 
 }  // namespace
