@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <functional>
 #include <thread>
 #include <unordered_set>
 
@@ -205,25 +206,64 @@ std::vector<Declaration> declarationsOf(const resolve::Resolution& resolution,
   return declarations;
 }
 
+// What a tag is before its line is read. An include file's tags in a scan
+// are known by these, so that a file that many sources read under the same
+// conditions is read for its tags once.
+struct TagKey {
+  std::string name;
+  LineNumber line = 0;
+  std::uint32_t column = 0;
+  char kind = 'n';
+  bool routine = false;  // with a signature from its line
+  std::string scope{};
+  bool operator==(const TagKey&) const = default;
+};
+
+// The tags of a file's own names: its variables and routines.
+std::vector<TagKey> keysOf(const FileDigest& digest) {
+  std::vector<TagKey> keys;
+  for (const DigestName& name : digest.names) {
+    if (name.list != VariableClass && name.list != RoutineClass) continue;
+    if (name.first.line == 0) continue;
+    keys.push_back({name.name, name.first.line, name.first.column, kindLetter(name),
+                    name.list == RoutineClass});
+  }
+  return keys;
+}
+
 // A tag for each of the declarations in `file` of the scan.
-std::vector<TagRow> resolvedRows(const resolve::Resolution& resolution,
-                                 const std::vector<Declaration>& declarations, FileNumber file,
-                                 const SourceText& text, const std::string& pathShown) {
-  std::vector<TagRow> rows;
+std::vector<TagKey> resolvedKeys(const resolve::Resolution& resolution,
+                                 const std::vector<Declaration>& declarations, FileNumber file) {
+  std::vector<TagKey> keys;
   for (const Declaration& declaration : declarations) {
     if (declaration.file != file) continue;
     const resolve::Entity& entity = resolution.entities[declaration.entity];
+    keys.push_back({entity.name,
+                    declaration.declared != nullptr ? declaration.declared->line : entity.line,
+                    declaration.declared != nullptr ? declaration.declared->column : entity.column,
+                    LetterOfEntity[static_cast<std::size_t>(entity.kind)],
+                    resolve::isRoutine(entity.kind), scopeOf(resolution, entity)});
+  }
+  return keys;
+}
+
+// The rows of the tags, their lines read from the file's text.
+std::vector<TagRow> rowsOf(std::vector<TagKey> keys, const SourceText& text,
+                           const std::string& pathShown) {
+  std::vector<TagRow> rows;
+  rows.reserve(keys.size());
+  for (TagKey& key : keys) {
     TagRow row;
-    row.name = entity.name;
+    row.name = std::move(key.name);
     row.path = pathShown;
-    row.line = declaration.declared != nullptr ? declaration.declared->line : entity.line;
-    row.column = declaration.declared != nullptr ? declaration.declared->column : entity.column;
-    row.text = std::string(text.line(row.line));
-    row.kind = LetterOfEntity[static_cast<std::size_t>(entity.kind)];
-    row.scope = scopeOf(resolution, entity);
-    if (resolve::isRoutine(entity.kind)) {
-      row.signature = std::string(signatureAfter(row.text, row.column - 1 + entity.name.size()));
+    row.text = std::string(text.line(key.line));
+    row.line = key.line;
+    row.column = key.column;
+    row.kind = key.kind;
+    if (key.routine) {
+      row.signature = std::string(signatureAfter(row.text, row.column - 1 + row.name.size()));
     }
+    row.scope = std::move(key.scope);
     rows.push_back(std::move(row));
   }
   return rows;
@@ -237,10 +277,16 @@ struct FileRows {
   const SourceText* text = nullptr;
 };
 
-// The rows of each file the scan read (the source's first, then its include
-// files' that have tags); empty with the failure in `error`.
+// Whether a form takes a scan's tags of its include file `number` at `path`,
+// known by their keys (none empty); false leaves the file unread.
+using TakesIncluded =
+    std::function<bool(const std::string& path, FileNumber number, std::vector<TagKey> keys)>;
+
+// The rows of each file the scan read (the source's first, then those of
+// its include files that have tags and that `takes` takes); empty with the
+// failure in `error`.
 std::vector<FileRows> scanRows(const WholeRunSetting& setting, const ScannedFile& file,
-                               std::string& error) {
+                               const TakesIncluded& takes, std::string& error) {
   std::vector<FileRows> files(file.map.fileCount());
   std::vector<FileDigest> digests;
   std::vector<Declaration> declarations;
@@ -256,13 +302,10 @@ std::vector<FileRows> scanRows(const WholeRunSetting& setting, const ScannedFile
     const auto number = static_cast<FileNumber>(f);
     FileRows& rows = files[f];
     rows.path = f == 0 ? file.path : file.map.fileName(number);
-    const bool any =
-        f == 0 || (resolution != nullptr
-                       ? std::any_of(declarations.begin(), declarations.end(),
-                                     [&](const Declaration& d) { return d.file == number; })
-                       : std::any_of(digests[f].names.begin(), digests[f].names.end(),
-                                     [](const DigestName& n) { return n.first.line != 0; }));
-    if (!any) continue;
+    std::vector<TagKey> keys = resolution != nullptr
+                                   ? resolvedKeys(*resolution, declarations, number)
+                                   : keysOf(digests[f]);
+    if (f > 0 && (keys.empty() || !takes(rows.path, number, keys))) continue;
     if (f == 0) {
       rows.text = file.source.text(error);
     } else {
@@ -274,18 +317,14 @@ std::vector<FileRows> scanRows(const WholeRunSetting& setting, const ScannedFile
       }
     }
     if (rows.text == nullptr) return {};
-    const std::string shown = tagsPath(setting, rows.path);
-    rows.rows = resolution != nullptr
-                    ? resolvedRows(*resolution, declarations, number, *rows.text, shown)
-                    : tagRowsOf(digests[f], *rows.text, shown);
+    rows.rows = rowsOf(std::move(keys), *rows.text, tagsPath(setting, rows.path));
   }
   return files;
 }
 
 class CtagsForm final : public WholeRunForm {
  public:
-  explicit CtagsForm(const WholeRunSetting& setting)
-      : setting_(setting), files_(setting.files), included_(setting.files) {}
+  explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), files_(setting.files) {}
 
   SiteTap newTap() const override { return SiteTap(false, false); }
 
@@ -301,20 +340,26 @@ class CtagsForm final : public WholeRunForm {
           tagsPath(setting_, file.path));
       return {};
     }
-    std::vector<FileRows> files = scanRows(setting_, file, error);
+    std::vector<std::pair<FileNumber, std::vector<TagRow>*>> claimed;
+    const auto takes = [&](const std::string& path, FileNumber number, std::vector<TagKey> keys) {
+      std::vector<TagRow>* part = included_.claim(path, index, number, std::move(keys));
+      if (part != nullptr) claimed.emplace_back(number, part);
+      return part != nullptr;
+    };
+    std::vector<FileRows> files = scanRows(setting_, file, takes, error);
     if (files.empty()) return error;
     files_[index] = CtagsLines(std::move(files[0].rows));
-    for (std::size_t f = 1; f < files.size(); ++f) {
-      for (TagRow& row : files[f].rows) included_[index].push_back(std::move(row));
-    }
+    for (const auto& [number, part] : claimed) *part = std::move(files[number].rows);
     return {};
   }
 
   // The include files' tags once each, merged as one more file's.
   void write(ListingSink& sink) override {
     std::vector<TagRow> included;
-    for (std::vector<TagRow>& rows : included_) {
-      for (TagRow& row : rows) included.push_back(std::move(row));
+    for (const std::vector<Included::Held*>& parts : included_.byScan(files_.size())) {
+      for (Included::Held* part : parts) {
+        for (TagRow& row : part->part) included.push_back(std::move(row));
+      }
     }
     if (!included.empty()) {
       std::stable_sort(included.begin(), included.end(), foldedLess);
@@ -336,9 +381,10 @@ class CtagsForm final : public WholeRunForm {
   }
 
  private:
+  using Included = IncludedParts<std::vector<TagKey>, std::vector<TagRow>>;
   const WholeRunSetting setting_;
   std::vector<CtagsLines> files_;
-  std::vector<std::vector<TagRow>> included_;  // by scan: its include files' rows
+  Included included_;  // the include files' rows, each distinct part once
 };
 
 class EtagsForm final : public WholeRunForm {
@@ -349,60 +395,49 @@ class EtagsForm final : public WholeRunForm {
 
   std::string take(std::size_t index, const ScannedFile& file) override {
     std::string error;
-    std::vector<FileRows> files = scanRows(setting_, file, error);
+    std::vector<std::pair<FileNumber, std::string*>> claimed;
+    const auto takes = [&](const std::string& path, FileNumber number, std::vector<TagKey> keys) {
+      std::string* part = included_.claim(path, index, number, std::move(keys));
+      if (part != nullptr) claimed.emplace_back(number, part);
+      return part != nullptr;
+    };
+    std::vector<FileRows> files = scanRows(setting_, file, takes, error);
     if (files.empty()) return error;
-    for (std::size_t f = 0; f < files.size(); ++f) {
-      if (f > 0 && files[f].rows.empty()) continue;
-      texts_[index].push_back(
-          {files[f].path, collectedText(setting_.lineEnds, [&](ListingSink& sink) {
-             writeEtagsSection(sink, files[f].rows, *files[f].text);
-           })});
-    }
+    const auto section = [&](const FileRows& rows) {
+      return collectedText(setting_.lineEnds, [&](ListingSink& sink) {
+        writeEtagsSection(sink, rows.rows, *rows.text);
+      });
+    };
+    texts_[index] = section(files[0]);
+    for (const auto& [number, part] : claimed) *part = section(files[number]);
     return {};
   }
 
-  // An include file read by several sources has its section once.
+  // An include file read by several sources has the section of the first
+  // source in run order that reads it.
   void write(ListingSink& sink) override {
     std::unordered_set<std::string> written;
-    for (const std::vector<Section>& sections : texts_) {
-      for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (i > 0 && !written.insert(sections[i].path).second) continue;
-        sink.writeText(sections[i].text);
+    const auto parts = included_.byScan(texts_.size());
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      sink.writeText(texts_[i]);
+      for (const Included::Held* part : parts[i]) {
+        if (written.insert(part->path).second) sink.writeText(part->part);
       }
     }
   }
 
  private:
-  struct Section {
-    std::string path;
-    std::string text;
-  };
+  using Included = IncludedParts<std::vector<TagKey>, std::string>;
   const WholeRunSetting setting_;
-  std::vector<std::vector<Section>> texts_;  // by scan: its files' sections
+  std::vector<std::string> texts_;  // by scan: its source's section
+  Included included_;               // the include files' sections, each distinct part once
 };
 
 }  // namespace
 
 std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
                               const std::string& pathShown) {
-  std::vector<TagRow> rows;
-  for (const DigestName& name : digest.names) {
-    if (name.list != VariableClass && name.list != RoutineClass) continue;
-    if (name.first.line == 0) continue;
-    TagRow row;
-    row.name = name.name;
-    row.path = pathShown;
-    row.text = std::string(text.line(name.first.line));
-    row.line = name.first.line;
-    row.column = name.first.column;
-    row.kind = kindLetter(name);
-    if (name.list == RoutineClass) {
-      row.signature =
-          std::string(signatureAfter(row.text, name.first.column - 1 + name.name.size()));
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
+  return rowsOf(keysOf(digest), text, pathShown);
 }
 
 CtagsLines::CtagsLines(std::vector<TagRow> rows) {
