@@ -1,8 +1,11 @@
 #include "report/run_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "report/cross_reference.h"
@@ -24,22 +27,109 @@ struct Holding {
   std::size_t file;
 };
 
-// Every name of the run, grouped by key, each group in file order.
-std::vector<Holding> holdingsByKey(const std::vector<FileDigest>& files) {
-  std::vector<Holding> holdings;
-  for (std::size_t file = 0; file < files.size(); ++file) {
-    for (const DigestName& name : files[file].names) holdings.push_back({&name, file});
-  }
-  std::stable_sort(holdings.begin(), holdings.end(),
-                   [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
-  return holdings;
-}
-
 // The end of the group of equal keys that starts at `begin`.
 std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   std::size_t end = begin + 1;
   while (end < holdings.size() && holdings[end].name->key == holdings[begin].name->key) ++end;
   return end;
+}
+
+// Where a file's names (in key order) reach `key`.
+std::size_t namesBefore(const FileDigest& file, std::string_view key) {
+  return static_cast<std::size_t>(
+      std::lower_bound(file.names.begin(), file.names.end(), key,
+                       [](const DigestName& name, std::string_view k) { return name.key < k; }) -
+      file.names.begin());
+}
+
+// Writes the names of all the files by ranges of keys, more ranges than
+// threads: each range's holdings (its names of every file, grouped by key,
+// each group in file order) are gathered and given to `make` on the next
+// free thread, which writes their text; a range's text is put out as soon
+// as it and those before it are done. With one range, `make` writes to the
+// sink itself and is told it has the first group; otherwise it never has,
+// and the first text put out loses its first `separator` bytes.
+void writeByKeyRanges(
+    ListingSink& sink, const std::vector<FileDigest>& files, std::size_t threads, LineEnds lineEnds,
+    std::size_t separator,
+    const std::function<void(ListingSink&, const std::vector<Holding>&, bool first)>& make) {
+  const auto holdings = [&](std::string_view from, std::string_view to) {
+    std::vector<Holding> held;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const std::vector<DigestName>& names = files[f].names;
+      const std::size_t begin = from.empty() ? 0 : namesBefore(files[f], from);
+      const std::size_t end = to.empty() ? names.size() : namesBefore(files[f], to);
+      for (std::size_t n = begin; n < end; ++n) held.push_back({&names[n], f});
+    }
+    std::stable_sort(held.begin(), held.end(),
+                     [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
+    return held;
+  };
+  std::size_t total = 0;
+  for (const FileDigest& file : files) total += file.names.size();
+  const std::size_t helping = threads > 1 ? threads - 1 : 0;
+  const std::size_t ranges = std::max<std::size_t>(1, std::min(helping * 16, total / 4096));
+  bool sorted = true;  // as a scan's names are; any other order is one range
+  for (const FileDigest& file : files) {
+    sorted = sorted &&
+             std::is_sorted(file.names.begin(), file.names.end(),
+                            [](const DigestName& a, const DigestName& b) { return a.key < b.key; });
+  }
+  if (ranges == 1 || !sorted) {
+    make(sink, holdings({}, {}), true);
+    return;
+  }
+  // The cuts are keys sampled from the files; no cut is empty, so that an
+  // empty bound means the first or the last range.
+  std::vector<std::string_view> sample;
+  const std::size_t step = std::max<std::size_t>(1, total / (ranges * 64));
+  for (const FileDigest& file : files) {
+    for (std::size_t n = step / 2; n < file.names.size(); n += step) {
+      if (!file.names[n].key.empty()) sample.push_back(file.names[n].key);
+    }
+  }
+  std::sort(sample.begin(), sample.end());
+  std::vector<std::string_view> cuts;
+  for (std::size_t r = 1; r < ranges && !sample.empty(); ++r) {
+    const std::string_view cut = sample[r * sample.size() / ranges];
+    if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
+  }
+  std::vector<std::string> texts(cuts.size() + 1);
+  std::vector<std::atomic<bool>> done(texts.size());
+  std::atomic<std::size_t> next{0};
+  // A thread makes no range more than a window ahead of the writing, so
+  // that the texts held wait for the output only so far.
+  std::atomic<std::size_t> written{0};
+  const std::size_t window = helping + 1;
+  const auto makeRanges = [&] {
+    for (std::size_t range = next++; range < texts.size(); range = next++) {
+      for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
+        written.wait(at);
+      }
+      const std::string_view from = range == 0 ? std::string_view() : cuts[range - 1];
+      const std::string_view to = range == cuts.size() ? std::string_view() : cuts[range];
+      texts[range] = collectedText(
+          lineEnds, [&](ListingSink& into) { make(into, holdings(from, to), false); });
+      done[range].store(true, std::memory_order_release);
+      done[range].notify_one();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 0; i < std::min(helping, texts.size()); ++i)
+    helpers.emplace_back(makeRanges);
+  bool put = false;
+  for (std::size_t range = 0; range < texts.size(); ++range) {
+    done[range].wait(false, std::memory_order_acquire);
+    const std::string_view text = texts[range];
+    if (!text.empty()) {
+      sink.writeText(put ? text : text.substr(std::min(separator, text.size())));
+      put = true;
+    }
+    std::string().swap(texts[range]);
+    written.store(range + 1);
+    written.notify_all();
+  }
+  for (std::thread& helper : helpers) helper.join();
 }
 
 // A declared thing (or, when the source ties it to none, a spelling) of one
@@ -543,7 +633,8 @@ class IndexForm final : public WholeRunForm {
         order.sort(heldPacked);
         writeResolvedTextIndex(sink, heldPacked, order, sources, shown, last, setting_.options);
       } else {
-        writeTextIndex(sink, files, shown, setting_.options, sources);
+        writeTextIndex(sink, files, shown, setting_.options, sources, setting_.threads,
+                       setting_.lineEnds);
       }
       return;
     }
@@ -551,7 +642,8 @@ class IndexForm final : public WholeRunForm {
     facts.dialect = setting_.options.dialect;
     facts.generated = setting_.generated;
     writeJsonIndex(sink, files, shown, scanSources, facts,
-                   resolved ? entitiesMember(entitiesInOrder(std::move(held)), shown) : "");
+                   resolved ? entitiesMember(entitiesInOrder(std::move(held)), shown) : "",
+                   setting_.threads, setting_.lineEnds);
   }
 
  private:
@@ -574,6 +666,79 @@ std::size_t kindNumber(std::string_view kind) {
   return kind == "builtin"         ? resolve::kindRows.size()
          : kind == "reserved word" ? resolve::kindRows.size() + 1
                                    : resolve::kindRows.size() + 2;
+}
+
+// The text index's groups of names, each with its files and their lines.
+void writeTextGroups(ListingSink& into, const std::vector<Holding>& holdings,
+                     const std::vector<std::string>& paths, const RunOptions& options,
+                     int numberWidth) {
+  for (std::size_t begin = 0; begin < holdings.size();) {
+    const std::size_t end = groupEnd(holdings, begin);
+    const DigestName& first = *holdings[begin].name;
+    std::size_t lineCount = 0;
+    SymbolClass list = first.list;
+    for (std::size_t i = begin; i < end; ++i) {
+      lineCount += holdings[i].name->lines.size();
+      list = runList(list, holdings[i].name->list);
+    }
+    const bool shown = listShown(options, list) && (!options.unreferencedOnly || lineCount <= 1);
+    if (shown) {
+      into.writeText(first.name);
+      into.endLine();
+      for (std::size_t i = begin; i < end; ++i) {
+        int position = writeFileLead(into, paths[holdings[i].file]);
+        for (const LineNumber line : holdings[i].name->lines) {
+          if (position >= options.lineWidth - numberWidth) {
+            into.endLine();
+            into.advanceToColumn(ContinuationColumn);
+            position = ContinuationColumn;
+          }
+          into.writeNumberField(line, numberWidth);
+          position += numberWidth;
+        }
+        into.endLine();
+      }
+    }
+    begin = end;
+  }
+}
+
+// The JSON index's names, each with its occurrences; the first written
+// without the separator before it when `opening`.
+void writeJsonGroups(ListingSink& into, const std::vector<Holding>& holdings,
+                     const std::vector<std::string>& paths, bool opening) {
+  std::string text;
+  for (std::size_t begin = 0; begin < holdings.size();) {
+    const std::size_t end = groupEnd(holdings, begin);
+    const DigestName& first = *holdings[begin].name;
+    text.assign(opening ? "\n    {\"name\": \"" : ",\n    {\"name\": \"");
+    opening = false;
+    appendJsonText(text, first.name);
+    text += "\", \"key\": \"";
+    appendJsonText(text, first.key);
+    SymbolClass list = first.list;
+    for (std::size_t i = begin; i < end; ++i) list = runList(list, holdings[i].name->list);
+    text += "\", \"list\": \"";
+    text += listName(list);
+    text += "\", \"occurrences\": [";
+    const char* separator = "";
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const NameSite& site : holdings[i].name->sites) {
+        text += separator;
+        separator = ", ";
+        text += "{";
+        appendJsonFileName(text, "file", paths[holdings[i].file]);
+        text += ", \"line\": ";
+        text += std::to_string(site.line);
+        text += ", \"column\": ";
+        text += std::to_string(site.column);
+        text += '}';
+      }
+    }
+    text += "]}";
+    into.writeText(text);
+    begin = end;
+  }
 }
 
 }  // namespace
@@ -612,47 +777,21 @@ void resolvedDigests(std::vector<FileDigest>& files, const ResolvedNames& resolv
 
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options,
-                    std::size_t sources) {
+                    std::size_t sources, std::size_t threads, LineEnds lineEnds) {
   LineNumber last = 0;
   for (const FileDigest& file : files) last = std::max(last, file.lineCount);
   const int numberWidth = indexNumberWidth(last);
   writeIndexHeading(sink, sources == 0 ? files.size() : sources);
-  const std::vector<Holding> holdings = holdingsByKey(files);
-  for (std::size_t begin = 0; begin < holdings.size();) {
-    const std::size_t end = groupEnd(holdings, begin);
-    const DigestName& first = *holdings[begin].name;
-    std::size_t lineCount = 0;
-    SymbolClass list = first.list;
-    for (std::size_t i = begin; i < end; ++i) {
-      lineCount += holdings[i].name->lines.size();
-      list = runList(list, holdings[i].name->list);
-    }
-    const bool shown = listShown(options, list) && (!options.unreferencedOnly || lineCount <= 1);
-    if (shown) {
-      sink.writeText(first.name);
-      sink.endLine();
-      for (std::size_t i = begin; i < end; ++i) {
-        int position = writeFileLead(sink, paths[holdings[i].file]);
-        for (const LineNumber line : holdings[i].name->lines) {
-          if (position >= options.lineWidth - numberWidth) {
-            sink.endLine();
-            sink.advanceToColumn(ContinuationColumn);
-            position = ContinuationColumn;
-          }
-          sink.writeNumberField(line, numberWidth);
-          position += numberWidth;
-        }
-        sink.endLine();
-      }
-    }
-    begin = end;
-  }
+  writeByKeyRanges(sink, files, threads, lineEnds, 0,
+                   [&](ListingSink& into, const std::vector<Holding>& holdings, bool) {
+                     writeTextGroups(into, holdings, paths, options, numberWidth);
+                   });
 }
 
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths,
                     const std::vector<std::string>& scanSources, const ReportFacts& facts,
-                    std::string_view members) {
+                    std::string_view members, std::size_t threads, LineEnds lineEnds) {
   std::string text = "{\n  \"version\": ";
   text += std::to_string(JsonDocumentVersion);
   text += ",\n  \"dialect\": \"";
@@ -676,39 +815,13 @@ void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
   }
   text += files.empty() ? "],\n  \"names\": [" : "\n  ],\n  \"names\": [";
   sink.writeText(text);
-  const std::vector<Holding> holdings = holdingsByKey(files);
-  bool any = false;
-  for (std::size_t begin = 0; begin < holdings.size();) {
-    const std::size_t end = groupEnd(holdings, begin);
-    const DigestName& first = *holdings[begin].name;
-    text.assign(any ? ",\n    {\"name\": \"" : "\n    {\"name\": \"");
-    any = true;
-    appendJsonText(text, first.name);
-    text += "\", \"key\": \"";
-    appendJsonText(text, first.key);
-    SymbolClass list = first.list;
-    for (std::size_t i = begin; i < end; ++i) list = runList(list, holdings[i].name->list);
-    text += "\", \"list\": \"";
-    text += listName(list);
-    text += "\", \"occurrences\": [";
-    const char* separator = "";
-    for (std::size_t i = begin; i < end; ++i) {
-      for (const NameSite& site : holdings[i].name->sites) {
-        text += separator;
-        separator = ", ";
-        text += "{";
-        appendJsonFileName(text, "file", paths[holdings[i].file]);
-        text += ", \"line\": ";
-        text += std::to_string(site.line);
-        text += ", \"column\": ";
-        text += std::to_string(site.column);
-        text += '}';
-      }
-    }
-    text += "]}";
-    sink.writeText(text);
-    begin = end;
-  }
+  std::size_t total = 0;
+  for (const FileDigest& file : files) total += file.names.size();
+  const bool any = total > 0;
+  writeByKeyRanges(sink, files, threads, lineEnds, 1,
+                   [&](ListingSink& into, const std::vector<Holding>& holdings, bool first) {
+                     writeJsonGroups(into, holdings, paths, first);
+                   });
   // Only a run that warned has the array, as in a file's document.
   text.assign(any ? "\n  ]" : "]");
   text += members;

@@ -21,9 +21,12 @@ namespace kelda {
 // on at most one line of the whole run. A name's list is runList's over the
 // files that hold it. `paths[i]` is how files[i] is shown; the heading counts
 // `sources` files (the digests' when 0), as include files are not counted.
+// The names are written by ranges on up to `threads` threads, each range's
+// text with `lineEnds` (the sink's own).
 void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths, const RunOptions& options,
-                    std::size_t sources = 0);
+                    std::size_t sources = 0, std::size_t threads = 1,
+                    LineEnds lineEnds = LineEnds::Lf);
 
 // The JSON index: the run's facts, its files with their lines (an include
 // file with the source that first read it, `scanSources[scan]` as shown),
@@ -33,7 +36,8 @@ void writeTextIndex(ListingSink& sink, const std::vector<FileDigest>& files,
 void writeJsonIndex(ListingSink& sink, const std::vector<FileDigest>& files,
                     const std::vector<std::string>& paths,
                     const std::vector<std::string>& scanSources, const ReportFacts& facts,
-                    std::string_view members = {});
+                    std::string_view members = {}, std::size_t threads = 1,
+                    LineEnds lineEnds = LineEnds::Lf);
 
 // Under --resolve, the entries of a scan's resolved lists in the place of
 // the names of its digests (one a file it read, as digestsByFile gives
