@@ -71,29 +71,37 @@ int heldStandardInput(SourceText& held, std::string& error) {
   return -1;
 }
 
-// Whether the form can take nothing of the open regular file, by its bytes
-// read whole into `bytes`. Anything unsure (a read that fails, a file that
-// changes size) leaves it to the scan, which reads the file from its start.
-bool formTakesNothing(int fd, const WholeRunForm& form, std::string& bytes) {
+// What a look at a file's bytes before its scan found.
+enum class Look {
+  Nothing,  // the form can take nothing of it: not scanned
+  Held,     // the bytes are read whole, for the scan to read
+  Unread,   // not a regular file, or not read whole: the scan reads the file
+};
+
+// Reads the open regular file whole into `bytes` and asks the form whether
+// it can take anything of them. Anything unsure (a read that fails, a file
+// that changes size) leaves it to the scan, which reads the file from its start.
+Look lookAtBytes(int fd, const WholeRunForm& form, std::string& bytes) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Look::Unread;
   bytes.resize(static_cast<std::size_t>(info.st_size));
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t read =
         ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (read < 0 && errno == EINTR) continue;
-    if (read <= 0) return false;
+    if (read <= 0) return Look::Unread;
     got += static_cast<std::size_t>(read);
   }
   char more = 0;
-  if (::pread(fd, &more, 1, static_cast<off_t>(got)) != 0) return false;
-  return !form.mayHold(bytes);
+  if (::pread(fd, &more, 1, static_cast<off_t>(got)) != 0) return Look::Unread;
+  return form.mayHold(bytes) ? Look::Held : Look::Nothing;
 }
 
 // Scans one source with the thread's table and hands the result to the form.
 // With `skipping`, a file whose bytes the form says cannot hold its part is
-// not scanned; `bytes` is the thread's room for them.
+// not scanned, and one that may is scanned from those bytes; `bytes` is the
+// thread's room for them.
 Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
                  const RunOptions& options, units::InterfaceCache* units, WholeRunForm& form,
                  bool skipping, std::string& bytes) {
@@ -106,11 +114,19 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
     outcome.error = path + (standardInput ? ": cannot read: " : ": cannot open: ") + error;
     return outcome;
   }
-  if (skipping && !standardInput && formTakesNothing(fd, form, bytes)) {
+  const Look look = skipping && !standardInput ? lookAtBytes(fd, form, bytes) : Look::Unread;
+  if (look == Look::Nothing) {
     ::close(fd);
     return outcome;
   }
-  LineReader input(fd);
+  if (look == Look::Held) ::close(fd);
+  std::optional<LineReader> reading;
+  if (look == Look::Held) {
+    reading.emplace(std::string_view(bytes));
+  } else {
+    reading.emplace(fd);
+  }
+  LineReader& input = *reading;
   NoSourceListener listener;
   UnwatchedScan control;
   SourceReader reader(input, listener, control);
@@ -145,7 +161,9 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   }
   const ResolvedNames resolved{resolution ? &*resolution : nullptr, &lexemes};
   const CrossReference entries(table);
-  SourceBytes source = standardInput ? SourceBytes(path, std::move(held)) : SourceBytes(path);
+  SourceBytes source = standardInput        ? SourceBytes(path, std::move(held))
+                       : look == Look::Held ? SourceBytes(path, std::string_view(bytes))
+                                            : SourceBytes(path);
   outcome.error = form.take(
       index, {path, entries, tap, reader.lineNumber(), outcome.unrecorded, outcome.warnings, source,
               resolved, sourceMap, reader.position(), reader.inactiveLines()});

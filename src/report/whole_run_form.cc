@@ -48,6 +48,10 @@ std::unique_ptr<WholeRunForm> makeWholeRunForm(const WholeRunSetting& setting) {
 }
 
 const SourceText* SourceBytes::text(std::string& error) {
+  if (!loaded_ && read_) {
+    text_ = SourceText(std::string(*read_));
+    loaded_ = true;
+  }
   if (!loaded_) {
     std::string reason;
     if (!text_.load(path_, reason)) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,12 +56,16 @@ class SourceBytes {
   explicit SourceBytes(const std::string& path) : path_(path) {}
   SourceBytes(const std::string& path, SourceText held)
       : path_(path), text_(std::move(held)), loaded_(true) {}
+  // The file's bytes read already, which must outlive this: its text is
+  // made from them when first asked for, not read again.
+  SourceBytes(const std::string& path, std::string_view read) : path_(path), read_(read) {}
 
   // The text, or null with "PATH: cannot read: reason" in `error`.
   const SourceText* text(std::string& error);
 
  private:
   const std::string& path_;
+  std::optional<std::string_view> read_;
   SourceText text_;
   bool loaded_ = false;
 };

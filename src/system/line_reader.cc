@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,9 @@ std::string_view withoutCarriageReturn(std::string_view line) {
 
 LineReader::LineReader(int fd)
     : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(BufferSize)), atEnd_(fd < 0) {}
+
+LineReader::LineReader(std::string_view held)
+    : fd_(-1), held_(held), buffer_(std::make_unique_for_overwrite<char[]>(BufferSize)) {}
 
 LineReader::~LineReader() {
   if (fd_ >= 0) close(fd_);
@@ -88,6 +92,14 @@ bool LineReader::firstBlockHoldsNul() {
 }
 
 bool LineReader::fill() {
+  if (fd_ < 0) {
+    const std::size_t got = std::min(held_.size(), BufferSize - end_);
+    if (got > 0) std::memcpy(buffer_.get() + end_, held_.data(), got);
+    held_.remove_prefix(got);
+    end_ += got;
+    atEnd_ = got == 0;
+    return true;
+  }
   for (;;) {
     ssize_t got = read(fd_, buffer_.get() + end_, BufferSize - end_);
     if (got > 0) {

@@ -13,6 +13,9 @@ class LineReader {
  public:
   // Takes ownership of the descriptor; -1 gives a reader at its end.
   explicit LineReader(int fd);
+  // Reads bytes already read, which must outlive the reader, as it would
+  // read them from a file.
+  explicit LineReader(std::string_view held);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -36,6 +39,7 @@ class LineReader {
   bool fill();
 
   int fd_;
+  std::string_view held_;           // what is left of them, when the reader reads held bytes
   std::unique_ptr<char[]> buffer_;  // BufferSize bytes
   std::size_t start_ = 0;
   std::size_t end_ = 0;

@@ -11,14 +11,22 @@
 namespace kelda {
 namespace {
 
-std::vector<std::string> readAll(const std::string& bytes) {
-  test::TempDir dir;
-  dir.write("in.txt", bytes);
-  LineReader reader(open("in.txt", O_RDONLY));
+std::vector<std::string> linesOf(LineReader& reader) {
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.nextLine(line)) lines.emplace_back(line);
   EXPECT_FALSE(reader.failed());
+  return lines;
+}
+
+// The lines of the bytes read from a file; held bytes give the same.
+std::vector<std::string> readAll(const std::string& bytes) {
+  test::TempDir dir;
+  dir.write("in.txt", bytes);
+  LineReader reader(open("in.txt", O_RDONLY));
+  std::vector<std::string> lines = linesOf(reader);
+  LineReader held{std::string_view(bytes)};
+  EXPECT_EQ(linesOf(held), lines);
   return lines;
 }
 
