@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 #include "report/cross_reference.h"
 #include "report/display_text.h"
@@ -194,6 +195,13 @@ class SiteForm final : public WholeRunForm {
     if (file.resolved.resolution != nullptr) {
       resolvedDigests(digests_[index], file.resolved, file.entries.table(), setting_.options);
     }
+    // An include file's names are held once for all the scans that give the
+    // same; the scan keeps the file's place without them.
+    for (std::size_t f = 1; f < digests_[index].size(); ++f) {
+      FileDigest& digest = digests_[index][f];
+      included_.claim(digest.path, index, static_cast<FileNumber>(f), std::move(digest.names));
+      digest.names.clear();
+    }
     taken_[index] = 1;
     return {};
   }
@@ -211,10 +219,16 @@ class SiteForm final : public WholeRunForm {
     std::vector<std::string> shown;
     std::vector<std::size_t> scans;
     std::vector<std::string> pageOfScan(digests_.size());
+    // An include file's names go to the first scan with a page that gave them.
+    const auto givers = included_.byGiver(digests_.size());
+    std::unordered_set<const Included::Held*> placed;
     for (std::size_t k = 0; k < taken.size(); ++k) {
       if (planned[k].empty()) continue;
       pageOfScan[taken[k]] = planned[k];
       scans.push_back(taken[k]);
+      for (const auto& [number, part] : givers[taken[k]]) {
+        if (placed.insert(part).second) digests_[taken[k]][number].names = std::move(part->key);
+      }
       for (FileDigest& digest : digests_[taken[k]]) {
         shown.push_back(pathFromDirectory(digest.path, setting_.workingDirectory));
         files.push_back(std::move(digest));
@@ -257,7 +271,9 @@ class SiteForm final : public WholeRunForm {
 
  private:
   const WholeRunSetting setting_;
+  using Included = IncludedParts<std::vector<DigestName>, char>;
   std::vector<std::vector<FileDigest>> digests_;  // by scan: its files'
+  Included included_;                             // the include files' names, each distinct once
   std::vector<char> taken_;  // by file; not vector<bool>, which threads cannot share
 };
 

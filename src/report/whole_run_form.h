@@ -125,6 +125,8 @@ class IncludedParts {
     std::string path;
     Key key;
     Part part{};
+    // Every scan that gave it, with the file's number there, in the order taken.
+    std::vector<std::pair<std::size_t, FileNumber>> givers{};
   };
 
   // The room for scan `scan`'s part of its file `number` at `path`, to be
@@ -135,6 +137,7 @@ class IncludedParts {
     std::vector<Held*>& ofPath = byPath_[path];
     for (Held* held : ofPath) {
       if (held->key == key) {
+        held->givers.emplace_back(scan, number);
         if (scan < held->scan) {
           held->scan = scan;
           held->number = number;
@@ -143,8 +146,21 @@ class IncludedParts {
       }
     }
     Held& added = held_.emplace_back(Held{scan, number, path, std::move(key)});
+    added.givers.emplace_back(scan, number);
     ofPath.push_back(&added);
     return &added.part;
+  }
+
+  // Every part held under each scan that gave it, with the file's number
+  // there (once the scans are done).
+  std::vector<std::vector<std::pair<FileNumber, Held*>>> byGiver(std::size_t scans) {
+    std::vector<std::vector<std::pair<FileNumber, Held*>>> parts(scans);
+    for (Held& held : held_) {
+      for (const auto& [scan, number] : held.givers) {
+        if (scan < scans) parts[scan].emplace_back(number, &held);
+      }
+    }
+    return parts;
   }
 
   // Every part held, by the scan that first gave it (once the scans are done).

@@ -727,6 +727,12 @@ TEST(WholeRunIncludes, AFileReadUnderTwoOutcomesGivesBoth) {
               std::string::npos)
         << tags;
     EXPECT_EQ(countOf(tags, "Wide\tsrc/cond.inc"), 1u) << tags;
+    // The site's entry of Narrow: file 1 (cond.inc) line 4, file 2 (b.pas) line 3.
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    output({"-j", jobs, "--index", "--format=html", "-O", "out"});
+    const std::string shard = dir.read("out/index-data/0.js");
+    EXPECT_NE(shard.find("\n[1,1,4,2,1,3],\n"), std::string::npos) << shard;
   }
 }
 
