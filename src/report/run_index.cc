@@ -34,14 +34,6 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   return end;
 }
 
-// Where a file's names (in key order) reach `key`.
-std::size_t namesBefore(const FileDigest& file, std::string_view key) {
-  return static_cast<std::size_t>(
-      std::lower_bound(file.names.begin(), file.names.end(), key,
-                       [](const DigestName& name, std::string_view k) { return name.key < k; }) -
-      file.names.begin());
-}
-
 // Writes the names of all the files by ranges of keys, more ranges than
 // threads: each range's holdings (its names of every file, grouped by key,
 // each group in file order) are gathered and given to `make` on the next
@@ -53,22 +45,10 @@ void writeByKeyRanges(
     ListingSink& sink, const std::vector<FileDigest>& files, std::size_t threads, LineEnds lineEnds,
     std::size_t separator,
     const std::function<void(ListingSink&, const std::vector<Holding>&, bool first)>& make) {
-  const auto holdings = [&](std::string_view from, std::string_view to) {
-    std::vector<Holding> held;
-    for (std::size_t f = 0; f < files.size(); ++f) {
-      const std::vector<DigestName>& names = files[f].names;
-      const std::size_t begin = from.empty() ? 0 : namesBefore(files[f], from);
-      const std::size_t end = to.empty() ? names.size() : namesBefore(files[f], to);
-      for (std::size_t n = begin; n < end; ++n) held.push_back({&names[n], f});
-    }
-    std::stable_sort(held.begin(), held.end(),
-                     [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
-    return held;
-  };
   std::size_t total = 0;
   for (const FileDigest& file : files) total += file.names.size();
   const std::size_t helping = threads > 1 ? threads - 1 : 0;
-  const std::size_t ranges = std::max<std::size_t>(1, std::min(helping * 16, total / 4096));
+  const std::size_t ranges = std::max<std::size_t>(1, std::min(helping * 8, total / 4096));
   bool sorted = true;  // as a scan's names are; any other order is one range
   for (const FileDigest& file : files) {
     sorted = sorted &&
@@ -76,7 +56,13 @@ void writeByKeyRanges(
                             [](const DigestName& a, const DigestName& b) { return a.key < b.key; });
   }
   if (ranges == 1 || !sorted) {
-    make(sink, holdings({}, {}), true);
+    std::vector<Holding> held;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      for (const DigestName& name : files[f].names) held.push_back({&name, f});
+    }
+    std::stable_sort(held.begin(), held.end(),
+                     [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
+    make(sink, held, true);
     return;
   }
   // The cuts are keys sampled from the files; no cut is empty, so that an
@@ -94,6 +80,33 @@ void writeByKeyRanges(
     const std::string_view cut = sample[r * sample.size() / ranges];
     if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
   }
+  // Where each file's names reach each cut, found in one walk of the names;
+  // files without names (an include file held by another scan) take none.
+  std::vector<std::size_t> named;
+  std::vector<std::vector<std::size_t>> bounds;  // by named file: cut c at [c]
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::vector<DigestName>& names = files[f].names;
+    if (names.empty()) continue;
+    named.push_back(f);
+    std::vector<std::size_t>& at = bounds.emplace_back(cuts.size());
+    std::size_t n = 0;
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+      while (n < names.size() && std::string_view(names[n].key) < cuts[c]) ++n;
+      at[c] = n;
+    }
+  }
+  const auto rangeHoldings = [&](std::size_t range) {
+    std::vector<Holding> held;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      const std::vector<DigestName>& names = files[named[i]].names;
+      const std::size_t begin = range == 0 ? 0 : bounds[i][range - 1];
+      const std::size_t end = range == cuts.size() ? names.size() : bounds[i][range];
+      for (std::size_t n = begin; n < end; ++n) held.push_back({&names[n], named[i]});
+    }
+    std::stable_sort(held.begin(), held.end(),
+                     [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
+    return held;
+  };
   std::vector<std::string> texts(cuts.size() + 1);
   std::vector<std::atomic<bool>> done(texts.size());
   std::atomic<std::size_t> next{0};
@@ -106,10 +119,8 @@ void writeByKeyRanges(
       for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
         written.wait(at);
       }
-      const std::string_view from = range == 0 ? std::string_view() : cuts[range - 1];
-      const std::string_view to = range == cuts.size() ? std::string_view() : cuts[range];
       texts[range] = collectedText(
-          lineEnds, [&](ListingSink& into) { make(into, holdings(from, to), false); });
+          lineEnds, [&](ListingSink& into) { make(into, rangeHoldings(range), false); });
       done[range].store(true, std::memory_order_release);
       done[range].notify_one();
     }
