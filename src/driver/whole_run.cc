@@ -103,8 +103,9 @@ Look lookAtBytes(int fd, const WholeRunForm& form, std::string& bytes) {
 // not scanned, and one that may is scanned from those bytes; `bytes` is the
 // thread's room for them.
 Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
-                 const RunOptions& options, units::InterfaceCache* units, WholeRunForm& form,
-                 bool skipping, std::string& bytes) {
+                 const RunOptions& options, const IncludeFinder& includes,
+                 units::InterfaceCache* units, WholeRunForm& form, bool skipping,
+                 std::string& bytes) {
   Outcome outcome;
   std::string error;
   SourceText held;
@@ -131,7 +132,6 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   UnwatchedScan control;
   SourceReader reader(input, listener, control);
   // The FPC dialect reads the source with its include files, as fpc does.
-  const IncludeFinder includes(options.includePaths);
   SourceMap sourceMap(path);
   if (options.followIncludes && dialectRow(options.dialect).lexer == Lexer::Modern) {
     reader.followIncludes(includes, sourceMap, path);
@@ -244,6 +244,8 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   // tens of MiB of freed room in each thread's arena.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+  // One finder for the run, so that an include file met again is not looked for again.
+  const IncludeFinder includes(options.includePaths);
   std::vector<Outcome> outcomes(sources.size());
   const DialectRow& row = dialectRow(options.dialect);
   std::atomic<std::size_t> next{0};
@@ -259,8 +261,8 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
         outcomes[i].error = sources[i].fault;
         continue;
       }
-      outcomes[i] = scanFile(sources[i].path, i, table, options, unitCache ? &*unitCache : nullptr,
-                             *made, skipping, bytes);
+      outcomes[i] = scanFile(sources[i].path, i, table, options, includes,
+                             unitCache ? &*unitCache : nullptr, *made, skipping, bytes);
     }
   };
   if (workers == 1) {
