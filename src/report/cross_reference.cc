@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/display_text.h"
 #include "report/file_lines.h"
 #include "report/report_facts.h"
 #include "system/ascii_text.h"
@@ -82,7 +83,7 @@ void CrossReferenceWriter::writeList(int listNumber) {
 
 void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   const std::string_view name = table_.nameText(entry);
-  const int nameLength = static_cast<int>(name.size());
+  const int nameLength = nameColumns(name);  // as it is shown
   // A name longer than a key stands on its own line, and its numbers start
   // on the next, as any entry's further numbers do.
   const bool ownLine = nameLength > KeyWidth;
@@ -94,7 +95,7 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   const int fill = ownLine ? 0 : numberColumn - nameLength - 2;
 
   pages_.countLine();
-  sink_.writeText(name);
+  sink_.writeText(name, nameLength);
   if (ownLine) pages_.countLine();
   if (fill > 0) {
     sink_.writeText(" ");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "scanner/utf8_letters.h"
 #include "system/code_page.h"
 
 namespace kelda {
@@ -165,6 +166,67 @@ void appendJsonFileName(std::string& out, std::string_view key, std::string_view
     out += '=';
   }
   out += '"';
+}
+
+namespace {
+
+// The East Asian wide characters, two columns each in a terminal.
+struct WideRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr std::array<WideRange, 13> WideRanges{{
+    {0x1100, 0x115F},
+    {0x2E80, 0x303E},
+    {0x3041, 0x33FF},
+    {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF},
+    {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},
+    {0xFE30, 0xFE4F},
+    {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},
+    {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+}};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < WideRanges.size(); ++i) {
+        if (WideRanges[i].first > WideRanges[i].last) return false;
+        if (i > 0 && WideRanges[i - 1].last >= WideRanges[i].first) return false;
+      }
+      return true;
+    }(),
+    "the wide ranges are sorted and apart");
+
+bool isWide(char32_t code) {
+  for (const WideRange& range : WideRanges) {
+    if (code < range.first) return false;
+    if (code <= range.last) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int utf8NameColumns(std::string_view name) {
+  int columns = 0;
+  while (!name.empty()) {
+    const Utf8Char read = decodeUtf8(name);
+    if (read.length == 0) {
+      ++columns;
+      name.remove_prefix(1);
+      continue;
+    }
+    const std::string_view character = name.substr(0, read.length);
+    // A mark is the letter that may go on a name but not begin one.
+    const bool mark =
+        utf8LetterLength(character, false) != 0 && utf8LetterLength(character, true) == 0;
+    columns += mark ? 0 : isWide(read.code) ? 2 : 1;
+    name.remove_prefix(read.length);
+  }
+  return columns;
 }
 
 }  // namespace kelda

@@ -36,4 +36,16 @@ bool isUtf8(std::string_view bytes);
 void appendJsonFileName(std::string& out, std::string_view key, std::string_view name,
                         std::string_view separator = ", ");
 
+// The columns a UTF-8 terminal shows a name in: one for each ASCII byte and
+// each byte of no well-formed sequence, none for a combining mark, two for an
+// East Asian wide character (ideographs, kana, Hangul), one for any other.
+// Names beyond ASCII are Delphi's UTF-8 names; any other is its bytes.
+int utf8NameColumns(std::string_view name);
+inline int nameColumns(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return utf8NameColumns(name);
+  }
+  return static_cast<int>(name.size());
+}
+
 }  // namespace kelda

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "report/display_text.h"
 #include "symbols/symbol_key.h"
 #include "system/ascii_text.h"
 
@@ -272,14 +273,14 @@ void ResolvedListWriter::writeList(const ResolvedList& list) {
 }
 
 void ResolvedListWriter::writeEntry(const ResolvedEntry& entry) {
-  const int nameLength = static_cast<int>(entry.name.size());
+  const int nameLength = nameColumns(entry.name);  // as it is shown
   int numberColumn = (nameLength + 6) / 5 * 5;
   if (numberColumn < ContinuationColumn) numberColumn = ContinuationColumn;
   constexpr std::string_view Dashes = "--------------------------------";
   const int fill = numberColumn - nameLength - 2;
 
   pages_.countLine();
-  sink_.writeText(entry.name);
+  sink_.writeText(entry.name, nameLength);
   // A name that leaves no room for half the line's numbers stands alone.
   if (numberColumn + numberWidth_ > options_.lineWidth / 2 + ContinuationColumn ||
       fill > static_cast<int>(Dashes.size())) {

@@ -42,6 +42,11 @@ class ListingSink {
     append(text.data(), text.size());
     currentColumn_ += static_cast<int>(text.size());
   }
+  // Text shown in `columns` columns, not one a byte (UTF-8 beyond ASCII).
+  void writeText(std::string_view text, int columns) {
+    append(text.data(), text.size());
+    currentColumn_ += columns;
+  }
   // CR LF (or LF); the column becomes 1.
   void endLine() {
     append(lineEnd_, lineEndSize_);

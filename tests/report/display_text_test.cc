@@ -109,5 +109,20 @@ TEST(DisplayText, FileNamesThatAreNotUtf8KeepTheirBytes) {
   }
 }
 
+TEST(DisplayText, NamesTakeTheColumnsATerminalShowsThemIn) {
+  const struct {
+    std::string name;
+    int columns;
+  } cases[] = {
+      {"Counter", 7},
+      {"Größe", 5},
+      {"日本語", 6},              // wide
+      {"e\xcc\x81t\xc3\xa9", 3},  // the combining mark takes none
+      {"ﾊﾝ", 2},                  // halfwidth katakana are narrow
+      {"a\xc3", 2},               // a byte of no sequence counts as one
+  };
+  for (const auto& c : cases) EXPECT_EQ(nameColumns(c.name), c.columns) << c.name;
+}
+
 }  // namespace
 }  // namespace kelda
