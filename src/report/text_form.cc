@@ -17,6 +17,13 @@ void TextForm::begin() {
   if (options_.listSource) pages_.writeListHeader();
 }
 
+ScanOutcome TextForm::scan(const ScanParts& parts, resolve::LexemeTap* lexemes) {
+  // The lists need only the recorded lines: a name met once the table is
+  // full is then not even looked up.
+  if (lexemes == nullptr) table_.lookUpDroppedNames(false);
+  return ReportForm::scan(parts, lexemes);
+}
+
 void TextForm::finish(const RunReport& report) {
   const ResolvedNames& resolved = report.resolved;
   if (resolved.resolution != nullptr && resolved.lexemes != nullptr) {

@@ -15,6 +15,8 @@ class TextForm final : public ReportForm {
 
   // The program listing's heading when the program is listed.
   void begin() override;
+  // The scan; without the resolver nobody reads where a token's name is filed.
+  ScanOutcome scan(const ScanParts& parts, resolve::LexemeTap* lexemes) override;
   void sourcePiece(std::string_view piece, const SourceLine& line, bool startsLine,
                    bool endsLine) override {
     listing_.sourcePiece(piece, line, startsLine, endsLine);

@@ -108,6 +108,7 @@ void SymbolTable::clear() {
   longTexts_.clear();
   lastRecordedLine_ = 0;
   arranged_ = false;
+  lookUpDropped_ = true;
 }
 
 SymbolTable::Probe SymbolTable::longProbe(const SymbolKey& key, std::string_view text,
@@ -224,9 +225,13 @@ SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::string_vi
   // Past the line of the last reference, a full table records nothing: no
   // name can have this line already, and no new one can be stored. The name
   // is only looked up, for whoever shows where it is filed.
+  const bool dropped = referencesFull && line > lastRecordedLine_;
+  if (dropped && !lookUpDropped_) [[unlikely]] {
+    return {0, false};
+  }
   TailBuffer buffer;
   const Probe probe = probeOf(key, text, buffer);
-  if (referencesFull && line > lastRecordedLine_) return {findProbe(key, probe), false};
+  if (dropped) return {findProbe(key, probe), false};
   int slot = findProbe(key, probe);
   if (slot == 0) {
     // A new symbol needs a reference too: without room for one it would be

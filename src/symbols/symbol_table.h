@@ -105,13 +105,19 @@ class SymbolTable {
   explicit SymbolTable(TableSize size = StandardTableSize, WordClassifier classifier = {});
 
   // Empties the table for another source, as a new one of the same size would
-  // be: only the buckets the last source used are zeroed again, so one table
-  // serves a whole batch.
+  // be (dropped names looked up again): only the buckets the last source used
+  // are zeroed again, so one table serves a whole batch.
   void clear();
+
+  // Whether an occurrence the full table can no longer record still finds its
+  // name's slot, for a form that shows where names are filed (by default it
+  // does). Off, such an occurrence costs no search.
+  void lookUpDroppedNames(bool wanted) { lookUpDropped_ = wanted; }
 
   // What became of one occurrence of a name.
   struct Occurrence {
-    int slot;     // the name's slot, also when the line could not be recorded; 0 if not filed
+    int slot;     // the name's slot, also when the line could not be recorded (unless
+                  // dropped names are not looked up); 0 if not filed
     bool stored;  // false when the tables had no room for it
   };
   // Files the occurrence of the key on the line: a new name is classified and
@@ -195,6 +201,7 @@ class SymbolTable {
   int references_ = 0;
   LineNumber lastRecordedLine_ = 0;  // the line of the newest reference
   bool arranged_ = false;
+  bool lookUpDropped_ = true;
 };
 
 }  // namespace kelda

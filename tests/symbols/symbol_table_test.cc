@@ -131,6 +131,7 @@ TEST(SymbolTable, FullTablesDropOnlyWhatCannotBeRecorded) {
     const char* what;
     TableSize size;
     std::vector<Step> steps;
+    bool lookUpDropped = true;
   };
   const std::vector<Case> cases = {
       {"symbols full",
@@ -152,10 +153,20 @@ TEST(SymbolTable, FullTablesDropOnlyWhatCannotBeRecorded) {
         {"A", 3, 1, false},  // past the last line: slots only, nothing stored
         {"C", 3, 0, false},
         {"B", 9, 2, false}}},
+      {"references full, dropped names not looked up",
+       {10, 3},
+       {{"A", 1, -1, true},
+        {"B", 1, -1, true},
+        {"A", 2, 1, true},
+        {"B", 2, 2, false},  // on the last line a name is still found
+        {"A", 3, 0, false},  // past it nothing is
+        {"B", 9, 0, false}},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SymbolTable table(c.size);
+    table.lookUpDroppedNames(c.lookUpDropped);
     int next = 1;
     for (const Step& step : c.steps) {
       const SymbolTable::Occurrence seen =
