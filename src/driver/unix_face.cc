@@ -109,6 +109,7 @@ struct Job {
   RunFiles files;
   std::string listingShown;  // as the summary line names it
   long long bytes = 0;       // the size of the source
+  long long size = 0;        // the source's size when it is a regular file: larger goes first
   bool done = false;
   RunResult result;
   std::string refusal;  // when not empty, "PATH: reason": the job is told, not run
@@ -376,7 +377,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     const bool crlf = line.crlf || options.printerMode ||
                       isCharacterDevice(job.files.listingName, listingLooks[k]);
     job.files.lineEnds = crlf ? LineEnds::CrLf : LineEnds::Lf;
-    job.bytes = errorsOnTerminal && sourceLooks[k].isRegular() ? sourceLooks[k].size : 0;
+    job.size = sourceLooks[k].isRegular() ? sourceLooks[k].size : 0;
+    job.bytes = errorsOnTerminal ? job.size : 0;
   }
   if (!mirrored) {
     const std::vector<ListingFault> collisions =
@@ -455,17 +457,19 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
   ProgressLine progress(errorsOnTerminal && totalBytes > ProgressThreshold, jobs.size());
   int status = ExitFinished;
   std::size_t told = 0;
+  // The files done and their bytes, as the progress line counts them: in a
+  // parallel run also those done before the ones still to be told.
+  std::size_t filesDone = 0;
   long long bytesDone = 0;
   auto lastDrawn = std::chrono::steady_clock::now() - ProgressInterval;
   auto tell = [&](const std::vector<const Job*>& ready) {
     if (!ready.empty()) progress.erase();
     for (const Job* job : ready) {
       if (!reportJob(*job, line.quiet, !line.noWarnings)) status = ExitFailed;
-      bytesDone += job->bytes;
     }
     const auto now = std::chrono::steady_clock::now();
     if (told < jobs.size() && now - lastDrawn >= ProgressInterval) {
-      progress.draw(told, bytesDone);
+      progress.draw(filesDone, bytesDone);
       lastDrawn = now;
     }
   };
@@ -477,6 +481,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
       const std::unique_ptr<SymbolTable> table = run.newTable();
       while (told < jobs.size()) {
         runJob(jobs[told], console, *table);
+        ++filesDone;
+        bytesDone += jobs[told].bytes;
         tell({&jobs[told++]});
       }
       progress.erase();
@@ -496,19 +502,32 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
     return status;
   }
 
+  // The jobs are handed out largest source first, so that no large file is
+  // begun last and keeps one thread working after the others have stopped.
+  std::vector<std::size_t> handedOut(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) handedOut[i] = i;
+  std::stable_sort(handedOut.begin(), handedOut.end(),
+                   [&](std::size_t a, std::size_t b) { return jobs[a].size > jobs[b].size; });
   std::mutex lock;
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
+  std::size_t workedDone = 0;  // under the lock: the jobs done, in any order
+  long long workedBytes = 0;   // and their bytes
   auto work = [&] {
     // The signals that end the run go to this face's own thread.
     const ThreadSignalsHeld held;
     SilentConsole console;
     const std::unique_ptr<SymbolTable> table = run.newTable();
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+    for (std::size_t n = next++; n < jobs.size(); n = next++) {
+      const std::size_t i = handedOut[n];
       runJob(jobs[i], console, *table);
       const std::lock_guard<std::mutex> guard(lock);
       jobs[i].done = true;
-      finished.notify_one();
+      ++workedDone;
+      workedBytes += jobs[i].bytes;
+      // Only the job to be told next wakes the telling thread; the progress
+      // line is drawn on its own time.
+      if (i == told) finished.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -519,6 +538,8 @@ int runUnixFace(int argc, const char* const* argv, const StartStamp& stamp,
       std::unique_lock<std::mutex> guard(lock);
       finished.wait_for(guard, ProgressInterval, [&] { return jobs[told].done; });
       while (told < jobs.size() && jobs[told].done) ready.push_back(&jobs[told++]);
+      filesDone = workedDone;
+      bytesDone = workedBytes;
     }
     tell(ready);
   }
