@@ -91,6 +91,7 @@ SymbolTable::SymbolTable(TableSize size, WordClassifier classifier)
       bucketMask_(std::min(bucketCount_, FirstBucketCount) - 1),
       bucketsTouched_(bucketMask_ + 1),
       entries_(static_cast<std::size_t>(size.maxSymbols) + 1),
+      displayNames_(static_cast<std::size_t>(size.maxSymbols) + 1),
       buckets_(bucketCount_),
       referenceLines_(static_cast<std::size_t>(size.maxReferences)),
       referenceSlots_(static_cast<std::size_t>(size.maxReferences)),
@@ -170,7 +171,7 @@ int SymbolTable::insertProbe(const SymbolKey& key, const Probe& probe, std::stri
   SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
   entry = SymbolEntry{};
   entry.key = key;
-  entry.displayName = makeField(text);
+  displayNames_[static_cast<std::size_t>(slot)] = makeField(text);
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
   if (probe.length == 0) {
     entry.symbolClass = classifier_.classOf(key, routineFlag == 1);
@@ -200,7 +201,10 @@ std::string_view SymbolTable::keyText(const SymbolEntry& entry) const {
 }
 
 std::string_view SymbolTable::nameText(const SymbolEntry& entry) const {
-  if (entry.longLength == 0) return upToBlank({entry.displayName.data(), entry.displayName.size()});
+  if (entry.longLength == 0) {
+    const SymbolKey& name = displayNames_[static_cast<std::size_t>(&entry - entries_.data())];
+    return upToBlank({name.data(), name.size()});
+  }
   return std::string_view(longTexts_)
       .substr(static_cast<std::size_t>(entry.longText) + entry.longLength, entry.longLength);
 }

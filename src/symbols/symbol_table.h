@@ -46,9 +46,11 @@ constexpr TableSize LargeTableSize = tableSizeOf(Dialect::FPC);
 // A slot number: 0 means none.
 using Slot = std::int32_t;
 
-// A name longer than the key keeps its first 32 characters in the fields and
+// A name longer than the key keeps its first 32 characters in the key and
 // the whole of it in the table's text (table.keyText and table.nameText).
-struct SymbolEntry {
+// The name as written is kept beside the entries: a search and the recording
+// of a line read one cache line of an entry and nothing else.
+struct alignas(64) SymbolEntry {
   SymbolKey key;                            // the identifier with a-z in capitals
   std::uint8_t longLength = 0;              // a long name's length; 0 for one that fits the key
   SymbolClass symbolClass = VariableClass;  // its list, decided when it was filed
@@ -57,11 +59,8 @@ struct SymbolEntry {
   std::int32_t referenceCount = 0;          // the lines recorded
   std::int32_t firstReference = 0;          // once arranged: where its lines start
   LineNumber lastLine = 0;                  // the newest line recorded, to record each line once
-  SymbolKey displayName;                    // the identifier as first written
 };
-// The long names' place and length fill what was padding: an entry is as
-// large as before they were told apart. What a search reads comes first.
-static_assert(sizeof(SymbolEntry) == 88);
+static_assert(sizeof(SymbolEntry) == 64);
 
 // A fixed array of plain records taken straight from the system's zeroed
 // pages: nothing is touched until a slot is used, so a table costs nothing
@@ -186,11 +185,12 @@ class SymbolTable {
 
   TableSize size_;
   WordClassifier classifier_;
-  std::size_t bucketCount_;         // allocated buckets, a power of two
-  std::size_t bucketMask_;          // the buckets in use less one, a power of two
-  std::size_t bucketsTouched_;      // the buckets ever used since the last clear
-  SlotArray<SymbolEntry> entries_;  // slots 1 to maxSymbols
-  SlotArray<Slot> buckets_;         // open addressing, 0 for empty
+  std::size_t bucketCount_;            // allocated buckets, a power of two
+  std::size_t bucketMask_;             // the buckets in use less one, a power of two
+  std::size_t bucketsTouched_;         // the buckets ever used since the last clear
+  SlotArray<SymbolEntry> entries_;     // slots 1 to maxSymbols
+  SlotArray<SymbolKey> displayNames_;  // each slot's name as first written, blank-filled
+  SlotArray<Slot> buckets_;            // open addressing, 0 for empty
   // Each reference as recorded: its line and its symbol's slot.
   SlotArray<LineNumber> referenceLines_;
   SlotArray<Slot> referenceSlots_;

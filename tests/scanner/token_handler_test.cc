@@ -20,10 +20,7 @@ int routineFlagOf(const ScanRig& rig, std::string_view name) {
 }
 
 std::string displayNameOf(const ScanRig& rig, std::string_view name) {
-  const SymbolKey& field = rig.table.symbol(rig.slotOf(name)).displayName;
-  std::string text(field.begin(), field.end());
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+  return std::string(rig.table.nameText(rig.table.symbol(rig.slotOf(name))));
 }
 
 TEST(TokenHandling, ProcedureAndFunctionMarkTheNextNewSymbol) {

@@ -63,7 +63,7 @@ TEST(SymbolTable, SymbolsTakeSlotsFromOneInTheOrderTheyCome) {
   EXPECT_EQ(table.find(makeField("A")), 2);
   EXPECT_EQ(table.symbolCount(), 2);
   EXPECT_EQ(table.referenceCount(), 1);
-  EXPECT_EQ(text(table.symbol(1).displayName), "x" + std::string(31, ' '));
+  EXPECT_EQ(table.nameText(table.symbol(1)), "x");
   EXPECT_EQ(table.symbol(1).routineFlag, 1);
 }
 
@@ -249,7 +249,7 @@ TEST(SymbolTable, AClearedTableBuildsWhatANewOneBuilds) {
     const SymbolEntry& a = used.symbol(slot);
     const SymbolEntry& b = fresh.symbol(slot);
     ASSERT_EQ(text(a.key), text(b.key)) << slot;
-    ASSERT_EQ(text(a.displayName), text(b.displayName)) << slot;
+    ASSERT_EQ(used.nameText(a), fresh.nameText(b)) << slot;
     ASSERT_EQ(a.routineFlag, b.routineFlag) << slot;
     ASSERT_EQ(linesOf(used, slot), linesOf(fresh, slot)) << slot;
     ASSERT_EQ(used.find(a.key), slot);
