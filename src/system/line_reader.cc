@@ -43,7 +43,7 @@ bool LineReader::nextLine(std::string_view& line) {
   return true;
 }
 
-bool LineReader::nextPiece(std::string_view& piece, bool& lineEnds) {
+bool LineReader::nextPieceRead(std::string_view& piece, bool& lineEnds) {
   for (;;) {
     const char* begin = buffer_.get() + start_;
     const std::size_t available = end_ - start_;

@@ -3,6 +3,7 @@
 // or CR LF (the CR is not part of the line), and a last line without a line
 // end is still a line.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,19 @@ class LineReader {
   // The next piece of a line, valid until the next call: the whole line when
   // it fits the buffer, else pieces of the buffer's size, the last with
   // lineEnds set. Memory stays the buffer's whatever the line's length.
-  bool nextPiece(std::string_view& piece, bool& lineEnds);
+  bool nextPiece(std::string_view& piece, bool& lineEnds) {
+    // Inline for the usual case, a whole line already in the buffer.
+    const char* begin = buffer_.get() + start_;
+    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
+    if (newline == nullptr) return nextPieceRead(piece, lineEnds);
+    auto length = static_cast<std::size_t>(newline - begin);
+    start_ += length + 1;
+    if (length != 0 && begin[length - 1] == '\r') --length;  // CR LF ends it too
+    piece = std::string_view(begin, length);
+    lineEnds = true;
+    midLine_ = false;
+    return true;
+  }
   // Whether the first block of the file holds a NUL byte (a binary file),
   // read as the lines' own first read so that nothing is read twice; the
   // lines still start at the beginning. Call before the first line.
@@ -36,6 +49,8 @@ class LineReader {
   const std::string& error() const { return error_; }  // the system's reason
 
  private:
+  // nextPiece() when the buffer holds no line end: it reads on.
+  bool nextPieceRead(std::string_view& piece, bool& lineEnds);
   bool fill();
 
   int fd_;
