@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "report/display_text.h"
 #include "symbols/symbol_key.h"
@@ -159,16 +163,27 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
                                         const resolve::LexemeList& lexemes,
                                         const SymbolTable& table, const RunOptions& options) {
   const std::size_t entityCount = resolution.entities.size();
+  const bool sourceOnly = lexemes.sourceOnly();
+  const auto fileOf = [&](std::size_t lexeme) {
+    return sourceOnly ? FileNumber{0} : lexemes.fileOf(lexeme);
+  };
+  // Each entity's lines get their room once: a large unit's lists hold
+  // hundreds of thousands, and growing them by doubling held twice as much.
   std::vector<std::vector<MarkedLine>> entityLines(entityCount);
+  {
+    std::vector<std::uint32_t> counts(entityCount, 0);
+    for (const resolve::Occurrence& o : resolution.occurrences) {
+      if (o.entity >= 0 && static_cast<std::size_t>(o.entity) < entityCount) {
+        ++counts[static_cast<std::size_t>(o.entity)];
+      }
+    }
+    for (std::size_t i = 0; i < entityCount; ++i) entityLines[i].reserve(counts[i]);
+  }
   std::vector<bool> named(lexemes.size(), false);
   NameGroup loose;
   NameGroup builtins;
   NameGroup reserved;
   LexicalClasses classes(table);
-  const bool sourceOnly = lexemes.sourceOnly();
-  const auto fileOf = [&](std::size_t lexeme) {
-    return sourceOnly ? FileNumber{0} : lexemes.fileOf(lexeme);
-  };
   for (const resolve::Occurrence& o : resolution.occurrences) {
     if (o.lexeme < named.size()) named[o.lexeme] = true;
     const FileNumber file = fileOf(o.lexeme);
@@ -190,27 +205,60 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     const std::string_view text = lexemes.text(i);
     if (classes.of(text) == ReservedClass) reserved.add(text, lexemes.line(i), fileOf(i));
   }
+  std::vector<bool>().swap(named);
 
+  // Each list's entries wait in a pool while small keys are sorted: moving
+  // whole entries about in the sort cost more than the comparisons.
   struct Keyed {
+    std::uint32_t slot;  // in the list's pool
     LineNumber first;
-    ResolvedEntry entry;
     EntityKind kind;
   };
-  std::map<int, std::vector<Keyed>> byList;
-  for (std::size_t i = 0; i < entityCount; ++i) {
-    const resolve::Entity& e = resolution.entities[i];
-    if (entityLines[i].empty() || e.name.empty()) continue;
-    if (!sourceOnly) groupByFile(entityLines[i]);
-    std::string name = resolution.qualifiedName(static_cast<int>(i));
-    const LineNumber first = entityLines[i].front().line;
-    byList[listOfKind[static_cast<std::size_t>(e.kind)]].push_back(
-        {first, {std::move(name), std::move(entityLines[i]), static_cast<int>(i)}, e.kind});
+  struct Pending {
+    std::vector<ResolvedEntry> pool;
+    std::vector<Keyed> keys;
+    void add(ResolvedEntry entry, EntityKind kind) {
+      const LineNumber first = entry.lines.front().line;
+      keys.push_back({static_cast<std::uint32_t>(pool.size()), first, kind});
+      pool.push_back(std::move(entry));
+    }
+  };
+  const auto shownEntity = [&](std::size_t i) {
+    return !entityLines[i].empty() && !resolution.entities[i].name.empty();
+  };
+  std::map<int, Pending> byList;
+  {
+    std::map<int, std::size_t> sizes;
+    for (std::size_t i = 0; i < entityCount; ++i) {
+      if (shownEntity(i)) {
+        ++sizes[listOfKind[static_cast<std::size_t>(resolution.entities[i].kind)]];
+      }
+    }
+    sizes[UnresolvedList] += loose.byKey.size();
+    sizes[BuiltinClass] += builtins.byKey.size();
+    sizes[ReservedClass] += reserved.byKey.size();
+    for (const auto& [list, size] : sizes) {
+      Pending& pending = byList[list];
+      pending.pool.reserve(size);
+      pending.keys.reserve(size);
+    }
   }
+  for (std::size_t i = 0; i < entityCount; ++i) {
+    if (!shownEntity(i)) continue;
+    const resolve::Entity& e = resolution.entities[i];
+    if (!sourceOnly) groupByFile(entityLines[i]);
+    byList[listOfKind[static_cast<std::size_t>(e.kind)]].add(
+        {resolution.qualifiedName(static_cast<int>(i)), std::move(entityLines[i]),
+         static_cast<int>(i)},
+        e.kind);
+  }
+  std::vector<std::vector<MarkedLine>>().swap(entityLines);
   const auto fromGroup = [&](int list, NameGroup& group) {
     for (auto& [key, entry] : group.byKey) {
       if (!sourceOnly) groupByFile(entry.lines);
-      byList[list].push_back({entry.lines.front().line, std::move(entry), EntityKind::Variable});
+      byList[list].add(std::move(entry), EntityKind::Variable);
     }
+    group = NameGroup();
   };
   fromGroup(UnresolvedList, loose);
   fromGroup(BuiltinClass, builtins);
@@ -220,10 +268,15 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   for (const int number : listOrder) {
     if (number == BuiltinClass && !options.includeBuiltins) continue;
     if (number == ReservedClass && !options.includeReserved) continue;
-    std::vector<Keyed>& keyed = byList[number];
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      const int order = compareCapitals(a.entry.name, b.entry.name);
-      return order != 0 ? order < 0 : a.first < b.first;
+    Pending& pending = byList[number];
+    std::vector<Keyed>& keyed = pending.keys;
+    std::vector<ResolvedEntry>& pool = pending.pool;
+    // By capitals, then by first line, then as added: the order a stable
+    // sort of the entries gave.
+    std::sort(keyed.begin(), keyed.end(), [&pool](const Keyed& a, const Keyed& b) {
+      const int order = compareCapitals(pool[a.slot].name, pool[b.slot].name);
+      if (order != 0) return order < 0;
+      return a.first != b.first ? a.first < b.first : a.slot < b.slot;
     });
     const bool declared =
         number != UnresolvedList && number != BuiltinClass && number != ReservedClass;
@@ -233,21 +286,22 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     ResolvedList list;
     list.number = number;
     list.entries.reserve(keyed.size());
-    for (Keyed& k : keyed) {
-      if (options.unreferencedOnly && k.entry.lines.size() > 1) continue;
+    for (const Keyed& k : keyed) {
+      ResolvedEntry& entry = pool[k.slot];
+      if (options.unreferencedOnly && entry.lines.size() > 1) continue;
       // A declaration in another file says where, after the kind.
       const std::string elsewhere =
-          k.entry.entity >= 0 ? resolution.declaredElsewhere(k.entry.entity) : std::string();
+          entry.entity >= 0 ? resolution.declaredElsewhere(entry.entity) : std::string();
       if (severalKinds || !elsewhere.empty()) {
-        k.entry.name += " (";
-        if (severalKinds) k.entry.name += resolve::kindName(k.kind);
-        if (severalKinds && !elsewhere.empty()) k.entry.name += ", ";
-        k.entry.name += elsewhere;
-        k.entry.name += ')';
+        entry.name += " (";
+        if (severalKinds) entry.name += resolve::kindName(k.kind);
+        if (severalKinds && !elsewhere.empty()) entry.name += ", ";
+        entry.name += elsewhere;
+        entry.name += ')';
       }
-      list.entries.push_back(std::move(k.entry));
+      list.entries.push_back(std::move(entry));
     }
-    std::vector<Keyed>().swap(keyed);  // what is moved out is not held twice
+    pending = Pending();  // what is moved out is not held twice
     // The two lists every listing has stay even when empty, as without
     // resolved names; the others only when they hold something.
     const bool always = number == VariableClass || number == RoutineClass || !declared;
