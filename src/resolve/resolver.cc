@@ -205,6 +205,10 @@ Resolution Parser::finish() {
 }  // namespace detail
 
 Resolution resolveNames(const LexemeList& lexemes, UsedUnits* units) {
+  // What the parser, the resolution and the lists made of it hold, about,
+  // for each token: a large source's own structures outweigh the interfaces.
+  constexpr std::size_t BytesPerToken = 64;
+  if (units != nullptr) units->reserve(lexemes.size() * BytesPerToken);
   detail::Parser parser(lexemes, units, false);
   return parser.run();
 }

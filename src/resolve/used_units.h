@@ -29,6 +29,9 @@ class UsedUnits {
   // and column of the source: the scan keeps no string's text, and an "in"
   // clause needs it. Empty where the source cannot be read again.
   virtual std::string stringAt(LineNumber line, std::uint32_t column) = 0;
+  // What resolving the source will weigh, in bytes, told before it starts:
+  // a cache of interfaces may make room for it. Ignored by default.
+  virtual void reserve(std::size_t bytes) { (void)bytes; }
 };
 
 // About the memory the scope holds, in bytes: what a cache of them weighs.

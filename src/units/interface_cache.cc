@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -48,6 +49,9 @@ std::string stringInSource(const std::string& path, LineNumber line, std::uint32
 class SourceUnits final : public resolve::UsedUnits {
  public:
   SourceUnits(InterfaceCache& cache, std::string path) : cache_(cache), path_(std::move(path)) {}
+  ~SourceUnits() override { cache_.release(reserved_); }
+  SourceUnits(const SourceUnits&) = delete;
+  SourceUnits& operator=(const SourceUnits&) = delete;
   std::shared_ptr<const resolve::ExportedScope> unit(std::string_view name,
                                                      std::string_view inFile) override {
     return cache_.scopeOf(name, inFile, path_);
@@ -55,10 +59,16 @@ class SourceUnits final : public resolve::UsedUnits {
   std::string stringAt(LineNumber line, std::uint32_t column) override {
     return stringInSource(path_, line, column);
   }
+  void reserve(std::size_t bytes) override {
+    cache_.release(reserved_);
+    reserved_ = bytes;
+    cache_.reserve(bytes);
+  }
 
  private:
   InterfaceCache& cache_;
   std::string path_;
+  std::size_t reserved_ = 0;
 };
 
 // The resolver's tokens up to the word "implementation": the rest of a unit
@@ -111,6 +121,17 @@ std::vector<std::string> InterfaceCache::notFound() const {
 std::size_t InterfaceCache::unitsRead() const {
   const std::lock_guard<std::mutex> guard(lock_);
   return unitsRead_;
+}
+
+void InterfaceCache::reserve(std::size_t bytes) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  reservedBytes_ += bytes;
+  trim({});
+}
+
+void InterfaceCache::release(std::size_t bytes) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  reservedBytes_ -= std::min(bytes, reservedBytes_);
 }
 
 std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
@@ -195,7 +216,7 @@ std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
 }
 
 void InterfaceCache::trim(const std::string& keep) {
-  while (heldBytes_ > keptBytes_) {
+  while (heldBytes_ + reservedBytes_ > keptBytes_) {
     auto oldest = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (!it->second.done || it->second.bytes == 0 || it->first == keep) continue;

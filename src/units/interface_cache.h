@@ -40,6 +40,12 @@ class InterfaceCache {
   // How many units' interfaces were read, a unit read again counted again.
   std::size_t unitsRead() const;
 
+  // Room for a source being resolved: the interfaces held and the bytes
+  // reserved weigh at most the budget together, the least lately used let
+  // go to make it. release gives the bytes back.
+  void reserve(std::size_t bytes);
+  void release(std::size_t bytes);
+
   // The exported scope of the unit that the source at usingSource names.
   std::shared_ptr<const resolve::ExportedScope> scopeOf(std::string_view name,
                                                         std::string_view inFile,
@@ -55,7 +61,7 @@ class InterfaceCache {
   };
   std::shared_ptr<const resolve::ExportedScope> read(const std::string& path);
   // Lets go of the least lately used interfaces but keep, under the lock,
-  // while those held weigh more than the budget.
+  // while those held and the room reserved weigh more than the budget.
   void trim(const std::string& keep);
   // Whether the thread waiting on the path would wait on itself.
   bool waitCloses(const std::string& path) const;
@@ -79,6 +85,7 @@ class InterfaceCache {
   std::size_t unitsRead_ = 0;
   const std::size_t keptBytes_;
   std::size_t heldBytes_ = 0;
+  std::size_t reservedBytes_ = 0;  // by the sources being resolved
   std::uint64_t uses_ = 0;
 };
 
