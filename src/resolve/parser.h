@@ -99,15 +99,36 @@ struct ExportedScope {
     int unit = -1;  // an index into units; -1: this unit
     int index = -1;
   };
+  // An entity as compact as it can be kept: a tree's interfaces hold
+  // hundreds of thousands. Its name and parameters lie in the scope's pools.
   struct Item {
-    detail::Ent ent;  // its own fields; those that point elsewhere are the refs below
-    Ref parent, type, members, ancestor, defaultProperty;
-    std::vector<Ref> params;
-    std::string name;
+    EntityKind kind = EntityKind::Variable;
+    detail::Shape shape = detail::Shape::None;
+    std::uint16_t flags = 0;  // the Ent's booleans, one bit each (see Flag)
+    std::uint32_t required = 0;
+    std::uint32_t paramCount = 0;
+    std::uint32_t firstParam = 0;  // in paramRefs, paramCount of them when it has parameters
+    std::uint32_t nameAt = 0;      // in namePool
+    std::uint32_t nameSize = 0;
+    std::uint32_t column = 0;
     int file = 0;  // an index into files
     LineNumber line = 0;
-    std::uint32_t column = 0;
+    std::size_t signature = 0;
+    Ref parent, type, members, ancestor, defaultProperty;
   };
+  enum Flag : std::uint16_t {
+    Hidden = 1,
+    Forward = 2,
+    Generic = 4,
+    Defined = 8,
+    Writes = 16,
+    AncestorOpen = 32,
+    HasParams = 64,
+    Indexed = 128,
+  };
+  std::string_view name(const Item& item) const {
+    return std::string_view(namePool).substr(item.nameAt, item.nameSize);
+  }
   // The entities one name is bound to in one of its scopes: a range of
   // boundRefs, in the order they were bound.
   struct Bound {
@@ -122,6 +143,8 @@ struct ExportedScope {
   std::vector<std::string> files;  // the unit's source, then its include files
   std::vector<std::shared_ptr<const ExportedScope>> units;  // every unit its refs reach
   std::vector<Item> ents;
+  std::vector<Ref> paramRefs;
+  std::string namePool;
   int scopeCount = 0;
   // A source that imports the unit asks these for each name it looks up in
   // the unit's scopes, instead of binding every name the unit declares.

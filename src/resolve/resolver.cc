@@ -161,7 +161,7 @@ Resolution Parser::finish() {
       const auto [place, added] = sourceOf.try_emplace(file, static_cast<int>(r.sources.size()));
       if (added) r.sources.push_back(file);
       const int source = place->second;
-      e.name = item.name;
+      e.name = std::string(u.name(item));
       e.line = item.line;
       e.column = item.column;
       e.source = source;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,20 @@ void Parser::fillForeign() const {
     const Import& m = imports_[static_cast<std::size_t>(at)];
     const ExportedScope::Item& item = m.unit->ents[static_cast<std::size_t>(j)];
     const int place = foreignPlace_.find(ExportedScope::boundKey(at, j))->second;
-    Ent e = item.ent;
-    e.lexeme = 0;
-    e.at = 0;
-    e.occ = -1;
+    Ent e;
+    e.kind = item.kind;
+    e.shape = item.shape;
+    e.hidden = (item.flags & ExportedScope::Hidden) != 0;
+    e.forward = (item.flags & ExportedScope::Forward) != 0;
+    e.generic = (item.flags & ExportedScope::Generic) != 0;
+    e.defined = (item.flags & ExportedScope::Defined) != 0;
+    e.writes = (item.flags & ExportedScope::Writes) != 0;
+    e.ancestorOpen = (item.flags & ExportedScope::AncestorOpen) != 0;
+    e.hasParams = (item.flags & ExportedScope::HasParams) != 0;
+    e.indexed = (item.flags & ExportedScope::Indexed) != 0;
+    e.required = item.required;
+    e.paramCount = item.paramCount;
+    e.signature = item.signature;
     e.foreign = static_cast<int>(filled_);
     e.parent = placeOf(m, item.parent, false);
     e.type = placeOf(m, item.type, false);
@@ -102,16 +113,18 @@ void Parser::fillForeign() const {
     e.ancestor = placeOf(m, item.ancestor, false);
     e.defaultProperty = placeOf(m, item.defaultProperty, false);
     e.firstParam = static_cast<std::uint32_t>(paramStore_.size());
-    for (const ExportedScope::Ref& p : item.params) {
-      const int param = placeOf(m, p, false);
-      if (param < 0) {
-        paramStore_.resize(e.firstParam);
-        e.hasParams = false;
-        e.paramCount = 0;
-        e.required = 0;
-        break;
+    if (e.hasParams) {
+      for (std::uint32_t p = 0; p < item.paramCount; ++p) {
+        const int param = placeOf(m, m.unit->paramRefs[item.firstParam + p], false);
+        if (param < 0) {
+          paramStore_.resize(e.firstParam);
+          e.hasParams = false;
+          e.paramCount = 0;
+          e.required = 0;
+          break;
+        }
+        paramStore_.push_back(param);
       }
-      paramStore_.push_back(param);
     }
     ents_[static_cast<std::size_t>(place)] = e;
   }
@@ -202,19 +215,33 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     if (own[i] < 0) continue;
     const Ent& e = ents_[i];
     ExportedScope::Item item;
-    item.ent = e;
+    item.kind = e.kind;
+    item.shape = e.shape;
+    item.flags = static_cast<std::uint16_t>(
+        (e.hidden ? ExportedScope::Hidden : 0) | (e.forward ? ExportedScope::Forward : 0) |
+        (e.generic ? ExportedScope::Generic : 0) | (e.defined ? ExportedScope::Defined : 0) |
+        (e.writes ? ExportedScope::Writes : 0) |
+        (e.ancestorOpen ? ExportedScope::AncestorOpen : 0) |
+        (e.hasParams ? ExportedScope::HasParams : 0) | (e.indexed ? ExportedScope::Indexed : 0));
+    item.required = e.required;
+    item.paramCount = e.paramCount;
+    item.signature = e.signature;
     item.parent = ref(e.parent);
     item.type = ref(e.type);
     item.members = scopeRef(e.members);
     item.ancestor = ref(e.ancestor);
     item.defaultProperty = ref(e.defaultProperty);
+    item.firstParam = static_cast<std::uint32_t>(out->paramRefs.size());
     if (e.hasParams) {
       for (std::uint32_t p = 0; p < e.paramCount; ++p) {
-        item.params.push_back(ref(paramStore_[e.firstParam + p]));
+        out->paramRefs.push_back(ref(paramStore_[e.firstParam + p]));
       }
     }
-    item.name =
-        e.kind == EntityKind::Result ? std::string("Result") : std::string(lx_.text(lx_[e.lexeme]));
+    const std::string_view name =
+        e.kind == EntityKind::Result ? std::string_view("Result") : lx_.text(lx_[e.lexeme]);
+    item.nameAt = static_cast<std::uint32_t>(out->namePool.size());
+    item.nameSize = static_cast<std::uint32_t>(name.size());
+    out->namePool += name;
     const std::size_t at = e.at != 0 ? e.at : e.lexeme;
     item.line = lx_.line(at);
     item.column = lx_[at].column;
@@ -265,10 +292,7 @@ std::size_t scopeBytes(const ExportedScope& scope) {
   std::size_t bytes = sizeof(ExportedScope) + scope.ents.capacity() * sizeof(ExportedScope::Item) +
                       scope.boundRefs.capacity() * sizeof(ExportedScope::Ref) +
                       scope.bound.size() * (Node + sizeof(ExportedScope::Bound));
-  for (const ExportedScope::Item& item : scope.ents) {
-    bytes += item.params.capacity() * sizeof(ExportedScope::Ref);
-    if (item.name.size() >= sizeof(std::string)) bytes += item.name.capacity() + 1;
-  }
+  bytes += scope.paramRefs.capacity() * sizeof(ExportedScope::Ref) + scope.namePool.capacity();
   for (const auto& [capitals, number] : scope.names)
     bytes += Node + sizeof(std::string) + capitals.size();
   for (const std::string& file : scope.files) bytes += sizeof(std::string) + file.capacity();
