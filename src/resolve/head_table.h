@@ -29,6 +29,10 @@ class HeadTable {
     }
     values_[i] = value;
   }
+  // About the memory it holds, in bytes.
+  std::size_t bytes() const {
+    return keys_.capacity() * sizeof(std::uint64_t) + values_.capacity() * sizeof(int);
+  }
   // Each key and its value, in no set order.
   template <class Visit>
   void forEach(Visit visit) const {

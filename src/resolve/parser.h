@@ -13,6 +13,7 @@
 
 #include "resolve/head_table.h"
 #include "resolve/lexeme.h"
+#include "resolve/name_table.h"
 #include "resolve/resolution.h"
 #include "resolve/used_units.h"
 #include "resolve/words.h"
@@ -148,8 +149,9 @@ struct ExportedScope {
   int scopeCount = 0;
   // A source that imports the unit asks these for each name it looks up in
   // the unit's scopes, instead of binding every name the unit declares.
-  std::unordered_map<std::string, int> names;  // capitals: their number
-  std::unordered_map<std::uint64_t, Bound> bound;
+  NameTable names;          // capitals: their number
+  detail::HeadTable bound;  // by boundKey: an index into ranges
+  std::vector<Bound> ranges;
   std::vector<Ref> boundRefs;
   int exported = -1;  // the scope of the names the interface declares
 };
@@ -519,6 +521,8 @@ class Parser {
   std::vector<std::uint8_t> used_;  // 1: has its occurrence, 2: taken as a keyword
   std::unordered_map<std::string, int> nameIds_;
   std::vector<const std::string*> nameText_;  // of each name number, its capitals
+  mutable std::vector<std::uint64_t>
+      nameHash_;  // of each name number, its NameTable hash (0: not yet)
   std::unordered_map<int, int> builtinNames_;
   int selfName_ = -1;
   int resultName_ = -1;

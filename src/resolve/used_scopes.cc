@@ -136,12 +136,15 @@ int Parser::importBinds(int scope, int name) const {
   const Import& m = imports_[static_cast<std::size_t>(at)];
   const ExportedScope& u = *m.unit;
   int first = -1;
-  if (const auto number = u.names.find(*nameText_[static_cast<std::size_t>(name)]);
-      number != u.names.end()) {
-    if (const auto range =
-            u.bound.find(ExportedScope::boundKey(scope - m.scopeBase, number->second));
-        range != u.bound.end()) {
-      for (std::uint32_t b = range->second.first; b < range->second.end; ++b) {
+  // A name's hash is made once, however many units are asked for it.
+  const auto n = static_cast<std::size_t>(name);
+  if (n >= nameHash_.size()) nameHash_.resize(nameText_.size(), 0);
+  std::uint64_t& hash = nameHash_[n];
+  if (hash == 0) hash = NameTable::hashOf(*nameText_[n]);
+  if (const int number = u.names.find(*nameText_[n], hash); number >= 0) {
+    if (const int* range = u.bound.find(ExportedScope::boundKey(scope - m.scopeBase, number))) {
+      const ExportedScope::Bound& bound = u.ranges[static_cast<std::size_t>(*range)];
+      for (std::uint32_t b = bound.first; b < bound.end; ++b) {
         const int entity = placeOf(m, u.boundRefs[b], false);
         if (entity < 0) continue;
         binds_.push_back({entity, first});
@@ -268,15 +271,16 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     if (chainOf.empty()) return;
     int& n = number[static_cast<std::size_t>(name)];
     if (n < 0) {
-      n = static_cast<int>(out->names.size());
-      out->names.emplace(*nameText_[static_cast<std::size_t>(name)], n);
+      const std::string& capitals = *nameText_[static_cast<std::size_t>(name)];
+      n = out->names.add(capitals, NameTable::hashOf(capitals));
     }
     ExportedScope::Bound range;
     range.first = static_cast<std::uint32_t>(out->boundRefs.size());
     for (auto it = chainOf.rbegin(); it != chainOf.rend(); ++it) out->boundRefs.push_back(ref(*it));
     range.end = static_cast<std::uint32_t>(out->boundRefs.size());
-    out->bound.emplace(ExportedScope::boundKey(ownScope[static_cast<std::size_t>(scope)], n),
-                       range);
+    out->bound.set(ExportedScope::boundKey(ownScope[static_cast<std::size_t>(scope)], n),
+                   static_cast<int>(out->ranges.size()));
+    out->ranges.push_back(range);
   });
   out->exported = interfaceScope_ >= 0 ? ownScope[static_cast<std::size_t>(interfaceScope_)] : -1;
   return out;
@@ -287,14 +291,11 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
 namespace kelda::resolve {
 
 std::size_t scopeBytes(const ExportedScope& scope) {
-  // Each hashed entry is counted as its node and its bucket.
-  constexpr std::size_t Node = 4 * sizeof(void*);
   std::size_t bytes = sizeof(ExportedScope) + scope.ents.capacity() * sizeof(ExportedScope::Item) +
                       scope.boundRefs.capacity() * sizeof(ExportedScope::Ref) +
-                      scope.bound.size() * (Node + sizeof(ExportedScope::Bound));
+                      scope.bound.bytes() + scope.ranges.capacity() * sizeof(ExportedScope::Bound);
   bytes += scope.paramRefs.capacity() * sizeof(ExportedScope::Ref) + scope.namePool.capacity();
-  for (const auto& [capitals, number] : scope.names)
-    bytes += Node + sizeof(std::string) + capitals.size();
+  bytes += scope.names.bytes();
   for (const std::string& file : scope.files) bytes += sizeof(std::string) + file.capacity();
   return bytes;
 }
