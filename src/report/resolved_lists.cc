@@ -107,18 +107,6 @@ std::string capitals(std::string_view text) {
   return key;
 }
 
-// The order of two names' capitals, as of their capitalised copies, made
-// without them: the lists of a large unit hold hundreds of thousands.
-int compareCapitals(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t k = 0; k < common; ++k) {
-    const auto x = asciiCapital(static_cast<unsigned char>(a[k]));
-    const auto y = asciiCapital(static_cast<unsigned char>(b[k]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 // The lexical list of a spelling, as the table filed it; a name the full
 // tables did not take counts as a variable.
 SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
@@ -213,6 +201,8 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     std::uint32_t slot;  // in the list's pool
     LineNumber first;
     EntityKind kind;
+    std::uint32_t at = 0;  // its name's capitals in the list's capitals
+    std::uint32_t size = 0;
   };
   struct Pending {
     std::vector<ResolvedEntry> pool;
@@ -272,12 +262,27 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     std::vector<Keyed>& keyed = pending.keys;
     std::vector<ResolvedEntry>& pool = pending.pool;
     // By capitals, then by first line, then as added: the order a stable
-    // sort of the entries gave.
-    std::sort(keyed.begin(), keyed.end(), [&pool](const Keyed& a, const Keyed& b) {
-      const int order = compareCapitals(pool[a.slot].name, pool[b.slot].name);
+    // sort of the entries gave. The capitals are made once, in one string,
+    // so that comparing two long names that share a prefix is one memcmp.
+    std::string capitals;
+    {
+      std::size_t length = 0;
+      for (const Keyed& k : keyed) length += pool[k.slot].name.size();
+      capitals.reserve(length);
+    }
+    for (Keyed& k : keyed) {
+      const std::string& name = pool[k.slot].name;
+      k.at = static_cast<std::uint32_t>(capitals.size());
+      k.size = static_cast<std::uint32_t>(name.size());
+      for (const char c : name) capitals += asciiCapital(c);
+    }
+    const std::string_view all(capitals);
+    std::sort(keyed.begin(), keyed.end(), [all](const Keyed& a, const Keyed& b) {
+      const int order = all.substr(a.at, a.size).compare(all.substr(b.at, b.size));
       if (order != 0) return order < 0;
       return a.first != b.first ? a.first < b.first : a.slot < b.slot;
     });
+    std::string().swap(capitals);
     const bool declared =
         number != UnresolvedList && number != BuiltinClass && number != ReservedClass;
     const bool severalKinds =
