@@ -115,34 +115,44 @@ SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
 }
 
 // Names grouped by their capitals, shown as first written. A spelling seen
-// before finds its entry without being capitalised again.
+// before finds its entry by its number, without being hashed or
+// capitalised again.
 struct NameGroup {
+  explicit NameGroup(const resolve::LexemeList& lexemes)
+      : lexemes_(&lexemes), bySpelling(lexemes.spellingCount(), nullptr) {}
   std::map<std::string, ResolvedEntry> byKey;
-  std::unordered_map<std::string_view, ResolvedEntry*> bySpelling;
-  void add(std::string_view text, LineNumber line, FileNumber file) {
-    auto [at, added] = bySpelling.try_emplace(text, nullptr);
-    if (added) {
+  void add(std::uint32_t spelling, LineNumber line, FileNumber file) {
+    ResolvedEntry*& at = bySpelling[spelling];
+    if (at == nullptr) {
+      const std::string_view text = lexemes_->spelling(spelling);
       ResolvedEntry& entry = byKey[capitals(text)];
       if (entry.name.empty()) entry.name = std::string(text);
-      at->second = &entry;
+      at = &entry;
     }
-    addLine(at->second->lines, line, ' ', file);
+    addLine(at->lines, line, ' ', file);
   }
+
+ private:
+  const resolve::LexemeList* lexemes_;
+  std::vector<ResolvedEntry*> bySpelling;
 };
 
 // The lexical list of each spelling, looked up in the table once.
 class LexicalClasses {
  public:
-  explicit LexicalClasses(const SymbolTable& table) : table_(table) {}
-  SymbolClass of(std::string_view text) {
-    auto [at, added] = known_.try_emplace(text, VariableClass);
-    if (added) at->second = lexicalClass(table_, text);
-    return at->second;
+  LexicalClasses(const SymbolTable& table, const resolve::LexemeList& lexemes)
+      : table_(table), lexemes_(lexemes), known_(lexemes.spellingCount(), Unknown) {}
+  SymbolClass of(std::uint32_t spelling) {
+    int& known = known_[spelling];
+    if (known == Unknown) known = lexicalClass(table_, lexemes_.spelling(spelling));
+    return static_cast<SymbolClass>(known);
   }
 
  private:
+  static constexpr int Unknown = -1;
   const SymbolTable& table_;
-  std::unordered_map<std::string_view, SymbolClass> known_;
+  const resolve::LexemeList& lexemes_;
+  std::vector<int> known_;
 };
 
 }  // namespace
@@ -168,10 +178,10 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     for (std::size_t i = 0; i < entityCount; ++i) entityLines[i].reserve(counts[i]);
   }
   std::vector<bool> named(lexemes.size(), false);
-  NameGroup loose;
-  NameGroup builtins;
-  NameGroup reserved;
-  LexicalClasses classes(table);
+  NameGroup loose(lexemes);
+  NameGroup builtins(lexemes);
+  NameGroup reserved(lexemes);
+  LexicalClasses classes(table, lexemes);
   for (const resolve::Occurrence& o : resolution.occurrences) {
     if (o.lexeme < named.size()) named[o.lexeme] = true;
     const FileNumber file = fileOf(o.lexeme);
@@ -179,19 +189,24 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
       addLine(entityLines[static_cast<std::size_t>(o.entity)], o.line, markOf(o.role), file);
       continue;
     }
-    const std::string_view text = lexemes.text(o.lexeme);
+    const std::uint32_t spelling = lexemes[o.lexeme].spelling;
     // A builtin the file does not declare is the builtin itself.
-    if (o.entity == resolve::External && classes.of(text) == BuiltinClass) {
-      builtins.add(text, o.line, file);
+    if (o.entity == resolve::External && classes.of(spelling) == BuiltinClass) {
+      builtins.add(spelling, o.line, file);
     } else {
-      loose.add(text, o.line, file);
+      loose.add(spelling, o.line, file);
     }
   }
-  // A reserved word that is no name in its place is used as one.
-  for (std::size_t i = 0; i < lexemes.size(); ++i) {
-    if (named[i] || lexemes[i].kind != resolve::LexKind::Name || lexemes[i].assembler) continue;
-    const std::string_view text = lexemes.text(i);
-    if (classes.of(text) == ReservedClass) reserved.add(text, lexemes.line(i), fileOf(i));
+  // A reserved word that is no name in its place is used as one; the list
+  // is made only where it is shown.
+  if (options.includeReserved) {
+    resolve::LexemeList::LineCursor lines(lexemes);
+    for (std::size_t i = 0; i < lexemes.size(); ++i) {
+      const resolve::Lexeme& l = lexemes[i];
+      if (named[i] || l.kind != resolve::LexKind::Name || l.assembler) continue;
+      if (classes.of(l.spelling) == ReservedClass)
+        reserved.add(l.spelling, lines.line(i), fileOf(i));
+    }
   }
   std::vector<bool>().swap(named);
 
@@ -248,7 +263,7 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
       if (!sourceOnly) groupByFile(entry.lines);
       byList[list].add(std::move(entry), EntityKind::Variable);
     }
-    group = NameGroup();
+    group.byKey.clear();
   };
   fromGroup(UnresolvedList, loose);
   fromGroup(BuiltinClass, builtins);
