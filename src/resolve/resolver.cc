@@ -89,9 +89,24 @@ Resolution Parser::finish() {
   // The parser's occurrences come mostly in token order, the unresolved
   // names after them in order: the first are sorted only when they must be,
   // then the two merged.
+  // A token has one occurrence at most, so any sort gives one order: those
+  // met out of order, few, are taken out, sorted and merged back.
   const auto inTokenOrder = [](const Occ& a, const Occ& b) { return a.lexeme < b.lexeme; };
   if (!std::is_sorted(occs_.begin(), occs_.end(), inTokenOrder)) {
-    std::sort(occs_.begin(), occs_.end(), inTokenOrder);
+    std::vector<Occ> late;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < occs_.size(); ++i) {
+      if (kept > 0 && occs_[i].lexeme < occs_[kept - 1].lexeme) {
+        late.push_back(occs_[i]);
+      } else {
+        occs_[kept++] = occs_[i];
+      }
+    }
+    occs_.resize(kept);
+    std::sort(late.begin(), late.end(), inTokenOrder);
+    occs_.insert(occs_.end(), late.begin(), late.end());
+    std::inplace_merge(occs_.begin(), occs_.begin() + static_cast<std::ptrdiff_t>(kept),
+                       occs_.end(), inTokenOrder);
   }
   const std::size_t parsed = occs_.size();
   for (std::size_t i = 0; i < n_; ++i) {
