@@ -84,14 +84,16 @@ class DescriptorOutput : public ByteOutput {
  public:
   DescriptorOutput(int fd, std::string label) : fd_(fd), label_(std::move(label)) {}
   // madePath: the file made for the listing; finalPath: the name it takes at
-  // the commit, empty when it already has it.
+  // the commit, empty when it already has it; replacing: something had that
+  // name when the file was made.
   DescriptorOutput(int fd, std::string label, std::string madePath, std::string finalPath,
-                   ExitCleanup cleanup)
+                   ExitCleanup cleanup, bool replacing)
       : fd_(fd),
         label_(std::move(label)),
         madePath_(std::move(madePath)),
         finalPath_(std::move(finalPath)),
-        cleanup_(std::move(cleanup)) {}
+        cleanup_(std::move(cleanup)),
+        replacing_(replacing) {}
   ~DescriptorOutput() override {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !madePath_.empty()) ::unlink(madePath_.c_str());
@@ -112,9 +114,7 @@ class DescriptorOutput : public ByteOutput {
     // A file system may report a failed write only here (NFS, quotas).
     if (::close(fd) != 0 && errno != EINTR) fail(errno);
     if (error_ || madePath_.empty()) return !error_;
-    if (!finalPath_.empty() && ::rename(madePath_.c_str(), finalPath_.c_str()) != 0) {
-      return fail(errno);
-    }
+    if (!finalPath_.empty() && !takeFinalName()) return fail(errno);
     committed_ = true;
     cleanup_.release();
     return true;
@@ -123,6 +123,27 @@ class DescriptorOutput : public ByteOutput {
   const FileError& error() const override { return error_ ? *error_ : noError; }
 
  private:
+  // The made file takes the final name; false with errno set. Over an
+  // existing entry the two names are swapped and the old entry, now under the
+  // made name, removed: the name always holds a whole listing, as with a
+  // rename, but ext4 answers a rename over a file by writing the new one out
+  // at once, which costs more than a small listing's whole run.
+  bool takeFinalName() {
+    const char* made = madePath_.c_str();
+    const char* target = finalPath_.c_str();
+    if (replacing_ && ::renameat2(AT_FDCWD, made, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+      if (::unlink(made) == 0) return true;
+      // What took the name meanwhile cannot be removed (a directory): it gets
+      // its name back, and the listing fails as a rename over it would.
+      const int failure = errno;
+      (void)::renameat2(AT_FDCWD, made, AT_FDCWD, target, RENAME_EXCHANGE);
+      errno = failure;
+      return false;
+    }
+    // No entry to swap with, or a file system that cannot swap.
+    return ::rename(made, target) == 0;
+  }
+
   bool fail(int error) {
     if (!error_) error_ = listingError(FileOperation::Write, label_, error);
     return false;
@@ -134,6 +155,7 @@ class DescriptorOutput : public ByteOutput {
   std::string madePath_;   // empty: a file or device that was there
   std::string finalPath_;  // empty: madePath_ is the listing itself
   ExitCleanup cleanup_;
+  bool replacing_ = false;
   bool committed_ = false;
   std::optional<FileError> error_;
 };
@@ -367,7 +389,8 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
     failure = fd < 0 ? errno : 0;
     if (fd < 0 && failure == EEXIST) continue;
     if (fd < 0) break;
-    return std::make_unique<DescriptorOutput>(fd, label, temporary, path, std::move(cleanup));
+    return std::make_unique<DescriptorOutput>(fd, label, temporary, path, std::move(cleanup),
+                                              present);
   }
   if (present || failure == ECANCELED) {
     error = listingError(FileOperation::Create, label, failure);
@@ -381,7 +404,7 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
     error = listingError(FileOperation::Create, label, errno);
     return nullptr;
   }
-  return std::make_unique<DescriptorOutput>(fd, label, path, "", std::move(cleanup));
+  return std::make_unique<DescriptorOutput>(fd, label, path, "", std::move(cleanup), false);
 }
 
 bool isOnPath(std::string_view program) {

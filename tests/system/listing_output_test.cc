@@ -138,6 +138,22 @@ TEST(ListingOutput, ExistingListingIsReplacedOnlyByACommittedOne) {
   }
 }
 
+TEST(ListingOutput, DirectoryThatTookTheNameMeanwhileFailsTheCommitAndStays) {
+  TempDir dir;
+  dir.write("OUT.LST", "old listing");
+  FileError failure;
+  auto output = openListingOutput("OUT.LST", -1, failure);
+  ASSERT_NE(output, nullptr) << sentence(failure);
+  ASSERT_EQ(unlink("OUT.LST"), 0);
+  ASSERT_EQ(mkdir("OUT.LST", 0755), 0);
+  dir.write("OUT.LST/inside", "kept");
+  std::string error;
+  EXPECT_FALSE(writeListing(*output, "new", error));
+  output.reset();
+  EXPECT_EQ(dir.read("OUT.LST/inside"), "kept");
+  EXPECT_EQ(hiddenEntries(dir), std::vector<std::string>{});
+}
+
 TEST(ListingOutput, ListingNameThatIsALinkIsReplacedAndItsTargetLeftAlone) {
   TempDir dir;
   dir.write("target.txt", "the target");
