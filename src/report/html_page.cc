@@ -180,10 +180,13 @@ class Joined {
     size_ += text.size();
     return *this;
   }
+  std::string_view text() const { return {text_, size_}; }
   void appendTo(std::string& out) const { out.append(text_, size_); }
 
  private:
-  char text_[160];
+  // A line's opening at its longest: two ids of a file's and a line's
+  // numbers of 20 digits each, the left-out look and the tags.
+  char text_[256];
   std::size_t size_ = 0;
 };
 
@@ -410,24 +413,23 @@ void HtmlPage::sourcePiece(std::string_view piece, const SourceLine& line, bool 
     pieceStart_ = 0;
     written_ = 0;
     shownColumn_ = 0;
-    out_ += "<span class=\"l\"";
-    // A file included again shows its lines again, but its ids only once.
-    if (!repeated_) {
-      out_ += " id=\"";
-      appendLineId(out_, line.file, lineNumber);
-      out_ += '"';
-    }
-    if (!line.compiled) out_ += LeftOutLook;
-    out_ += "><a class=\"ln\" href=\"#";
-    appendLineId(out_, line.file, lineNumber);
-    out_ += "\">";
-    // The number in five columns and two blanks, as on paper.
+    // The line's opening is made on the stack, its number's digits once,
+    // and goes into the page in one piece.
     const Digits digits(static_cast<long>(lineNumber));
     const std::string_view number = digits.text();
+    Joined id;
+    if (line.file != 0) id << "F" << Digits(static_cast<long>(line.file)).text();
+    id << "L" << number;
+    Joined opening;
+    opening << "<span class=\"l\"";
+    // A file included again shows its lines again, but its ids only once.
+    if (!repeated_) opening << " id=\"" << id.text() << "\"";
+    if (!line.compiled) opening << LeftOutLook;
+    opening << "><a class=\"ln\" href=\"#" << id.text() << "\">";
+    // The number in five columns and two blanks, as on paper.
     constexpr std::string_view Blanks = "    ";
-    out_ += Blanks.substr(0, number.size() < 5 ? 5 - number.size() : 0);
-    out_ += number;
-    out_ += "</a>  ";
+    opening << Blanks.substr(0, number.size() < 5 ? 5 - number.size() : 0) << number << "</a>  ";
+    opening.appendTo(out_);
   }
 }
 
