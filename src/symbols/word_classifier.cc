@@ -31,37 +31,36 @@ WordClassifier::WordClassifier(std::span<const SymbolKey> builtins,
   if (count == 0) return;
   std::size_t size = 1;
   while (size < 2 * count) size *= 2;
-  words_.resize(size);
-  used_.assign(size, false);
+  words_.reserve(count);
+  slots_.assign(size, 0);
   for (const SymbolKey& key : matchableBuiltins) add(key, true);
   for (const SymbolKey& key : matchableReserved) add(key, false);
 }
 
-WordClassifier::Word* WordClassifier::place(const SymbolKey& key) {
-  const std::size_t mask = words_.size() - 1;
+std::size_t WordClassifier::slotOf(const SymbolKey& key) const {
+  const std::size_t mask = slots_.size() - 1;
   std::size_t at = hashKey(key) & mask;
-  while (used_[at] && !sameKey(words_[at].key, key)) at = (at + 1) & mask;
-  return &words_[at];
+  while (slots_[at] != 0 && !sameKey(words_[slots_[at] - 1u].key, key)) at = (at + 1) & mask;
+  return at;
 }
 
 void WordClassifier::add(const SymbolKey& key, bool builtin) {
-  Word* word = place(key);
-  used_[static_cast<std::size_t>(word - words_.data())] = true;
-  word->key = key;
-  (builtin ? word->builtin : word->reserved) = true;
+  const std::size_t at = slotOf(key);
+  if (slots_[at] == 0) {
+    words_.push_back({key});
+    slots_[at] = static_cast<std::uint16_t>(words_.size());
+  }
+  Word& word = words_[slots_[at] - 1u];
+  (builtin ? word.builtin : word.reserved) = true;
 }
 
 SymbolClass WordClassifier::classOf(const SymbolKey& key, bool routineMarked) const {
   bool builtin = false;
   bool reserved = false;
-  if (!words_.empty()) {
-    const std::size_t mask = words_.size() - 1;
-    for (std::size_t at = hashKey(key) & mask; used_[at]; at = (at + 1) & mask) {
-      if (sameKey(words_[at].key, key)) {
-        builtin = words_[at].builtin;
-        reserved = words_[at].reserved;
-        break;
-      }
+  if (!slots_.empty()) {
+    if (const std::uint16_t found = slots_[slotOf(key)]; found != 0) {
+      builtin = words_[found - 1u].builtin;
+      reserved = words_[found - 1u].reserved;
     }
   }
   if (builtin) return BuiltinClass;

@@ -27,6 +27,9 @@ class WordClassifier {
   // The words in file order; only those that can match are kept.
   WordClassifier(std::span<const SymbolKey> builtins, std::span<const SymbolKey> reserved);
 
+  // The most words both lists may hold together.
+  static constexpr std::size_t MaxWords = 0xFFFF;
+
   // A builtin name wins over the routine mark, which wins over a reserved word.
   SymbolClass classOf(const SymbolKey& key, bool routineMarked) const;
 
@@ -36,13 +39,17 @@ class WordClassifier {
     bool builtin = false;
     bool reserved = false;
   };
+  // The slot of the word's key: the one that holds it, or the empty one
+  // where it would go.
+  std::size_t slotOf(const SymbolKey& key) const;
   void add(const SymbolKey& key, bool builtin);
-  Word* place(const SymbolKey& key);
 
-  // The matchable words of both lists under their hash: one probe per name,
-  // however long the lists. Empty, or a power of two at least twice the words.
+  // The matchable words of both lists, each once, and under their hash the
+  // number of each word plus one, 0 for an empty slot: one probe per name,
+  // however long the lists, in a table of a few pages' worth of bytes.
+  // Empty, or a power of two at least twice the words.
   std::vector<Word> words_;
-  std::vector<bool> used_;
+  std::vector<std::uint16_t> slots_;
 };
 
 }  // namespace kelda

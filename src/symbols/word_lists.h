@@ -24,6 +24,19 @@ constexpr bool widthsFitAKey() {
 }
 static_assert(widthsFitAKey());
 
+// Both lists of a dialect fit the classifier.
+constexpr bool listsFitTheClassifier() {
+  for (const DialectRow& row : DialectTable) {
+    if (static_cast<std::size_t>(row.reservedShape.capacity) +
+            static_cast<std::size_t>(row.builtinShape.capacity) >
+        WordClassifier::MaxWords) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(listsFitTheClassifier());
+
 struct WordListShapes {
   WordListShape reserved;
   WordListShape builtins;
