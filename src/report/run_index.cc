@@ -317,8 +317,8 @@ class PackedOrder {
   bool sameOrder(const HeldPacked& a, const HeldPacked& b) const {
     return capitals(a) == capitals(b) && kind(a) == kind(b);
   }
-  void sort(std::vector<HeldPacked>& held) const {
-    std::sort(held.begin(), held.end(), [this](const HeldPacked& a, const HeldPacked& b) {
+  void sort(std::vector<HeldPacked>::iterator begin, std::vector<HeldPacked>::iterator end) const {
+    std::sort(begin, end, [this](const HeldPacked& a, const HeldPacked& b) {
       if (const int order = capitals(a).compare(capitals(b)); order != 0) return order < 0;
       if (const int order = kind(a).compare(kind(b)); order != 0) return order < 0;
       if (a.file != b.file) return a.file < b.file;
@@ -408,51 +408,139 @@ std::vector<MarkedLine> unitedLines(const std::vector<HeldPacked>& held, std::si
   return lines;
 }
 
-// The text index under --resolve: each entity once with its kind and
-// qualified name, then each file's lines of it, marked as the lists mark them.
-void writeResolvedTextIndex(ListingSink& sink, const std::vector<HeldPacked>& held,
-                            const PackedOrder& order, std::size_t sources,
-                            const std::vector<std::string>& paths, LineNumber last,
-                            const RunOptions& options) {
-  const int numberWidth = indexNumberWidth(last);
+// The groups of held[begin, end), which holds whole groups in order: each
+// entity once with its kind and qualified name, then each file's lines of
+// it, marked as the lists mark them.
+void writeResolvedGroups(ListingSink& sink, const std::vector<HeldPacked>& held, std::size_t begin,
+                         std::size_t end, const PackedOrder& order,
+                         const std::vector<std::string>& paths, int numberWidth,
+                         const RunOptions& options) {
   const int fieldWidth = numberWidth + 1;  // and its mark
-  writeIndexHeading(sink, sources);
   std::vector<std::vector<MarkedLine>> files;
-  for (std::size_t begin = 0; begin < held.size();) {
-    std::size_t end = begin + 1;
-    while (end < held.size() && order.sameOrder(held[end], held[begin])) ++end;
+  for (std::size_t group = end; begin < end; begin = group) {
+    group = begin + 1;
+    while (group < end && order.sameOrder(held[group], held[begin])) ++group;
     files.clear();
     std::size_t lineCount = 0;
-    for (std::size_t from = begin; from < end;) {
-      const std::size_t to = fileEnd(held, from, end);
+    for (std::size_t from = begin; from < group;) {
+      const std::size_t to = fileEnd(held, from, group);
       files.push_back(unitedLines(held, from, to, order));
       lineCount += files.back().size();
       from = to;
     }
-    if (!options.unreferencedOnly || lineCount <= 1) {
-      sink.writeText(order.kind(held[begin]));
-      sink.writeText(" ");
-      sink.writeText(order.of(held[begin]).name(held[begin].entry));
-      sink.endLine();
-      std::size_t from = begin;
-      for (const std::vector<MarkedLine>& lines : files) {
-        int position = writeFileLead(sink, paths[held[from].file]);
-        from = fileEnd(held, from, end);
-        for (const MarkedLine& line : lines) {
-          if (position >= options.lineWidth - fieldWidth) {
-            sink.endLine();
-            position = ContinuationColumn;
-          }
-          sink.advanceToColumn(position);
-          sink.writeNumberField(line.line, numberWidth);
-          if (line.mark != ' ') sink.writeText(std::string_view(&line.mark, 1));
-          position += fieldWidth;
+    if (options.unreferencedOnly && lineCount > 1) continue;
+    sink.writeText(order.kind(held[begin]));
+    sink.writeText(" ");
+    sink.writeText(order.of(held[begin]).name(held[begin].entry));
+    sink.endLine();
+    std::size_t from = begin;
+    for (const std::vector<MarkedLine>& lines : files) {
+      int position = writeFileLead(sink, paths[held[from].file]);
+      from = fileEnd(held, from, group);
+      for (const MarkedLine& line : lines) {
+        if (position >= options.lineWidth - fieldWidth) {
+          sink.endLine();
+          position = ContinuationColumn;
         }
-        sink.endLine();
+        sink.advanceToColumn(position);
+        sink.writeNumberField(line.line, numberWidth);
+        if (line.mark != ' ') sink.writeText(std::string_view(&line.mark, 1));
+        position += fieldWidth;
       }
+      sink.endLine();
     }
-    begin = end;
   }
+}
+
+// The text index under --resolve, of the held entities in any order. They
+// are cut into ranges of capitals sampled from them, more ranges than
+// threads, so that a group never straddles two; each range is sorted and
+// its text made on the next free thread, and put out once it and those
+// before it are done.
+void writeResolvedTextIndex(ListingSink& sink, std::vector<HeldPacked> held,
+                            const PackedOrder& order, std::size_t sources,
+                            const std::vector<std::string>& paths, LineNumber last,
+                            const RunOptions& options, std::size_t threads, LineEnds lineEnds) {
+  const int numberWidth = indexNumberWidth(last);
+  writeIndexHeading(sink, sources);
+  const std::size_t helping = threads > 1 ? threads - 1 : 0;
+  const std::size_t ranges = std::max<std::size_t>(1, std::min(helping * 8, held.size() / 4096));
+  if (ranges == 1) {
+    order.sort(held.begin(), held.end());
+    writeResolvedGroups(sink, held, 0, held.size(), order, paths, numberWidth, options);
+    return;
+  }
+  std::vector<std::string_view> sample;
+  const std::size_t step = std::max<std::size_t>(1, held.size() / (ranges * 64));
+  for (std::size_t n = step / 2; n < held.size(); n += step)
+    sample.push_back(order.capitals(held[n]));
+  std::sort(sample.begin(), sample.end());
+  // Range r holds the capitals from cuts[r - 1] up to cuts[r].
+  std::vector<std::string_view> cuts;
+  for (std::size_t r = 1; r < ranges; ++r) {
+    const std::string_view cut = sample[r * sample.size() / ranges];
+    if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
+  }
+  // Each entity's range, found on the threads by slices of the entities.
+  std::vector<std::uint32_t> rangeOf(held.size());
+  {
+    const std::size_t slice = (held.size() + threads - 1) / threads;
+    std::vector<std::thread> finding;
+    for (std::size_t from = 0; from < held.size(); from += slice) {
+      finding.emplace_back([&, from] {
+        for (std::size_t i = from; i < std::min(held.size(), from + slice); ++i) {
+          rangeOf[i] = static_cast<std::uint32_t>(
+              std::upper_bound(cuts.begin(), cuts.end(), order.capitals(held[i])) - cuts.begin());
+        }
+      });
+    }
+    for (std::thread& thread : finding) thread.join();
+  }
+  // Range r begins at starts[r] and ends at starts[r + 1].
+  std::vector<std::size_t> starts(cuts.size() + 2, 0);
+  for (const std::uint32_t range : rangeOf) ++starts[range + 1];
+  for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+  std::vector<HeldPacked> byRange(held.size());
+  std::vector<std::size_t> filled(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < held.size(); ++i) byRange[filled[rangeOf[i]]++] = held[i];
+  std::vector<HeldPacked>().swap(held);
+  std::vector<std::uint32_t>().swap(rangeOf);
+
+  std::vector<std::string> texts(cuts.size() + 1);
+  std::vector<std::atomic<bool>> done(texts.size());
+  std::atomic<std::size_t> next{0};
+  // A thread makes no range more than a window ahead of the writing, so
+  // that the texts held wait for the output only so far.
+  std::atomic<std::size_t> written{0};
+  const std::size_t window = helping + 1;
+  const auto makeRanges = [&] {
+    for (std::size_t range = next++; range < texts.size(); range = next++) {
+      for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
+        written.wait(at);
+      }
+      const auto begin = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range]);
+      const auto end = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]);
+      order.sort(begin, end);
+      texts[range] = collectedText(lineEnds, [&](ListingSink& into) {
+        writeResolvedGroups(into, byRange, starts[range], starts[range + 1], order, paths,
+                            numberWidth, options);
+      });
+      done[range].store(true, std::memory_order_release);
+      done[range].notify_one();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 0; i < std::min(helping, texts.size()); ++i) {
+    helpers.emplace_back(makeRanges);
+  }
+  for (std::size_t range = 0; range < texts.size(); ++range) {
+    done[range].wait(false, std::memory_order_acquire);
+    sink.writeText(texts[range]);
+    std::string().swap(texts[range]);
+    written.store(range + 1);
+    written.notify_all();
+  }
+  for (std::thread& helper : helpers) helper.join();
 }
 
 // The JSON index's "entities" member under --resolve.
@@ -641,8 +729,8 @@ class IndexForm final : public WholeRunForm {
     if (!json_) {
       if (resolved) {
         const PackedOrder order(std::move(packs));
-        order.sort(heldPacked);
-        writeResolvedTextIndex(sink, heldPacked, order, sources, shown, last, setting_.options);
+        writeResolvedTextIndex(sink, std::move(heldPacked), order, sources, shown, last,
+                               setting_.options, setting_.threads, setting_.lineEnds);
       } else {
         writeTextIndex(sink, files, shown, setting_.options, sources, setting_.threads,
                        setting_.lineEnds);

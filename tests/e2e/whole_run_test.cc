@@ -677,6 +677,55 @@ TEST(WholeRunIncludes, TheResolvedSiteListsEntitiesWithTheirKinds) {
 // Three programs read one include file, the first and the last under the
 // same conditional outcome and the middle one under the other: the run
 // holds the first reading once, and still lists what the other compiles.
+// Units with entities enough for the resolved index to be sorted and
+// written by ranges: every unit's variables of the same spellings (one
+// group each across the files) and the first unit's, used in all the others.
+TEST(Resolved, IndexOfManyEntitiesIsTheSameOnOneThreadAsOnMany) {
+  const ScratchDir dir;
+  std::filesystem::create_directory(dir / "src");
+  constexpr int Names = 3000;
+  std::string first = "unit U0;\ninterface\nvar\n";
+  for (int n = 0; n < Names; ++n) first += "  Common" + std::to_string(n) + ": integer;\n";
+  dir.write("src/u0.pas", first + "implementation\nend.\n");
+  for (int u = 1; u <= 3; ++u) {
+    std::string unit = "unit U" + std::to_string(u) + ";\ninterface\nuses U0;\nvar\n";
+    for (int n = 0; n < Names; ++n) unit += "  Own" + std::to_string(n) + ": integer;\n";
+    unit += "implementation\nbegin\n";
+    for (int n = u; n < Names; n += u) {
+      unit += "  Own" + std::to_string(n) + " := Common" + std::to_string(n) + ";\n";
+    }
+    dir.write("src/u" + std::to_string(u) + ".pas", unit + "end.\n");
+  }
+  const auto index = [&](const char* jobs, bool crlf) {
+    ProcessRequest request;
+    request.arguments = {"-q", "-d", "fpc", "--resolve", "--index", "-j", jobs, "-o", "-"};
+    if (crlf) request.arguments.emplace_back("--crlf");
+    request.arguments.emplace_back("src");
+    request.directory = dir.path();
+    const ProcessResult result = runProcess(request);
+    EXPECT_EQ(result.exitStatus, 0) << result.describe();
+    return result.output;
+  };
+  for (const bool crlf : {false, true}) {
+    const std::string one = index("1", crlf);
+    std::string groups =
+        "variable Common6\n  src/u0.pas -   10*\n  src/u1.pas - 3012\n  src/u2.pas - 3009\n"
+        "  src/u3.pas - 3008\nvariable Common60\n";
+    std::string own = "variable Own6\n  src/u1.pas -   11* 3012=\n  src/u2.pas -   11* 3009=\n";
+    if (crlf) {
+      for (std::string* text : {&groups, &own}) {
+        for (std::size_t at = 0; (at = text->find('\n', at)) != std::string::npos; at += 2) {
+          text->insert(at, "\r");
+        }
+      }
+    }
+    ASSERT_NE(one.find(groups), std::string::npos) << one.substr(0, 2000);
+    ASSERT_NE(one.find(own), std::string::npos) << one.substr(0, 2000);
+    EXPECT_EQ(index("4", crlf), one);
+    EXPECT_EQ(index("15", crlf), one);
+  }
+}
+
 TEST(WholeRunIncludes, AFileReadUnderTwoOutcomesGivesBoth) {
   const ScratchDir dir;
   std::filesystem::create_directory(dir / "src");
