@@ -5,7 +5,10 @@
 #include <atomic>
 #include <charconv>
 #include <functional>
+#include <limits>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "system/ascii_text.h"
@@ -166,6 +169,28 @@ bool foldedLess(const TagRow& a, const TagRow& b) {
   return a.line < b.line;
 }
 
+// The first eight bytes of a name in capitals, the first highest, zeros
+// after a shorter name's end: names whose prefixes differ sort as these do.
+std::uint64_t foldedPrefix(std::string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < name.size() && i < 8; ++i) {
+    prefix |= std::uint64_t{static_cast<unsigned char>(asciiCapital(name[i]))} << (56 - 8 * i);
+  }
+  return prefix;
+}
+
+// A row to be sorted, with its name's prefix at hand.
+struct FoldedRow {
+  std::uint64_t prefix;
+  const TagRow* row;
+};
+
+// As foldedLess orders the rows, most of them told apart by their prefixes.
+bool foldedRowLess(const FoldedRow& a, const FoldedRow& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return foldedLess(*a.row, *b.row);
+}
+
 // A tags file names the sources from its own directory; on standard output,
 // as they were given.
 std::string tagsPath(const WholeRunSetting& setting, const std::string& path) {
@@ -286,7 +311,8 @@ using TakesIncluded =
 // its include files that have tags and that `takes` takes); empty with the
 // failure in `error`.
 std::vector<FileRows> scanRows(const WholeRunSetting& setting, const ScannedFile& file,
-                               const TakesIncluded& takes, std::string& error) {
+                               const TakesIncluded& takes, std::string& error,
+                               FileDigest* sourceDigest = nullptr) {
   std::vector<FileRows> files(file.map.fileCount());
   std::vector<FileDigest> digests;
   std::vector<Declaration> declarations;
@@ -317,8 +343,10 @@ std::vector<FileRows> scanRows(const WholeRunSetting& setting, const ScannedFile
       }
     }
     if (rows.text == nullptr) return {};
+    if (f == 0 && sourceDigest != nullptr && resolution == nullptr) continue;
     rows.rows = rowsOf(std::move(keys), *rows.text, tagsPath(setting, rows.path));
   }
+  if (sourceDigest != nullptr && resolution == nullptr) *sourceDigest = std::move(digests[0]);
   return files;
 }
 
@@ -340,48 +368,157 @@ class CtagsForm final : public WholeRunForm {
           tagsPath(setting_, file.path));
       return {};
     }
-    std::vector<std::pair<FileNumber, std::vector<TagRow>*>> claimed;
+    std::vector<std::pair<FileNumber, IncludedTags*>> claimed;
     const auto takes = [&](const std::string& path, FileNumber number, std::vector<TagKey> keys) {
-      std::vector<TagRow>* part = included_.claim(path, index, number, std::move(keys));
+      IncludedTags* part = included_.claim(path, index, number, std::move(keys));
       if (part != nullptr) claimed.emplace_back(number, part);
       return part != nullptr;
     };
-    std::vector<FileRows> files = scanRows(setting_, file, takes, error);
+    // The source's own tags are made from its digest, as a file's that reads
+    // no other; only its include files' need rows.
+    FileDigest digest;
+    std::vector<FileRows> files = scanRows(setting_, file, takes, error, &digest);
     if (files.empty()) return error;
-    files_[index] = CtagsLines(std::move(files[0].rows));
-    for (const auto& [number, part] : claimed) *part = std::move(files[number].rows);
+    files_[index] = file.resolved.resolution == nullptr
+                        ? CtagsLines(digest, *files[0].text, tagsPath(setting_, file.path))
+                        : CtagsLines(std::move(files[0].rows));
+    for (const auto& [number, part] : claimed) {
+      part->rows = std::move(files[number].rows);
+      part->lines = CtagsLines(part->rows);
+    }
     return {};
   }
 
-  // The include files' tags once each, merged as one more file's.
+  // The include files' tags once each. Where no two tags of the run share a
+  // name, path and line, the order of the lines is the same however they are
+  // merged: each include file's parts, sorted on the workers, are merged with
+  // the sources' own. Otherwise they are merged as one more file's, in the
+  // order that tags of one line have always had.
   void write(ListingSink& sink) override {
-    std::vector<TagRow> included;
-    for (const std::vector<Included::Held*>& parts : included_.byScan(files_.size())) {
-      for (Included::Held* part : parts) {
-        for (TagRow& row : part->part) included.push_back(std::move(row));
-      }
+    std::vector<Included::Held*> parts;
+    for (const std::vector<Included::Held*>& ofScan : included_.byScan(files_.size())) {
+      parts.insert(parts.end(), ofScan.begin(), ofScan.end());
     }
-    if (!included.empty()) {
-      std::stable_sort(included.begin(), included.end(), foldedLess);
-      std::vector<TagRow> once;
-      std::size_t run = 0;  // where the rows of the last name, path and line begin
-      for (TagRow& row : included) {
-        if (once.empty() || once[run].name != row.name || once[run].path != row.path ||
-            once[run].line != row.line) {
-          run = once.size();
-        } else if (std::any_of(once.begin() + static_cast<std::ptrdiff_t>(run), once.end(),
-                               [&](const TagRow& kept) { return kept.column == row.column; })) {
-          continue;
-        }
-        once.push_back(std::move(row));
-      }
-      files_.emplace_back(std::move(once));
-    }
+    if (!parts.empty() && !mergedApart(parts)) files_.emplace_back(mergedTogether(parts));
     writeCtags(sink, files_, KELDA_VERSION, setting_.threads, setting_.options.resolveNames);
   }
 
  private:
-  using Included = IncludedParts<std::vector<TagKey>, std::vector<TagRow>>;
+  // An include file's tags of the scans that read it alike.
+  struct IncludedTags {
+    std::vector<TagRow> rows;
+    CtagsLines lines;  // the rows sorted, made on the worker that read them
+  };
+  using Included = IncludedParts<std::vector<TagKey>, IncludedTags>;
+
+  // Adds the include files' tags to files_, one file for each of their
+  // paths, each tag once, unless two tags of the run would share a name,
+  // path and line (the tags of one line in one file, or of an include file
+  // that is also a source); then returns false and adds nothing.
+  bool mergedApart(const std::vector<Included::Held*>& parts) {
+    std::unordered_map<std::string_view, const CtagsLines*> sources;
+    for (const CtagsLines& file : files_) {
+      if (file.size() == 0) continue;
+      if (!file.onePath() || file.ties() || !sources.emplace(file.pathOf(0), &file).second) {
+        return false;
+      }
+    }
+    // The parts of each path in the order of the scans.
+    std::unordered_map<std::string_view, std::vector<Included::Held*>> byPath;
+    std::vector<std::string_view> pathOrder;
+    for (Included::Held* part : parts) {
+      const CtagsLines& lines = part->part.lines;
+      if (lines.size() == 0) continue;
+      if (lines.ties()) return false;
+      std::vector<Included::Held*>& ofPath = byPath[lines.pathOf(0)];
+      if (ofPath.empty()) pathOrder.push_back(lines.pathOf(0));
+      ofPath.push_back(part);
+    }
+    // A path of several parts, or also a source's, has its tags looked at
+    // by name and line: of the same tag in several parts the first is kept,
+    // and others of one name and line must be the same line of text.
+    struct Seen {
+      LineNumber line;
+      std::uint32_t column;  // none for a source's
+      std::string_view text;
+    };
+    constexpr std::uint32_t OfSource = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::vector<const TagRow*>> kept;
+    for (const std::string_view path : pathOrder) {
+      const std::vector<Included::Held*>& ofPath = byPath[path];
+      const auto source = sources.find(path);
+      if (ofPath.size() == 1 && source == sources.end()) continue;
+      std::unordered_map<std::string_view, std::vector<Seen>> seen;
+      const auto tagsOf = [&seen](const CtagsLines& lines, std::uint32_t column) {
+        for (std::size_t tag = 0; tag < lines.size(); ++tag) {
+          seen[lines.nameOf(tag)].push_back({lines.lineOf(tag), column, lines.line(tag)});
+        }
+      };
+      if (source != sources.end()) tagsOf(*source->second, OfSource);
+      std::vector<const TagRow*>& once = kept.emplace_back();
+      for (const Included::Held* part : ofPath) {
+        // The part's lines by name and line, which no two of its tags share.
+        std::unordered_map<std::string_view, std::vector<Seen>> own;
+        const CtagsLines& lines = part->part.lines;
+        for (std::size_t tag = 0; tag < lines.size(); ++tag) {
+          own[lines.nameOf(tag)].push_back({lines.lineOf(tag), 0, lines.line(tag)});
+        }
+        for (const TagRow& row : part->part.rows) {
+          std::string_view text;
+          for (const Seen& line : own[row.name]) {
+            if (line.line == row.line) text = line.text;
+          }
+          std::vector<Seen>& named = seen[row.name];
+          bool again = false;
+          for (const Seen& other : named) {
+            if (other.line != row.line) continue;
+            if (other.column == row.column) {
+              again = true;
+            } else if (other.text != text) {
+              return false;
+            }
+          }
+          if (again) continue;
+          named.push_back({row.line, row.column, text});
+          once.push_back(&row);
+        }
+      }
+    }
+    for (const std::string_view path : pathOrder) {
+      const std::vector<Included::Held*>& ofPath = byPath[path];
+      if (ofPath.size() == 1 && sources.count(path) == 0) {
+        files_.push_back(std::move(ofPath.front()->part.lines));
+      }
+    }
+    for (const std::vector<const TagRow*>& once : kept) files_.emplace_back(once);
+    return true;
+  }
+
+  // The include files' tags as one file's, each tag once: sorted stably by
+  // name, path and line (by pointer, with their capitals' first bytes beside
+  // them), the first of equal ones kept.
+  static CtagsLines mergedTogether(const std::vector<Included::Held*>& parts) {
+    std::vector<FoldedRow> included;
+    for (Included::Held* part : parts) {
+      for (const TagRow& row : part->part.rows) included.push_back({foldedPrefix(row.name), &row});
+    }
+    std::stable_sort(included.begin(), included.end(), foldedRowLess);
+    std::vector<const TagRow*> once;
+    std::size_t run = 0;  // where the rows of the last name, path and line begin
+    for (const FoldedRow& folded : included) {
+      const TagRow& row = *folded.row;
+      if (once.empty() || once[run]->name != row.name || once[run]->path != row.path ||
+          once[run]->line != row.line) {
+        run = once.size();
+      } else if (std::any_of(once.begin() + static_cast<std::ptrdiff_t>(run), once.end(),
+                             [&](const TagRow* kept) { return kept->column == row.column; })) {
+        continue;
+      }
+      once.push_back(&row);
+    }
+    return CtagsLines(once);
+  }
+
   const WholeRunSetting setting_;
   std::vector<CtagsLines> files_;
   Included included_;  // the include files' rows, each distinct part once
@@ -420,7 +557,7 @@ class EtagsForm final : public WholeRunForm {
     const auto parts = included_.byScan(texts_.size());
     for (std::size_t i = 0; i < texts_.size(); ++i) {
       sink.writeText(texts_[i]);
-      for (const Included::Held* part : parts[i]) {
+      for (Included::Held* part : parts[i]) {
         if (written.insert(part->path).second) sink.writeText(part->part);
       }
     }
@@ -440,22 +577,30 @@ std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
   return rowsOf(keysOf(digest), text, pathShown);
 }
 
-CtagsLines::CtagsLines(std::vector<TagRow> rows) {
-  std::vector<const TagRow*> sorted;
+CtagsLines::CtagsLines(const std::vector<TagRow>& rows) {
+  std::vector<const TagRow*> order;
+  order.reserve(rows.size());
+  for (const TagRow& row : rows) order.push_back(&row);
+  *this = CtagsLines(order);
+}
+
+CtagsLines::CtagsLines(const std::vector<const TagRow*>& rows) {
+  std::vector<FoldedRow> sorted;
   sorted.reserve(rows.size());
   std::size_t bytes = 0;
-  for (const TagRow& row : rows) {
-    onePath_ = onePath_ && row.path == rows.front().path;
-    sorted.push_back(&row);
-    bytes += row.name.size() * 2 + row.path.size() + row.text.size() + row.scope.size() +
-             row.signature.size();
+  for (const TagRow* row : rows) {
+    onePath_ = onePath_ && row->path == rows.front()->path;
+    sorted.push_back({foldedPrefix(row->name), row});
+    bytes += row->name.size() * 2 + row->path.size() + row->text.size() + row->scope.size() +
+             row->signature.size();
   }
-  std::sort(sorted.begin(), sorted.end(),
-            [](const TagRow* a, const TagRow* b) { return foldedLess(*a, *b); });
+  std::sort(sorted.begin(), sorted.end(), foldedRowLess);
   reserve(sorted.size(), bytes);
-  for (const TagRow* row : sorted) {
+  for (const FoldedRow& folded : sorted) {
+    const TagRow* row = folded.row;
     add(row->name, row->path, row->text, row->line, row->kind, row->scope, row->signature);
   }
+  findTies();
 }
 
 CtagsLines::CtagsLines(const FileDigest& digest, const SourceText& text, std::string_view path) {
@@ -479,6 +624,17 @@ CtagsLines::CtagsLines(const FileDigest& digest, const SourceText& text, std::st
             ? signatureAfter(line, name->first.column - 1 + name->name.size())
             : std::string_view();
     add(name->name, path, line, name->first.line, kindLetter(*name), {}, signature);
+  }
+  findTies();
+}
+
+void CtagsLines::findTies() {
+  // Tags of one name, path and line sort next to each other.
+  for (std::size_t tag = 1; tag < entries_.size() && !ties_; ++tag) {
+    const Entry& a = entries_[tag - 1];
+    const Entry& b = entries_[tag];
+    ties_ =
+        a.line == b.line && name(a) == name(b) && path(a) == path(b) && line(tag - 1) != line(tag);
   }
 }
 
@@ -508,18 +664,17 @@ void CtagsLines::add(std::string_view name, std::string_view path, std::string_v
   text_ += '\t';
   text_ += path;
   text_ += "\t/^";
-  // The line in runs between the bytes a pattern escapes.
-  for (std::size_t from = 0; from < line.size();) {
-    const std::size_t escaped = line.find_first_of("\\/", from);
-    if (escaped == std::string_view::npos) {
-      text_.append(line.substr(from));
-      break;
-    }
-    text_.append(line.substr(from, escaped - from));
+  // The line in runs between the bytes a pattern escapes, looked for by a
+  // plain loop: find_first_of asks memchr of its set at every byte.
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (line[at] != '\\' && line[at] != '/') continue;
+    text_.append(line.substr(from, at - from));
     text_ += '\\';
-    text_ += line[escaped];
-    from = escaped + 1;
+    text_ += line[at];
+    from = at + 1;
   }
+  text_.append(line.substr(from));
   text_ += "$/;\"\tkind:";
   text_ += kind;
   text_ += "\tline:";

@@ -36,7 +36,9 @@ std::vector<TagRow> tagRowsOf(const FileDigest& digest, const SourceText& text,
 class CtagsLines {
  public:
   CtagsLines() = default;
-  explicit CtagsLines(std::vector<TagRow> rows);
+  explicit CtagsLines(const std::vector<TagRow>& rows);
+  // The same of rows held elsewhere, which need outlive only this call.
+  explicit CtagsLines(const std::vector<const TagRow*>& rows);
   // The lines of a file's tags as tagRowsOf makes its rows, the path as shown.
   CtagsLines(const FileDigest& digest, const SourceText& text, std::string_view path);
 
@@ -51,6 +53,12 @@ class CtagsLines {
   // Whether every tag names the same path, as a file's own tags do.
   bool onePath() const { return onePath_; }
   std::string_view pathOf(std::size_t tag) const { return path(entries_[tag]); }
+  std::string_view nameOf(std::size_t tag) const { return name(entries_[tag]); }
+  LineNumber lineOf(std::size_t tag) const { return entries_[tag].line; }
+  // Whether two different lines share a name, path and line number, so
+  // that their order is the one their sort happened to give rather than the
+  // only one.
+  bool ties() const { return ties_; }
   // For before(): the paths are compared as text.
   static constexpr int PathsCompared = 2;
   // Whether this one's tag sorts before the other's. `pathOrder`, unless
@@ -72,6 +80,7 @@ class CtagsLines {
     std::uint64_t prefix = 0;  // the key's first eight bytes, the first highest
   };
   void reserve(std::size_t tags, std::size_t bytes);
+  void findTies();
   void add(std::string_view name, std::string_view path, std::string_view line, LineNumber number,
            char kind, std::string_view scope, std::string_view signature);
   std::string_view key(const Entry& entry) const {
@@ -88,6 +97,7 @@ class CtagsLines {
   std::string keys_;
   std::vector<Entry> entries_;
   bool onePath_ = true;
+  bool ties_ = false;
 };
 
 // The tags file in the format of Universal Ctags: its !_TAG_ header lines

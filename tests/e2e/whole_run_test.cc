@@ -785,6 +785,46 @@ TEST(WholeRunIncludes, AFileReadUnderTwoOutcomesGivesBoth) {
   }
 }
 
+// An include file read two ways that gives one name two tags on one line,
+// and the same file given as a source: every tag is kept, at any -j.
+TEST(WholeRunIncludes, TagsOfOneLineFromTwoReadings) {
+  const ScratchDir dir;
+  std::filesystem::create_directory(dir / "src");
+  dir.write("src/a.pas", "program A;\n{$DEFINE WIDE}\n{$I twin.inc}\nbegin end.\n");
+  dir.write("src/b.pas", "program B;\n{$I twin.inc}\nbegin end.\n");
+  dir.write("src/twin.inc",
+            "{$IFDEF WIDE}procedure Twin(A: integer);{$ELSE}procedure Twin;{$ENDIF} begin end;\n"
+            "{$IFDEF WIDE}var Pair: integer;{$ELSE}const Pair = 1;{$ENDIF}\n");
+  const auto tags = [&](const char* jobs, const std::vector<std::string>& sources) {
+    ProcessRequest request;
+    request.arguments = {"-q", "-d", "fpc", "-j", jobs, "--format=ctags", "-o", "-"};
+    request.arguments.insert(request.arguments.end(), sources.begin(), sources.end());
+    request.directory = dir.path();
+    const ProcessResult result = runProcess(request);
+    EXPECT_EQ(result.exitStatus, 0) << result.describe();
+    return result.output;
+  };
+  const std::string twin =
+      "Twin\tsrc/twin.inc\t/^{$IFDEF WIDE}procedure Twin(A: integer);{$ELSE}procedure Twin;"
+      "{$ENDIF} begin end;$/;\"\tkind:p\tline:1";
+  const std::string pair = "Pair\tsrc/twin.inc\t";
+  const struct {
+    std::vector<std::string> sources;
+    std::size_t plainTwins;  // without a signature
+    std::size_t pairs;
+  } cases[] = {
+      {{"src"}, 1, 2},
+      {{"src", "src/twin.inc"}, 2, 3},
+  };
+  for (const auto& c : cases) {
+    const std::string one = tags("1", c.sources);
+    EXPECT_EQ(countOf(one, twin + "\tsignature:(A: integer)\n"), 1u) << one;
+    EXPECT_EQ(countOf(one, twin + "\n"), c.plainTwins) << one;
+    EXPECT_EQ(countOf(one, pair), c.pairs) << one;
+    EXPECT_EQ(tags("3", c.sources), one);
+  }
+}
+
 // A source whose name is not UTF-8: the index shows it as Latin-1 and gives
 // its exact bytes, as a file's own document does.
 TEST(Index, APathThatIsNotUtf8HasItsBytesBesideIt) {
