@@ -252,11 +252,21 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   // A file whose warnings are not told need not be scanned when the form
   // can take nothing of it.
   const bool skipping = made->skipsFiles() && line.noWarnings;
+  // On several threads the files are handed out largest first, so that no
+  // large file is begun last and keeps one thread working after the others
+  // have stopped; each file's part is still kept by its place in the run.
+  std::vector<std::size_t> handedOut(sources.size());
+  for (std::size_t i = 0; i < handedOut.size(); ++i) handedOut[i] = i;
+  if (workers > 1)
+    std::stable_sort(handedOut.begin(), handedOut.end(), [&](std::size_t a, std::size_t b) {
+      return sources[a].look.size > sources[b].look.size;
+    });
   auto work = [&] {
     SymbolTable table(TableSize{row.maxSymbols, row.maxReferences, row.nameLength},
                       words.classifier());
     std::string bytes;
-    for (std::size_t i = next++; i < sources.size(); i = next++) {
+    for (std::size_t n = next++; n < sources.size(); n = next++) {
+      const std::size_t i = handedOut[n];
       if (!sources[i].fault.empty()) {
         outcomes[i].error = sources[i].fault;
         continue;
