@@ -167,6 +167,13 @@ void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& pa
     into.lineCount = std::max(into.lineCount, more.lineCount);
     into.unrecorded = std::max(into.unrecorded, more.unrecorded);
     into.warnings.insert(into.warnings.end(), more.warnings.begin(), more.warnings.end());
+    // An include file's names are held by one of its scans only: the others
+    // give it none, and its list stays as it is.
+    if (more.names.empty()) continue;
+    if (into.names.empty()) {
+      into.names = std::move(more.names);
+      continue;
+    }
     // Both lists are in key order: merged as they are.
     std::vector<DigestName> names;
     names.reserve(std::max(into.names.size(), more.names.size()));
