@@ -81,7 +81,8 @@ enum class Look {
 // Reads the open regular file whole into `bytes` and asks the form whether
 // it can take anything of them. Anything unsure (a read that fails, a file
 // that changes size) leaves it to the scan, which reads the file from its start.
-Look lookAtBytes(int fd, const WholeRunForm& form, std::string& bytes) {
+Look lookAtBytes(int fd, const WholeRunForm& form, const std::string& path,
+                 const IncludeFinder* includes, std::string& bytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Look::Unread;
   bytes.resize(static_cast<std::size_t>(info.st_size));
@@ -95,7 +96,7 @@ Look lookAtBytes(int fd, const WholeRunForm& form, std::string& bytes) {
   }
   char more = 0;
   if (::pread(fd, &more, 1, static_cast<off_t>(got)) != 0) return Look::Unread;
-  return form.mayHold(bytes) ? Look::Held : Look::Nothing;
+  return form.mayHold(bytes, path, includes) ? Look::Held : Look::Nothing;
 }
 
 // Scans one source with the thread's table and hands the result to the form.
@@ -115,7 +116,12 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
     outcome.error = path + (standardInput ? ": cannot read: " : ": cannot open: ") + error;
     return outcome;
   }
-  const Look look = skipping && !standardInput ? lookAtBytes(fd, form, bytes) : Look::Unread;
+  // The FPC dialect reads the source with its include files, as fpc does.
+  const bool following =
+      options.followIncludes && dialectRow(options.dialect).lexer == Lexer::Modern;
+  const Look look = skipping && !standardInput
+                        ? lookAtBytes(fd, form, path, following ? &includes : nullptr, bytes)
+                        : Look::Unread;
   if (look == Look::Nothing) {
     ::close(fd);
     return outcome;
@@ -131,11 +137,8 @@ Outcome scanFile(const std::string& path, std::size_t index, SymbolTable& table,
   NoSourceListener listener;
   UnwatchedScan control;
   SourceReader reader(input, listener, control);
-  // The FPC dialect reads the source with its include files, as fpc does.
   SourceMap sourceMap(path);
-  if (options.followIncludes && dialectRow(options.dialect).lexer == Lexer::Modern) {
-    reader.followIncludes(includes, sourceMap, path);
-  }
+  if (following) reader.followIncludes(includes, sourceMap, path);
   TokenHandler tokens(table, options.dialect);
   table.clear();
   SiteTap tap = form.newTap();

@@ -246,9 +246,13 @@ FileDigest SiteTap::digest(const SymbolTable& table, std::string path, LineNumbe
   const std::span<const Slot> order = table.keyOrder();
   // Where each slot's name lands in the digest, to hand out the sites.
   std::vector<std::int32_t> place(first_.size(), -1);
-  digest.names.reserve(order.size());
+  digest.names.reserve(keys_.empty() ? order.size() : keys_.size());
   for (const Slot slot : order) {
     const SymbolEntry& entry = table.symbol(slot);
+    if (!keys_.empty() &&
+        std::find(keys_.begin(), keys_.end(), table.keyText(entry)) == keys_.end()) {
+      continue;
+    }
     DigestName name;
     name.key = table.keyText(entry);
     name.name = table.nameText(entry);

@@ -80,7 +80,7 @@ class SiteTap {
   // A tags file needs no name's lines: `lines` false leaves them out.
   explicit SiteTap(bool everySite, bool lines = true) : everySite_(everySite), lines_(lines) {}
   // Keeps every site of these names only (capitalised keys, cut to the
-  // characters a name counts), not of all.
+  // characters a name counts), not of all, and digests these names only.
   void keepSitesOf(std::vector<std::string> keys, int nameLength) {
     keys_ = std::move(keys);
     nameLength_ = static_cast<std::size_t>(nameLength);

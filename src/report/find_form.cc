@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "scanner/directive.h"
+#include "scanner/include_finder.h"
 #include "symbols/symbol_table.h"
 #include "system/ascii_text.h"
 
@@ -32,7 +36,8 @@ class FindForm final : public WholeRunForm {
 
   SiteTap newTap() const override {
     if (resolved_) return SiteTap(false, false);
-    SiteTap tap(true);
+    // Only the sites are written: no name's lines are copied.
+    SiteTap tap(true, false);
     tap.keepSitesOf(keys_, nameLength_);
     return tap;
   }
@@ -40,10 +45,9 @@ class FindForm final : public WholeRunForm {
   // A name is found only where its bytes are, in the file or in one it
   // includes; a qualified name's entity may be met under another spelling.
   bool skipsFiles() const override { return true; }
-  bool mayHold(std::string_view bytes) const override {
-    if (!qualified_.empty() || mayInclude(bytes)) return true;
-    return std::any_of(keys_.begin(), keys_.end(),
-                       [bytes](const std::string& key) { return holdsFoldedKey(bytes, key); });
+  bool mayHold(std::string_view bytes, const std::string& path,
+               const IncludeFinder* includes) const override {
+    return !qualified_.empty() || mayHoldKeys(bytes, path, includes, 0);
   }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
@@ -124,6 +128,42 @@ class FindForm final : public WholeRunForm {
     }
   }
 
+  // Whether the bytes of the file at `path`, or of the files they include
+  // (found by `includes`, none when the scan follows none), may hold a key.
+  bool mayHoldKeys(std::string_view bytes, const std::string& path, const IncludeFinder* includes,
+                   std::size_t depth) const {
+    if (std::any_of(keys_.begin(), keys_.end(),
+                    [bytes](const std::string& key) { return holdsFoldedKey(bytes, key); })) {
+      return true;
+    }
+    if (!mayInclude(bytes)) return false;
+    std::vector<std::string> names;
+    if (includes == nullptr || depth >= MaxIncludeNesting || !includedNames(bytes, names)) {
+      return true;
+    }
+    for (const std::string& name : names) {
+      const std::string found = includes->find(name, path);
+      if (!found.empty() && includedMayHold(found, *includes, depth + 1)) return true;
+    }
+    return false;
+  }
+
+  // The same of an include file, each asked once for the run: an include
+  // file is most often read by many sources.
+  bool includedMayHold(const std::string& path, const IncludeFinder& includes,
+                       std::size_t depth) const {
+    {
+      const std::lock_guard<std::mutex> lock(includedGuard_);
+      if (const auto known = included_.find(path); known != included_.end()) return known->second;
+    }
+    SourceText text;
+    std::string error;
+    const bool may = !text.load(path, error) || mayHoldKeys(text.bytes(), path, &includes, depth);
+    const std::lock_guard<std::mutex> lock(includedGuard_);
+    included_.emplace(path, may);
+    return may;
+  }
+
   LineEnds lineEnds_;
   int nameLength_;  // the characters of a name the dialect counts
   bool resolved_;
@@ -133,6 +173,8 @@ class FindForm final : public WholeRunForm {
   // By scan, one file's lines each: the source's, then its include files'.
   std::vector<std::vector<std::string>> pieces_;
   std::vector<char> found_;  // by file; not vector<bool>, which threads cannot share
+  mutable std::mutex includedGuard_;
+  mutable std::unordered_map<std::string, bool> included_;  // by include file: mayHoldKeys
 };
 
 bool isWordByte(char c) {
@@ -188,6 +230,29 @@ bool mayInclude(std::string_view bytes) {
     }
   }
   return false;
+}
+
+bool includedNames(std::string_view bytes, std::vector<std::string>& names) {
+  for (std::size_t at = bytes.find('$'); at != std::string_view::npos;
+       at = bytes.find('$', at + 1)) {
+    // A directive is the text from "$" to the comment's first closing
+    // character on its line, as the scan reads it.
+    char close = 0;
+    if (at >= 1 && bytes[at - 1] == '{') close = '}';
+    if (at >= 2 && bytes[at - 2] == '(' && bytes[at - 1] == '*') close = '*';
+    if (close == 0) continue;
+    const std::string_view line = bytes.substr(at, bytes.find('\n', at) - at);
+    const std::size_t end = line.find(close);
+    if (end == std::string_view::npos) {
+      // Too long for the scan to read as a directive, or open at the end of
+      // the line: unsure, as it may be an include the scan reads otherwise.
+      if (mayInclude(line)) return false;
+      continue;
+    }
+    const Directive directive = parseDirective(line.substr(0, end));
+    if (directive.kind == DirectiveKind::Include) names.push_back(directive.argument);
+  }
+  return true;
 }
 
 std::vector<NameSite> sitesOfKeys(const FileDigest& digest, const std::vector<std::string>& keys) {

@@ -2,6 +2,7 @@
 // The occurrences of names as grep -n and compilers write their hits, for
 // editors' quickfix lists: "path:line:column: source line".
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ bool holdsFoldedKey(std::string_view bytes, std::string_view key);
 // Whether the bytes may hold an include directive, {$I name} or
 // {$INCLUDE name}: true for anything that could be one, not for the switch {$I-}.
 bool mayInclude(std::string_view bytes);
+
+// Adds to `names` the file names of the bytes' include directives, wherever
+// they stand (in a string or a comment too, so that none is missed); false
+// when a directive cannot be told for sure.
+bool includedNames(std::string_view bytes, std::vector<std::string>& names);
 
 // One line a site, in the order given, each quoting its source line.
 void writeFindLines(ListingSink& sink, std::string_view path, const std::vector<NameSite>& sites,

@@ -26,6 +26,7 @@
 #include "report/site_links.h"
 #include "resolve/resolution.h"
 #include "scanner/directive_state.h"
+#include "scanner/include_finder.h"
 #include "scanner/source_listener.h"
 #include "symbols/source_map.h"
 #include "system/listing_sink.h"
@@ -95,9 +96,14 @@ class WholeRunForm {
   virtual SiteTap newTap() const { return SiteTap(false); }
   // Whether mayHold can say false, so that a run may read a file's bytes first.
   virtual bool skipsFiles() const { return false; }
-  // False only when the scan of a file of these bytes, with whatever it may
-  // include, can give this form nothing, so that the file need not be scanned.
-  virtual bool mayHold(std::string_view /*bytes*/) const { return true; }
+  // False only when the scan of a file of these bytes at `path`, with
+  // whatever it may include (found by `includes`; null when the scan follows
+  // no include), can give this form nothing, so that the file need not be
+  // scanned. Called on the workers' threads.
+  virtual bool mayHold(std::string_view /*bytes*/, const std::string& /*path*/,
+                       const IncludeFinder* /*includes*/) const {
+    return true;
+  }
   // Keeps this form's part of file `index` (below the setting's count).
   // Called on the workers' threads, at the same time for different files.
   // Returns the failure "PATH: reason", or empty.

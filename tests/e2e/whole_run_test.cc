@@ -134,6 +134,16 @@ TEST(Find, FilesPassedOverChangeNothing) {
                  "var Needles: integer;\nbegin needles := 1 end.\n");
   tree.dir.write("src/none.pas", "program N;\n{$I-}{$ENDIF}\nbegin end.\n");
   tree.dir.write("src/cased.pas", "program C;\nvar nEEDLE: integer;\nbegin NeedLE := 2 end.\n");
+  // The name only in a file an include file includes, found without its
+  // extension; a directive of the other comment; one over two lines; a loop.
+  std::filesystem::create_directory(tree.dir / "src/inc");
+  tree.dir.write("src/nested.pas", "program Nested;\n(*$I inc/outer.inc*)\nbegin end.\n");
+  tree.dir.write("src/inc/outer.inc", "{ $I decoy.inc } {$I inner}\n");
+  tree.dir.write("src/inc/inner.inc", "var NEEDLE: integer;\n");
+  tree.dir.write("src/split.pas", "program Split;\n{$I\n split.inc}\nbegin end.\n");
+  tree.dir.write("src/split.inc", "var Needle: integer;\n");
+  tree.dir.write("src/loop.pas", "program Loop;\n{$I loop.inc}\nbegin end.\n");
+  tree.dir.write("src/loop.inc", "{$I loop.inc}\n");
   for (const char* name : {"needle", "Counter", "Nowhere"}) {
     const ProcessResult scanned = tree.run({"-d", "fpc", "--find", name, "src"});
     const ProcessResult skipping =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kelda {
 namespace {
@@ -53,6 +54,32 @@ TEST(FindBytes, AnythingThatCouldIncludeAFile) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(mayInclude(c.bytes), c.may) << c.bytes;
+}
+
+TEST(FindBytes, TheFilesIncludeDirectivesName) {
+  struct Case {
+    const char* bytes;
+    bool sure;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"{$I part.inc} (*$include 'a b.inc'*) {$i other}", true, {"part.inc", "a b.inc", "other"}},
+      // In a string or a comment it is named too: nothing is missed.
+      {"s := '{$I quoted.inc}'; // {$I noted}", true, {"quoted.inc", "noted"}},
+      {"{$I %DATE%} {$I} {$I-} {$IFDEF I} $I {$ifdef x}{$endif}", true, {}},
+      // Left open on its line, or too long to be read whole: unsure.
+      {"{$I\n part.inc}", false, {}},
+      {"{$INCLUDE part.inc", false, {}},
+      // One that is no include may be left open.
+      {"{$IFDEF X\n}", true, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    EXPECT_EQ(includedNames(c.bytes, names), c.sure) << c.bytes;
+    if (c.sure) {
+      EXPECT_EQ(names, c.names) << c.bytes;
+    }
+  }
 }
 
 }  // namespace
