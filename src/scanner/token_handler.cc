@@ -10,20 +10,80 @@ namespace kelda {
 
 namespace {
 
-constexpr SymbolKey fieldOf(std::string_view text) {
-  SymbolKey field{};
-  for (std::size_t i = 0; i < field.size(); ++i) field[i] = i < text.size() ? text[i] : ' ';
-  return field;
+constexpr std::uint64_t EveryByte = 0x0101010101010101ull;
+
+// A key as four eight-byte words, each as it lies in memory.
+struct KeyWords {
+  std::uint64_t word[KeyWidth / 8];
+  friend constexpr bool operator==(const KeyWords&, const KeyWords&) = default;
+};
+
+constexpr KeyWords wordsOf(std::string_view text) {
+  KeyWords words{};
+  for (std::size_t i = 0; i < KeyWidth; ++i) {
+    const auto byte = static_cast<std::uint64_t>(i < text.size() ? text[i] : ' ');
+    const std::size_t shift = 8 * (std::endian::native == std::endian::little ? i % 8 : 7 - i % 8);
+    words.word[i / 8] |= byte << shift;
+  }
+  return words;
 }
 
-constexpr SymbolKey procedureKey = fieldOf("PROCEDURE");
-constexpr SymbolKey functionKey = fieldOf("FUNCTION");
-constexpr SymbolKey constructorKey = fieldOf("CONSTRUCTOR");
-constexpr SymbolKey destructorKey = fieldOf("DESTRUCTOR");
+constexpr KeyWords procedureKey = wordsOf("PROCEDURE");
+constexpr KeyWords functionKey = wordsOf("FUNCTION");
+constexpr KeyWords constructorKey = wordsOf("CONSTRUCTOR");
+constexpr KeyWords destructorKey = wordsOf("DESTRUCTOR");
 
-void buildKey(std::string_view text, SymbolKey& key);
+// Turns the small letters a to z among eight bytes into capitals at once;
+// every other byte, those above 127 included, stays as it is.
+constexpr std::uint64_t capitals(std::uint64_t bytes) {
+  const std::uint64_t low = bytes & (0x7F * EveryByte);
+  const std::uint64_t fromA = low + (0x80 - 'a') * EveryByte;      // high bit: at least 'a'
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * EveryByte;  // high bit: beyond 'z'
+  const std::uint64_t small = fromA & ~pastZ & ~bytes & (0x80 * EveryByte);
+  return bytes ^ (small >> 2);
+}
+static_assert(capitals(0x617A7B60415A5F40ull) == 0x415A7B60415A5F40ull);  // "azaz{`AZ_@" bytes
+static_assert(capitals(0xE1FAC1DA00203031ull) == 0xE1FAC1DA00203031ull);
+
+// Fills the key from the identifier, eight bytes a store, and gives its
+// words as well: the hash and the routine words are worked out from those,
+// still in registers, since loads from the key just stored would wait for
+// the stores (wider loads over two of them longest).
+[[gnu::always_inline]] inline KeyWords buildKey(std::string_view text, SymbolKey& key) {
+  const std::size_t length = text.size() < key.size() ? text.size() : key.size();
+  KeyWords words;
+  for (std::size_t start = 0; start < key.size(); start += 8) {
+    std::uint64_t word = ' ' * EveryByte;
+    if (start + 8 <= length) {
+      std::memcpy(&word, text.data() + start, 8);
+    } else {
+      for (std::size_t i = start; i < length; ++i) {
+        const std::size_t byte =
+            std::endian::native == std::endian::little ? i - start : 7 - (i - start);
+        word &= ~(0xFFull << (8 * byte));
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * byte);
+      }
+    }
+    word = capitals(word);
+    words.word[start / 8] = word;
+    std::memcpy(key.data() + start, &word, 8);
+  }
+  return words;
+}
+
+std::size_t hashOf(const KeyWords& words) {
+  return hashWords(words.word[0], words.word[1], words.word[2], words.word[3]);
+}
 
 }  // namespace
+
+inline void TokenHandler::recordKey(std::size_t hash, std::string_view tokenText,
+                                    LineNumber lineNumber) {
+  const SymbolTable::Occurrence occurrence =
+      table_.record(key_, hash, tokenText, routineKeywordSeen_, lineNumber);
+  recordedSlot_ = occurrence.slot;
+  if (!occurrence.stored) ++unrecorded_;
+}
 
 TokenHandler::TokenHandler(SymbolTable& table, Dialect dialect)
     : table_(table), modern_(dialectRow(dialect).lexer == Lexer::Modern) {}
@@ -43,11 +103,17 @@ void TokenHandler::takeToken(Token& token) {
     }
     routineKeywordSeen_ = 0;
   } else if (token.kind == TokenKind::Identifier) {
-    handleIdentifier(token.text, token.scanPosition());
+    const KeyWords words = buildKey(token.text, key_);
+    recordKey(hashOf(words), token.text, token.scanPosition());
     token.slot = recordedSlot_;
-    const bool routineKeyword =
-        sameKey(key_, procedureKey) || sameKey(key_, functionKey) ||
-        (modern_ && (sameKey(key_, constructorKey) || sameKey(key_, destructorKey)));
+    // The first word tells most names from the four words at once.
+    bool routineKeyword = false;
+    const std::uint64_t first = words.word[0];
+    if (first == procedureKey.word[0] || first == functionKey.word[0] ||
+        (modern_ && (first == constructorKey.word[0] || first == destructorKey.word[0]))) {
+      routineKeyword = words == procedureKey || words == functionKey ||
+                       (modern_ && (words == constructorKey || words == destructorKey));
+    }
     routineKeywordSeen_ = routineKeyword ? 1 : 0;
   } else if (!(modern_ &&
                (token.kind == TokenKind::Comment || token.kind == TokenKind::Directive))) {
@@ -57,52 +123,9 @@ void TokenHandler::takeToken(Token& token) {
   }
 }
 
-namespace {
-
-constexpr std::uint64_t EveryByte = 0x0101010101010101ull;
-
-// Turns the small letters a to z among eight bytes into capitals at once;
-// every other byte, those above 127 included, stays as it is.
-constexpr std::uint64_t capitals(std::uint64_t bytes) {
-  const std::uint64_t low = bytes & (0x7F * EveryByte);
-  const std::uint64_t fromA = low + (0x80 - 'a') * EveryByte;      // high bit: at least 'a'
-  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * EveryByte;  // high bit: beyond 'z'
-  const std::uint64_t small = fromA & ~pastZ & ~bytes & (0x80 * EveryByte);
-  return bytes ^ (small >> 2);
-}
-static_assert(capitals(0x617A7B60415A5F40ull) == 0x415A7B60415A5F40ull);  // "azaz{`AZ_@" bytes
-static_assert(capitals(0xE1FAC1DA00203031ull) == 0xE1FAC1DA00203031ull);
-
-// Fills the key from the identifier, eight bytes a store: the search reads
-// the key eight bytes at a time straight after, and byte stores would stall
-// those reads.
-void buildKey(std::string_view text, SymbolKey& key) {
-  const std::size_t length = text.size() < key.size() ? text.size() : key.size();
-  for (std::size_t start = 0; start < key.size(); start += 8) {
-    std::uint64_t word = ' ' * EveryByte;
-    if (start + 8 <= length) {
-      std::memcpy(&word, text.data() + start, 8);
-    } else {
-      for (std::size_t i = start; i < length; ++i) {
-        const std::size_t byte =
-            std::endian::native == std::endian::little ? i - start : 7 - (i - start);
-        word &= ~(0xFFull << (8 * byte));
-        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * byte);
-      }
-    }
-    word = capitals(word);
-    std::memcpy(key.data() + start, &word, 8);
-  }
-}
-
-}  // namespace
-
 void TokenHandler::handleIdentifier(std::string_view tokenText, LineNumber lineNumber) {
-  buildKey(tokenText, key_);
-  const SymbolTable::Occurrence occurrence =
-      table_.record(key_, tokenText, routineKeywordSeen_, lineNumber);
-  recordedSlot_ = occurrence.slot;
-  if (!occurrence.stored) ++unrecorded_;
+  const KeyWords words = buildKey(tokenText, key_);
+  recordKey(hashOf(words), tokenText, lineNumber);
 }
 
 }  // namespace kelda

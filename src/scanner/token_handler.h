@@ -29,6 +29,9 @@ class TokenHandler {
   long unrecordedOccurrences() const { return unrecorded_; }
 
  private:
+  // Records the key just built, whose hash (hashKey) the caller made.
+  void recordKey(std::size_t hash, std::string_view tokenText, LineNumber lineNumber);
+
   SymbolTable& table_;
   bool modern_;  // the modern lexer's rules for the mark
   int routineKeywordSeen_ = 0;

@@ -112,14 +112,14 @@ void SymbolTable::clear() {
   lookUpDropped_ = true;
 }
 
-SymbolTable::Probe SymbolTable::longProbe(const SymbolKey& key, std::string_view text,
+SymbolTable::Probe SymbolTable::longProbe(std::size_t keyHash, std::string_view text,
                                           TailBuffer& buffer) const {
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(size_.nameLength));
   const std::size_t tailLength = length - KeyWidth;
   std::transform(text.begin() + KeyWidth, text.begin() + static_cast<std::ptrdiff_t>(length),
                  buffer.begin(), [](char c) { return asciiCapital(c); });
   const std::string_view tail(buffer.data(), tailLength);
-  return {hashKey(key) ^ tailHash(tail), length, tail};
+  return {keyHash ^ tailHash(tail), length, tail};
 }
 
 std::size_t SymbolTable::hashOf(Slot slot) const {
@@ -223,8 +223,9 @@ bool SymbolTable::addReference(int slot, LineNumber line) {
   return true;
 }
 
-SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::string_view text,
-                                            int routineFlag, LineNumber line) {
+SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::size_t keyHash,
+                                            std::string_view text, int routineFlag,
+                                            LineNumber line) {
   const bool referencesFull = references_ >= size_.maxReferences;
   // Past the line of the last reference, a full table records nothing: no
   // name can have this line already, and no new one can be stored. The name
@@ -234,7 +235,7 @@ SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::string_vi
     return {0, false};
   }
   TailBuffer buffer;
-  const Probe probe = probeOf(key, text, buffer);
+  const Probe probe = probeOf(keyHash, text, buffer);
   if (dropped) return {findProbe(key, probe), false};
   int slot = findProbe(key, probe);
   if (slot == 0) {

@@ -123,7 +123,13 @@ class SymbolTable {
   // stored (with the routine mark) while there is room for it and a reference,
   // and the line is added to the name's lines. Lines never decrease from one
   // call to the next.
-  Occurrence record(const SymbolKey& key, std::string_view text, int routineFlag, LineNumber line);
+  Occurrence record(const SymbolKey& key, std::string_view text, int routineFlag, LineNumber line) {
+    return record(key, hashKey(key), text, routineFlag, line);
+  }
+  // The same with the key's hash (hashKey) made by the caller, who built the
+  // key a word at a time and holds its words still.
+  Occurrence record(const SymbolKey& key, std::size_t keyHash, std::string_view text,
+                    int routineFlag, LineNumber line);
 
   // The slot holding the name, or 0. The key is the name's first 32
   // characters; the text, as written, tells longer names apart where the
@@ -170,12 +176,15 @@ class SymbolTable {
   using TailBuffer = std::array<char, CompilerNameLength>;
   // Nearly every name fits its key: that probe is only the key's hash.
   Probe probeOf(const SymbolKey& key, std::string_view text, TailBuffer& buffer) const {
-    if (text.size() <= KeyWidth || size_.nameLength <= KeyWidth) [[likely]] {
-      return {hashKey(key), 0, {}};
-    }
-    return longProbe(key, text, buffer);
+    return probeOf(hashKey(key), text, buffer);
   }
-  Probe longProbe(const SymbolKey& key, std::string_view text, TailBuffer& buffer) const;
+  Probe probeOf(std::size_t keyHash, std::string_view text, TailBuffer& buffer) const {
+    if (text.size() <= KeyWidth || size_.nameLength <= KeyWidth) [[likely]] {
+      return {keyHash, 0, {}};
+    }
+    return longProbe(keyHash, text, buffer);
+  }
+  Probe longProbe(std::size_t keyHash, std::string_view text, TailBuffer& buffer) const;
   [[gnu::always_inline]] int findProbe(const SymbolKey& key, const Probe& probe) const;
   int insertProbe(const SymbolKey& key, const Probe& probe, std::string_view text, int routineFlag);
   std::size_t hashOf(Slot slot) const;
