@@ -1,5 +1,6 @@
 #include "report/cross_reference.h"
 
+#include <algorithm>
 #include <string>
 
 #include "report/display_text.h"
@@ -103,15 +104,24 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
   }
   sink_.advanceToColumn(numberColumn);
   int position = numberColumn;
+  // A number starts a new line when the line is filled up to the last
+  // field's width; the numbers before that go out as one run.
+  const int limit = options_.lineWidth - numberWidth_;
   const auto writeLines = [&](std::span<const LineNumber> lines) {
-    for (const LineNumber line : lines) {
-      if (position >= options_.lineWidth - numberWidth_) {
+    while (!lines.empty()) {
+      std::size_t fit = 1;  // a new line takes at least one number
+      if (position >= limit) {
         pages_.countLine();
         sink_.advanceToColumn(ContinuationColumn);
         position = ContinuationColumn;
       }
-      sink_.writeNumberField(line, numberWidth_);
-      position += numberWidth_;
+      if (position < limit) {
+        fit = static_cast<std::size_t>((limit - position + numberWidth_ - 1) / numberWidth_);
+      }
+      const std::size_t count = std::min(fit, lines.size());
+      sink_.writeNumberFields(lines.data(), count, numberWidth_);
+      position += static_cast<int>(count) * numberWidth_;
+      lines = lines.subspan(count);
     }
   };
   if (map_ == nullptr || map_->sourceOnly()) {

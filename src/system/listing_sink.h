@@ -67,35 +67,35 @@ class ListingSink {
   // after "%".
   void writeNumberField(long number, int width) {
     // Line numbers that fit their fields are by far the most common case.
-    if (width > 0 && width <= MaxQuickWidth && number >= 0 &&
-        number < QuickLimits[static_cast<std::size_t>(width)]) {
-      const auto size = static_cast<std::size_t>(width);
-      if (size <= BufferSize - used_) {
-        // Straight into the buffer: digits stored a byte at a time and then
-        // copied out eight at a time would stall the copy.
-        char* field = buffer_.get() + used_;
-        std::memset(field, ' ', size);
-        char* at = field + size;
-        do {
-          *--at = static_cast<char>('0' + number % 10);
-          number /= 10;
-        } while (number != 0);
-        used_ += size;
-        currentColumn_ += width;
-        return;
-      }
-      char text[MaxQuickWidth];
-      std::memset(text, ' ', MaxQuickWidth);
-      int at = width - 1;
-      do {
-        text[at--] = static_cast<char>('0' + number % 10);
-        number /= 10;
-      } while (number != 0);
-      append(text, static_cast<std::size_t>(width));
+    if (quickNumber(number, width) && QuickRoom <= BufferSize - used_) {
+      // Straight into the buffer: digits stored a byte at a time and then
+      // copied out eight at a time would stall the copy.
+      putQuickNumber(buffer_.get() + used_, static_cast<unsigned long>(number),
+                     static_cast<std::size_t>(width));
+      used_ += static_cast<std::size_t>(width);
       currentColumn_ += width;
       return;
     }
     writeNumberSlow(number, width);
+  }
+  // The numbers one after another, each as writeNumberField writes it: a
+  // run that fits the buffer is made there in one go.
+  template <typename Number>
+  void writeNumberFields(const Number* numbers, std::size_t count, int width) {
+    const auto size = static_cast<std::size_t>(width);
+    if (width > 0 && width <= MaxQuickWidth && used_ + QuickRoom <= BufferSize &&
+        count <= (BufferSize - used_ - QuickRoom) / size) {
+      char* field = buffer_.get() + used_;
+      std::size_t done = 0;
+      for (; done < count && quickNumber(numbers[done], width); ++done, field += size) {
+        putQuickNumber(field, static_cast<unsigned long>(numbers[done]), size);
+      }
+      used_ += done * size;
+      currentColumn_ += static_cast<int>(done) * width;
+      numbers += done;
+      count -= done;
+    }
+    for (std::size_t i = 0; i < count; ++i) writeNumberField(numbers[i], width);
   }
   // The form-feed byte, at the current position.
   void writeFormFeed();
@@ -114,6 +114,7 @@ class ListingSink {
   static constexpr const char* QuickBlanks = "                ";
   // The numbers below QuickLimits[w] fit a field of w characters.
   static constexpr int MaxQuickWidth = 18;
+  static constexpr std::size_t QuickRoom = MaxQuickWidth;
   static constexpr std::array<long, MaxQuickWidth + 1> QuickLimits = [] {
     std::array<long, MaxQuickWidth + 1> limits{};
     long limit = 1;
@@ -122,6 +123,41 @@ class ListingSink {
       if (limit <= 100000000000000000L) limit *= 10;
     }
     return limits;
+  }();
+
+  static bool quickNumber(long number, int width) {
+    return width > 0 && width <= MaxQuickWidth && number >= 0 &&
+           number < QuickLimits[static_cast<std::size_t>(width)];
+  }
+  // A number that fits its field, right-aligned in it; two digits at a time.
+  // The field has QuickRoom bytes of the buffer at least, so that a narrow
+  // one is blanked with one store of eight.
+  static void putQuickNumber(char* field, unsigned long number, std::size_t width) {
+    if (width <= 8) {
+      std::memcpy(field, QuickBlanks, 8);
+    } else {
+      std::memset(field, ' ', width);
+    }
+    char* at = field + width;
+    while (number >= 100) {
+      const unsigned long pair = number % 100;
+      number /= 100;
+      at -= 2;
+      std::memcpy(at, DigitPairs.data() + 2 * pair, 2);
+    }
+    if (number >= 10) {
+      std::memcpy(at - 2, DigitPairs.data() + 2 * number, 2);
+    } else {
+      at[-1] = static_cast<char>('0' + number);
+    }
+  }
+  static constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
   }();
 
   void advanceSlow(int column);

@@ -129,6 +129,11 @@ TEST(CrossReference, NumberFieldsWidenWithTheDigitsOfTheLastLine) {
        {1, 2, 3, 4},
        40,
        "X ------------      1      2      3\r\n" + blanks14 + "      4\r\n"},
+      // Too narrow for a field past column 15: one number a line, none lost.
+      {9999,
+       {1, 2, 3},
+       18,
+       "X ------------    1\r\n" + blanks14 + "    2\r\n" + blanks14 + "    3\r\n"},
   };
   for (const Case& c : cases) {
     SymbolTable table;

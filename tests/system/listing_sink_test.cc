@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/report_fixture.h"
 
@@ -61,6 +62,25 @@ TEST(ListingSink, NumberFieldIsRightAlignedOrWholeAfterPercent) {
     sink.writeNumberField(c.number, c.width);
     EXPECT_EQ(sink.currentColumn(), 3 + static_cast<int>(c.expected.size())) << c.number;
     EXPECT_EQ(finished(sink, out), "ab" + c.expected) << c.number;
+  }
+}
+
+TEST(ListingSink, NumberRunIsWrittenAsItsNumbersOneByOne) {
+  // Numbers too wide or below zero among them, and runs that cross the end
+  // of the buffer at every offset of a field.
+  const std::vector<long> numbers = {7, 42, 99999, 100000, -3, 12345, 0, 31, 1000000, 8};
+  for (const std::size_t lead : {std::size_t{0}, std::size_t{65536 - 12}, std::size_t{65536 - 9},
+                                 std::size_t{65536 - 5}, std::size_t{65536 - 1}}) {
+    MemoryOutput one;
+    MemoryOutput run;
+    ListingSink byOne(one);
+    ListingSink byRun(run);
+    byOne.writeText(std::string(lead, 'x'));
+    byRun.writeText(std::string(lead, 'x'));
+    for (const long number : numbers) byOne.writeNumberField(number, 5);
+    byRun.writeNumberFields(numbers.data(), numbers.size(), 5);
+    EXPECT_EQ(byRun.currentColumn(), byOne.currentColumn()) << lead;
+    EXPECT_EQ(finished(byRun, run), finished(byOne, one)) << lead;
   }
 }
 
