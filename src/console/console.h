@@ -76,6 +76,8 @@ class Console {
 
   // Never waits: no key, or the first waiting key taken off the keyboard.
   virtual KeyPress pollKey() = 0;
+  // False for a console no key ever comes from: polling it is no use.
+  virtual bool hasKeyboard() const { return true; }
   // Decides the keys still undecided (an ESC that may begin a sequence waits
   // out its escape time, some 50 ms at most), so that the polls that follow
   // answer every key typed so far.

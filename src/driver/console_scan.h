@@ -8,7 +8,8 @@ namespace kelda {
 
 class ConsoleScanControl final : public ScanControl {
  public:
-  explicit ConsoleScanControl(Console& console) : console_(console) {}
+  explicit ConsoleScanControl(Console& console)
+      : ScanControl(console.hasKeyboard()), console_(console) {}
 
   void lineBegins(LineNumber lineNumber) override;
   // Keys other than Escape are thrown away.

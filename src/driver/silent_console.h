@@ -17,6 +17,7 @@ class SilentConsole : public Console {
   void showCursor() override {}
   bool showsProgress() const override { return false; }
   KeyPress pollKey() override { return {}; }
+  bool hasKeyboard() const override { return false; }
   KeyPress waitKey() override { return KeyPress::character(EscapeCode); }
   bool inputEnded() const override { return true; }
 };

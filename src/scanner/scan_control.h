@@ -7,7 +7,11 @@ namespace kelda {
 
 class ScanControl {
  public:
+  // keysWatched: whether shouldStop can ever answer true; when not, the scan
+  // need not ask it at every token.
+  explicit ScanControl(bool keysWatched = true) : keysWatched_(keysWatched) {}
   virtual ~ScanControl() = default;
+  bool keysWatched() const { return keysWatched_; }
   // Reading of the line begins (once a line, pieces of a long one included).
   virtual void lineBegins(LineNumber lineNumber) = 0;
   // Asked once per completed token and once at the end of the input: true
@@ -16,11 +20,15 @@ class ScanControl {
   // Once at the end of a scan that read its source: waits for keys still
   // undecided and answers true when Escape is among those left.
   virtual bool settleStops() = 0;
+
+ private:
+  bool keysWatched_;
 };
 
 // A scan nobody watches: no progress, never stopped.
 class UnwatchedScan final : public ScanControl {
  public:
+  UnwatchedScan() : ScanControl(false) {}
   void lineBegins(LineNumber) override {}
   bool shouldStop() override { return false; }
   bool settleStops() override { return false; }

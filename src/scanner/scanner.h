@@ -77,7 +77,7 @@ class ScanConsumer {
       if (token.file == 0 || hearsIncludedFiles<Tap>()) tap_.token(token);
     }
     // Once per token: a long comment or string costs a single poll.
-    return !control_.shouldStop();
+    return !(control_.keysWatched() && control_.shouldStop());
   }
   bool end() {
     handler_.endOfInput();
