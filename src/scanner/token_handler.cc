@@ -45,6 +45,39 @@ constexpr std::uint64_t capitals(std::uint64_t bytes) {
 static_assert(capitals(0x617A7B60415A5F40ull) == 0x415A7B60415A5F40ull);  // "azaz{`AZ_@" bytes
 static_assert(capitals(0xE1FAC1DA00203031ull) == 0xE1FAC1DA00203031ull);
 
+// The count (below 8) bytes at `bytes` as a word's first bytes in memory,
+// blanks after them. The bytes are read in two loads that may overlap, not
+// one by one: most names are shorter than a word.
+inline std::uint64_t partialWord(const char* bytes, std::size_t count) {
+  constexpr std::uint64_t Blanks = ' ' * EveryByte;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word = 0;
+    if (count >= 4) {
+      std::uint32_t low;
+      std::uint32_t high;
+      std::memcpy(&low, bytes, 4);
+      std::memcpy(&high, bytes + count - 4, 4);
+      word = low | (static_cast<std::uint64_t>(high) << (8 * (count - 4)));
+    } else if (count >= 2) {
+      std::uint16_t low;
+      std::uint16_t high;
+      std::memcpy(&low, bytes, 2);
+      std::memcpy(&high, bytes + count - 2, 2);
+      word = low | (static_cast<std::uint64_t>(high) << (8 * (count - 2)));
+    } else if (count == 1) {
+      word = static_cast<unsigned char>(bytes[0]);
+    }
+    return word | (Blanks << (8 * count));
+  } else {
+    std::uint64_t word = Blanks;
+    for (std::size_t i = 0; i < count; ++i) {
+      word &= ~(0xFFull << (8 * (7 - i)));
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * (7 - i));
+    }
+    return word;
+  }
+}
+
 // Fills the key from the identifier, eight bytes a store, and gives its
 // words as well: the hash and the routine words are worked out from those,
 // still in registers, since loads from the key just stored would wait for
@@ -56,13 +89,8 @@ static_assert(capitals(0xE1FAC1DA00203031ull) == 0xE1FAC1DA00203031ull);
     std::uint64_t word = ' ' * EveryByte;
     if (start + 8 <= length) {
       std::memcpy(&word, text.data() + start, 8);
-    } else {
-      for (std::size_t i = start; i < length; ++i) {
-        const std::size_t byte =
-            std::endian::native == std::endian::little ? i - start : 7 - (i - start);
-        word &= ~(0xFFull << (8 * byte));
-        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * byte);
-      }
+    } else if (start < length) {
+      word = partialWord(text.data() + start, length - start);
     }
     word = capitals(word);
     words.word[start / 8] = word;

@@ -209,20 +209,6 @@ std::string_view SymbolTable::nameText(const SymbolEntry& entry) const {
       .substr(static_cast<std::size_t>(entry.longText) + entry.longLength, entry.longLength);
 }
 
-bool SymbolTable::addReference(int slot, LineNumber line) {
-  if (slot < 1 || slot > symbols_ || arranged_) return false;
-  SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
-  if (entry.referenceCount > 0 && entry.lastLine == line) return true;
-  if (references_ >= size_.maxReferences) return false;
-  referenceLines_[static_cast<std::size_t>(references_)] = line;
-  referenceSlots_[static_cast<std::size_t>(references_)] = slot;
-  ++references_;
-  ++entry.referenceCount;
-  entry.lastLine = line;
-  lastRecordedLine_ = line;
-  return true;
-}
-
 SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::size_t keyHash,
                                             std::string_view text, int routineFlag,
                                             LineNumber line) {
@@ -245,7 +231,7 @@ SymbolTable::Occurrence SymbolTable::record(const SymbolKey& key, std::size_t ke
     slot = insertProbe(key, probe, text, routineFlag);
     if (slot == 0) return {0, false};
   }
-  return {slot, addReference(slot, line)};
+  return {slot, !arranged_ && addLine(slot, line)};
 }
 
 void SymbolTable::arrange() {

@@ -141,7 +141,10 @@ class SymbolTable {
   // Records the line for the symbol unless it has it already. Lines never
   // decrease from one call to the next. False when a new reference no longer
   // fits.
-  bool addReference(int slot, LineNumber line);
+  bool addReference(int slot, LineNumber line) {
+    if (slot < 1 || slot > symbols_ || arranged_) return false;
+    return addLine(slot, line);
+  }
 
   // Once the scan has ended: sorts the names into key order and lays their
   // lines out in that order. Nothing may be recorded after it until clear().
@@ -188,6 +191,19 @@ class SymbolTable {
   [[gnu::always_inline]] int findProbe(const SymbolKey& key, const Probe& probe) const;
   int insertProbe(const SymbolKey& key, const Probe& probe, std::string_view text, int routineFlag);
   std::size_t hashOf(Slot slot) const;
+  // addReference() for a slot in use.
+  bool addLine(int slot, LineNumber line) {
+    SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
+    if (entry.referenceCount > 0 && entry.lastLine == line) return true;
+    if (references_ >= size_.maxReferences) return false;
+    referenceLines_[static_cast<std::size_t>(references_)] = line;
+    referenceSlots_[static_cast<std::size_t>(references_)] = slot;
+    ++references_;
+    ++entry.referenceCount;
+    entry.lastLine = line;
+    lastRecordedLine_ = line;
+    return true;
+  }
   void placeInBucket(std::size_t hash, Slot slot);
   // Doubles the buckets in use and places every symbol anew.
   void growBuckets();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,30 @@ TEST(TokenHandling, LongIdentifiersAreCutTo32Characters) {
   EXPECT_EQ(rig.table.symbolCount(), 1);
   EXPECT_EQ(rig.linesOf(std::string(32, 'L')), (Lines{1, 3}));
   EXPECT_EQ(displayNameOf(rig, std::string(32, 'L')), base);
+}
+
+TEST(TokenHandling, NamesOfEveryLengthAreFiledUnderTheirCapitals) {
+  // Each a prefix of the next, so that a byte taken from beside the name or
+  // lost at a word's edge shows; the table is then searched by keys made
+  // apart from the scan.
+  const std::string letters = "aZ_b9@cYd8xE7fW6gV5hU4iT3jS2kR1lQ0mP";
+  std::string source;
+  for (std::size_t length = 1; length <= 33; ++length) {
+    source += letters.substr(0, length) + " ";
+  }
+  source += "\n" + std::string("AZ_B9@CY") + "\n";
+  ScanRig rig(source);
+  ASSERT_EQ(rig.scan(), ScanOutcome::Finished);
+  EXPECT_EQ(rig.table.symbolCount(), 32);  // the 33-character name is the 32-character one
+  for (std::size_t length = 1; length <= 32; ++length) {
+    std::string capitals = letters.substr(0, length);
+    for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const int slot = rig.table.find(makeField(capitals));
+    ASSERT_NE(slot, 0) << capitals;
+    EXPECT_EQ(rig.table.keyText(rig.table.symbol(slot)), capitals);
+    EXPECT_EQ(rig.table.nameText(rig.table.symbol(slot)), letters.substr(0, length));
+    EXPECT_EQ(rig.linesOf(capitals), length == 8 ? (Lines{1, 2}) : (Lines{1})) << capitals;
+  }
 }
 
 TEST(TokenHandling, CountsSymbolsAndReferences) {
