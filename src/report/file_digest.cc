@@ -145,51 +145,84 @@ std::vector<FileDigest> digestsByFile(FileDigest scan, const SourceMap& map, std
 }
 
 void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths) {
-  std::unordered_map<std::string, std::size_t> kept;
-  std::size_t count = 0;
+  // Each path's first file, and the later ones of the same path by it.
+  std::unordered_map<std::string_view, std::size_t> firstOfPath;
+  firstOfPath.reserve(files.size());
+  std::vector<std::size_t> firstOf(files.size());
+  std::vector<std::vector<std::size_t>> later(files.size());
+  bool again = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto [found, added] = kept.try_emplace(paths[i], count);
-    if (added) {
-      if (count != i) {
-        files[count] = std::move(files[i]);
-        paths[count] = std::move(paths[i]);
+    const auto [found, added] = firstOfPath.try_emplace(paths[i], i);
+    firstOf[i] = found->second;
+    if (!added) later[found->second].push_back(i);
+    again = again || !added;
+  }
+  if (!again) return;
+  std::vector<DigestName*> held;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    if (later[f].empty()) continue;
+    FileDigest& into = files[f];
+    held.clear();
+    for (DigestName& name : into.names) held.push_back(&name);
+    std::size_t lists = into.names.empty() ? 0 : 1;
+    for (const std::size_t i : later[f]) {
+      FileDigest& more = files[i];
+      // A source of the run that another includes is still read as a source.
+      if (more.number == 0 && into.number != 0) {
+        into.scan = more.scan;
+        into.number = 0;
       }
-      ++count;
-      continue;
+      into.lineCount = std::max(into.lineCount, more.lineCount);
+      into.unrecorded = std::max(into.unrecorded, more.unrecorded);
+      into.warnings.insert(into.warnings.end(), more.warnings.begin(), more.warnings.end());
+      // An include file's names are held by one of its scans only: the
+      // others give it none.
+      if (more.names.empty()) continue;
+      ++lists;
+      for (DigestName& name : more.names) held.push_back(&name);
     }
-    FileDigest& into = files[found->second];
-    FileDigest& more = files[i];
-    // A source of the run that another includes is still read as a source.
-    if (more.number == 0 && into.number != 0) {
-      into.scan = more.scan;
-      into.number = 0;
-    }
-    into.lineCount = std::max(into.lineCount, more.lineCount);
-    into.unrecorded = std::max(into.unrecorded, more.unrecorded);
-    into.warnings.insert(into.warnings.end(), more.warnings.begin(), more.warnings.end());
-    // An include file's names are held by one of its scans only: the others
-    // give it none, and its list stays as it is.
-    if (more.names.empty()) continue;
-    if (into.names.empty()) {
-      into.names = std::move(more.names);
-      continue;
-    }
-    // Both lists are in key order: merged as they are.
+    if (lists == 0 || (lists == 1 && !into.names.empty())) continue;
+    // Every list is in key order, each key once: the names of one key, in
+    // the order of their files, are united into the first.
+    std::stable_sort(held.begin(), held.end(),
+                     [](const DigestName* a, const DigestName* b) { return a->key < b->key; });
     std::vector<DigestName> names;
-    names.reserve(std::max(into.names.size(), more.names.size()));
-    std::size_t a = 0, b = 0;
-    while (a < into.names.size() || b < more.names.size()) {
-      if (b == more.names.size() ||
-          (a < into.names.size() && into.names[a].key < more.names[b].key)) {
-        names.push_back(std::move(into.names[a++]));
-      } else if (a == into.names.size() || more.names[b].key < into.names[a].key) {
-        names.push_back(std::move(more.names[b++]));
-      } else {
-        uniteName(into.names[a], std::move(more.names[b++]));
-        names.push_back(std::move(into.names[a++]));
+    for (std::size_t at = 0; at < held.size();) {
+      DigestName& name = names.emplace_back(std::move(*held[at]));
+      std::size_t end = at + 1;
+      while (end < held.size() && held[end]->key == name.key) ++end;
+      if (end - at == 2) {
+        uniteName(name, std::move(*held[at + 1]));
+      } else if (end - at > 2) {
+        // Of many files, the lines and sites are gathered and sorted once
+        // rather than united two lists at a time.
+        for (std::size_t i = at + 1; i < end; ++i) {
+          DigestName& more = *held[i];
+          name.list = runList(name.list, more.list);
+          if (more.first.line != 0 && (name.first.line == 0 || more.first < name.first)) {
+            name.first = more.first;
+            name.routine = more.routine;
+          }
+          name.lines.insert(name.lines.end(), more.lines.begin(), more.lines.end());
+          name.sites.insert(name.sites.end(), more.sites.begin(), more.sites.end());
+        }
+        std::sort(name.lines.begin(), name.lines.end());
+        name.lines.erase(std::unique(name.lines.begin(), name.lines.end()), name.lines.end());
+        std::sort(name.sites.begin(), name.sites.end());
+        name.sites.erase(std::unique(name.sites.begin(), name.sites.end()), name.sites.end());
       }
+      at = end;
     }
     into.names = std::move(names);
+  }
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (firstOf[i] != i) continue;
+    if (count != i) {
+      files[count] = std::move(files[i]);
+      paths[count] = std::move(paths[i]);
+    }
+    ++count;
   }
   files.resize(count);
   paths.resize(count);

@@ -100,6 +100,39 @@ TEST(FileDigest, OneFileReadByTwoScansIsListedOnce) {
   EXPECT_EQ(files[0].names[2].key, "C");
 }
 
+// An include file read under several outcomes gives a list of each, and the
+// scans that read it alike give none: each name is the union of all.
+TEST(FileDigest, ManyReadingsOfOneFileAreUnitedOnce) {
+  const auto reading = [](std::size_t scan, std::vector<DigestName> names) {
+    FileDigest digest;
+    digest.path = "inc.inc";
+    digest.scan = scan;
+    digest.number = 1;
+    digest.names = std::move(names);
+    return digest;
+  };
+  std::vector<FileDigest> files = {
+      reading(0, {named("A", {3, 7}, {{3, 2}, {7, 1}}), named("C", {9}, {{9, 1}})}),
+      reading(1, {}),
+      reading(2, {named("A", {1, 7}, {{1, 5}, {7, 1}}, BuiltinClass)}),
+      reading(3, {named("A", {2}, {{2, 1}}, RoutineClass), named("B", {4}, {{4, 1}})}),
+      reading(4, {}),
+  };
+  std::vector<std::string> paths(files.size(), "inc.inc");
+  mergeSamePaths(files, paths);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].scan, 0u);
+  ASSERT_EQ(files[0].names.size(), 3u);
+  const DigestName& a = files[0].names[0];
+  EXPECT_EQ(a.key, "A");
+  EXPECT_EQ(a.lines, (std::vector<LineNumber>{1, 2, 3, 7}));
+  EXPECT_EQ(a.sites, (std::vector<NameSite>{{1, 5}, {2, 1}, {3, 2}, {7, 1}}));
+  EXPECT_EQ(a.first, (NameSite{1, 5}));
+  EXPECT_EQ(a.list, RoutineClass);
+  EXPECT_EQ(files[0].names[1].key, "B");
+  EXPECT_EQ(files[0].names[2].key, "C");
+}
+
 TEST(FileDigest, TheRunsListIsTheStrongestOfTheFiles) {
   const struct {
     SymbolClass a, b, run;
