@@ -695,6 +695,7 @@ class IndexForm final : public WholeRunForm {
       }
     };
     std::unordered_map<std::string, std::size_t> byPath;
+    std::unordered_map<std::string, std::string> shownOf;  // by path as the run names it
     std::size_t sources = 0;
     std::vector<std::string> scanSources(digests_.size());
     LineNumber last = 0;
@@ -708,7 +709,12 @@ class IndexForm final : public WholeRunForm {
       // Where each file of this scan stands among the index's paths.
       std::vector<std::size_t> place;
       for (FileDigest& digest : digests_[i]) {
-        std::string path = pathFromDirectory(digest.path, setting_.workingDirectory);
+        // An include file read by many scans has its path made once.
+        auto [shownPath, first] = shownOf.try_emplace(digest.path);
+        if (first) {
+          shownPath->second = pathFromDirectory(digest.path, setting_.workingDirectory);
+        }
+        std::string path = shownPath->second;
         if (place.empty()) scanSources[i] = path;
         place.push_back(byPath.try_emplace(path, byPath.size()).first->second);
         last = std::max(last, digest.lineCount);
