@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -166,16 +167,16 @@ std::string capitalsOf(std::string_view text) {
   return key;
 }
 
-// The text index's entities of a scan: the entries of its resolved lists,
-// one for each file the entry has lines in.
-std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const SymbolTable& table,
-                                        const RunOptions& options) {
-  std::vector<IndexEntity> entities;
+// Hands each entry of a scan's resolved lists to `part` once for each file
+// the entry has lines in: its qualified name, its kind, the file and its
+// lines there.
+template <typename Part>
+void forEachListedPart(const ResolvedNames& resolved, const SymbolTable& table,
+                       const RunOptions& options, Part&& part) {
   for (ResolvedList& list :
        resolvedLists(*resolved.resolution, *resolved.lexemes, table, options)) {
     for (ResolvedEntry& entry : list.entries) {
-      IndexEntity entity;
-      entity.kind =
+      const std::string_view kind =
           entry.entity >= 0
               ? resolve::kindName(
                     resolved.resolution->entities[static_cast<std::size_t>(entry.entity)].kind)
@@ -183,23 +184,35 @@ std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const Sym
           : list.number == ReservedClass ? std::string_view("reserved word")
                                          : std::string_view("unresolved or external");
       // The lists may add the kind to a name; the index says it before.
-      entity.name = entry.entity >= 0 ? resolved.resolution->qualifiedName(entry.entity)
-                                      : std::move(entry.name);
+      const std::string name = entry.entity >= 0 ? resolved.resolution->qualifiedName(entry.entity)
+                                                 : std::move(entry.name);
       // The lines come grouped by file, the source's first.
-      for (std::size_t begin = 0; begin < entry.lines.size();) {
+      const std::vector<MarkedLine>& lines = entry.lines;
+      for (std::size_t begin = 0; begin < lines.size();) {
         std::size_t end = begin + 1;
-        while (end < entry.lines.size() && entry.lines[end].file == entry.lines[begin].file) ++end;
-        IndexEntity part;
-        part.name = entity.name;
-        part.kind = entity.kind;
-        part.file = entry.lines[begin].file;
-        part.lines.assign(entry.lines.begin() + static_cast<std::ptrdiff_t>(begin),
-                          entry.lines.begin() + static_cast<std::ptrdiff_t>(end));
-        entities.push_back(std::move(part));
+        while (end < lines.size() && lines[end].file == lines[begin].file) ++end;
+        part(name, kind, lines[begin].file,
+             std::span<const MarkedLine>(lines.data() + begin, end - begin));
         begin = end;
       }
     }
   }
+}
+
+// The text index's entities of a scan: the entries of its resolved lists,
+// one for each file the entry has lines in.
+std::vector<IndexEntity> listedEntities(const ResolvedNames& resolved, const SymbolTable& table,
+                                        const RunOptions& options) {
+  std::vector<IndexEntity> entities;
+  forEachListedPart(resolved, table, options,
+                    [&](const std::string& name, std::string_view kind, FileNumber file,
+                        std::span<const MarkedLine> lines) {
+                      IndexEntity& part = entities.emplace_back();
+                      part.name = name;
+                      part.kind = kind;
+                      part.file = file;
+                      part.lines.assign(lines.begin(), lines.end());
+                    });
   return entities;
 }
 
@@ -248,14 +261,14 @@ std::vector<IndexEntity> occurringEntities(const ResolvedNames& resolved) {
 // take most of the run's memory.
 class PackedEntities {
  public:
-  void add(const IndexEntity& entity) {
-    entries_.push_back({text_.size(), static_cast<std::uint32_t>(entity.name.size()), entity.kind,
-                        lines_.size(), static_cast<std::uint32_t>(entity.lines.size())});
-    text_ += entity.name;
+  void add(std::string_view name, std::string_view kind, std::span<const MarkedLine> lines) {
+    entries_.push_back({text_.size(), static_cast<std::uint32_t>(name.size()), kind, lines_.size(),
+                        static_cast<std::uint32_t>(lines.size())});
+    text_ += name;
     const std::size_t capitals = text_.size();
-    text_ += entity.name;
+    text_ += name;
     for (std::size_t i = capitals; i < text_.size(); ++i) text_[i] = asciiCapital(text_[i]);
-    for (const MarkedLine& line : entity.lines) {
+    for (const MarkedLine& line : lines) {
       lines_.push_back(line.line);
       marks_.push_back(line.mark);
     }
@@ -645,27 +658,29 @@ class IndexForm final : public WholeRunForm {
     if (resolved && !json_) scan.names.clear();
     std::vector<FileDigest> digests =
         digestsByFile(std::move(scan), file.map, index, file.lastPosition);
-    std::vector<IndexEntity> entities;
-    if (resolved) {
-      entities = json_ ? occurringEntities(file.resolved)
-                       : listedEntities(file.resolved, file.entries.table(), setting_.options);
-    }
     // An include file's names and entities are held once for all the scans
     // that give the same; the scan keeps the file's place without them.
     std::vector<IncludedPart> parts(digests.size());
     for (std::size_t f = 1; f < digests.size(); ++f) parts[f].names = std::move(digests[f].names);
     std::vector<IndexEntity> own;
     PackedEntities packed;
-    for (IndexEntity& entity : entities) {
-      if (entity.file >= parts.size()) continue;
-      if (!json_) {
-        (entity.file == 0 ? packed : parts[entity.file].packed).add(entity);
-      } else if (entity.file == 0) {
-        own.push_back(std::move(entity));
-      } else {
-        const FileNumber number = entity.file;
-        entity.file = 0;
-        parts[number].entities.push_back(std::move(entity));
+    if (resolved && !json_) {
+      forEachListedPart(file.resolved, file.entries.table(), setting_.options,
+                        [&](const std::string& name, std::string_view kind, FileNumber number,
+                            std::span<const MarkedLine> lines) {
+                          if (number >= parts.size()) return;
+                          (number == 0 ? packed : parts[number].packed).add(name, kind, lines);
+                        });
+    } else if (resolved) {
+      for (IndexEntity& entity : occurringEntities(file.resolved)) {
+        if (entity.file >= parts.size()) continue;
+        if (entity.file == 0) {
+          own.push_back(std::move(entity));
+        } else {
+          const FileNumber number = entity.file;
+          entity.file = 0;
+          parts[number].entities.push_back(std::move(entity));
+        }
       }
     }
     packed.shrink();
