@@ -258,9 +258,12 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   // On several threads the files are handed out largest first, so that no
   // large file is begun last and keeps one thread working after the others
   // have stopped; each file's part is still kept by its place in the run.
+  // Names resolved, they keep the run's order: files side by side use the
+  // same units, whose interfaces the cache then still holds, where by size
+  // they are read again and again.
   std::vector<std::size_t> handedOut(sources.size());
   for (std::size_t i = 0; i < handedOut.size(); ++i) handedOut[i] = i;
-  if (workers > 1)
+  if (workers > 1 && !unitCache)
     std::stable_sort(handedOut.begin(), handedOut.end(), [&](std::size_t a, std::size_t b) {
       return sources[a].look.size > sources[b].look.size;
     });
