@@ -3,6 +3,8 @@
 // them: ASCII as it is, every other byte read in the run's encoding (by
 // default well-formed UTF-8 as UTF-8 and other bytes as Windows-1252).
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,9 +44,16 @@ void appendJsonFileName(std::string& out, std::string_view key, std::string_view
 // Names beyond ASCII are Delphi's UTF-8 names; any other is its bytes.
 int utf8NameColumns(std::string_view name);
 inline int nameColumns(std::string_view name) {
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80) return utf8NameColumns(name);
+  // Eight bytes at a time: nearly every name is ASCII.
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    high |= word;
   }
+  for (; at < name.size(); ++at) high |= static_cast<unsigned char>(name[at]);
+  if ((high & 0x8080808080808080ull) != 0) return utf8NameColumns(name);
   return static_cast<int>(name.size());
 }
 

@@ -171,7 +171,8 @@ int SymbolTable::insertProbe(const SymbolKey& key, const Probe& probe, std::stri
   SymbolEntry& entry = entries_[static_cast<std::size_t>(slot)];
   entry = SymbolEntry{};
   entry.key = key;
-  displayNames_[static_cast<std::size_t>(slot)] = makeField(text);
+  const SymbolKey& display = displayNames_[static_cast<std::size_t>(slot)] = makeField(text);
+  entry.nameSize = static_cast<std::uint8_t>(upToBlank({display.data(), display.size()}).size());
   entry.routineFlag = static_cast<std::int16_t>(routineFlag);
   if (probe.length == 0) {
     entry.symbolClass = classifier_.classOf(key, routineFlag == 1);
@@ -203,7 +204,7 @@ std::string_view SymbolTable::keyText(const SymbolEntry& entry) const {
 std::string_view SymbolTable::nameText(const SymbolEntry& entry) const {
   if (entry.longLength == 0) {
     const SymbolKey& name = displayNames_[static_cast<std::size_t>(&entry - entries_.data())];
-    return upToBlank({name.data(), name.size()});
+    return {name.data(), entry.nameSize};
   }
   return std::string_view(longTexts_)
       .substr(static_cast<std::size_t>(entry.longText) + entry.longLength, entry.longLength);

@@ -55,6 +55,7 @@ struct alignas(64) SymbolEntry {
   std::uint8_t longLength = 0;              // a long name's length; 0 for one that fits the key
   SymbolClass symbolClass = VariableClass;  // its list, decided when it was filed
   std::int16_t routineFlag = 0;             // 1 when created right after PROCEDURE or FUNCTION
+  std::uint8_t nameSize = 0;                // a short name: the bytes of its name as written
   std::int32_t longText = 0;                // a long name: where its key and name start
   std::int32_t referenceCount = 0;          // the lines recorded
   std::int32_t firstReference = 0;          // once arranged: where its lines start
