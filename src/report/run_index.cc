@@ -316,6 +316,9 @@ struct HeldPacked {
   std::uint32_t pack;   // of the run's packs, numbered in run order
   std::uint32_t entry;  // in its pack
   std::uint32_t file;   // of the index's paths
+  // The first eight bytes of its capitals, as two big-endian words (zeros
+  // past a shorter name's end), set by the sort: most comparisons end there.
+  std::uint32_t lead[2] = {0, 0};
 };
 
 // The held entities by the capitals of their names first, then the kind (a
@@ -331,7 +334,18 @@ class PackedOrder {
     return capitals(a) == capitals(b) && kind(a) == kind(b);
   }
   void sort(std::vector<HeldPacked>::iterator begin, std::vector<HeldPacked>::iterator end) const {
+    for (auto held = begin; held != end; ++held) {
+      const std::string_view text = capitals(*held);
+      std::uint32_t lead[2] = {0, 0};
+      for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
+        lead[i / 4] |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * (3 - i % 4));
+      }
+      held->lead[0] = lead[0];
+      held->lead[1] = lead[1];
+    }
     std::sort(begin, end, [this](const HeldPacked& a, const HeldPacked& b) {
+      if (a.lead[0] != b.lead[0]) return a.lead[0] < b.lead[0];
+      if (a.lead[1] != b.lead[1]) return a.lead[1] < b.lead[1];
       if (const int order = capitals(a).compare(capitals(b)); order != 0) return order < 0;
       if (const int order = kind(a).compare(kind(b)); order != 0) return order < 0;
       if (a.file != b.file) return a.file < b.file;
