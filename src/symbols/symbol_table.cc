@@ -30,6 +30,17 @@ constexpr std::size_t bucketCountFor(int maxSymbols) {
 }
 static_assert(bucketCountFor(MaxSymbols) == 8192);
 static_assert(bucketCountFor(LargeTableSize.maxSymbols) == 131072);
+// The slots of the table's arrays: symbols from 1, references and the
+// order from 0.
+std::size_t symbolSlots(TableSize size) {
+  return static_cast<std::size_t>(size.maxSymbols) + 1;
+}
+std::size_t referenceSlots(TableSize size) {
+  return static_cast<std::size_t>(size.maxReferences);
+}
+std::size_t orderSlots(TableSize size) {
+  return static_cast<std::size_t>(size.maxSymbols);
+}
 // A table hashes into the first part of its buckets until its symbols need
 // more: a small source then touches few pages and cache lines, and a large
 // one grows to the table's buckets as its symbols come.
@@ -67,6 +78,20 @@ int compareKeys(const SymbolKey& a, const SymbolKey& b) {
   return 0;
 }
 
+namespace {
+
+std::size_t pageSize() {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t wholePages(std::size_t bytes) {
+  const std::size_t page = pageSize();
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
 PageArray::PageArray(std::size_t bytes) : bytes_(bytes == 0 ? 1 : bytes) {
   // Reserved address space only: the pages come, zeroed, when first written.
   data_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
@@ -78,10 +103,22 @@ PageArray::~PageArray() {
   ::munmap(data_, bytes_);
 }
 
-void PageArray::release(std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t whole = std::min(bytes, bytes_) / page * page;
-  if (whole > 0) ::madvise(data_, whole, MADV_DONTNEED);
+void* PageArray::carve(std::size_t bytes) {
+  void* start = static_cast<char*>(data_) + carved_;
+  carved_ += wholePages(bytes);
+  if (carved_ > bytes_) std::abort();  // more carved than bytesFor reserved
+  return start;
+}
+
+std::size_t PageArray::bytesFor(std::initializer_list<std::size_t> arrays) {
+  std::size_t bytes = 0;
+  for (const std::size_t array : arrays) bytes += wholePages(array);
+  return bytes;
+}
+
+void releasePages(void* start, std::size_t bytes) {
+  const std::size_t whole = bytes / pageSize() * pageSize();
+  if (whole > 0) ::madvise(start, whole, MADV_DONTNEED);
 }
 
 SymbolTable::SymbolTable(TableSize size, WordClassifier classifier)
@@ -90,13 +127,18 @@ SymbolTable::SymbolTable(TableSize size, WordClassifier classifier)
       bucketCount_(bucketCountFor(size.maxSymbols)),
       bucketMask_(std::min(bucketCount_, FirstBucketCount) - 1),
       bucketsTouched_(bucketMask_ + 1),
-      entries_(static_cast<std::size_t>(size.maxSymbols) + 1),
-      displayNames_(static_cast<std::size_t>(size.maxSymbols) + 1),
-      buckets_(bucketCount_),
-      referenceLines_(static_cast<std::size_t>(size.maxReferences)),
-      referenceSlots_(static_cast<std::size_t>(size.maxReferences)),
-      arrangedLines_(static_cast<std::size_t>(size.maxReferences)),
-      order_(static_cast<std::size_t>(size.maxSymbols)) {}
+      pages_(PageArray::bytesFor(
+          {symbolSlots(size) * sizeof(SymbolEntry), symbolSlots(size) * sizeof(SymbolKey),
+           bucketCount_ * sizeof(Slot), referenceSlots(size) * sizeof(LineNumber),
+           referenceSlots(size) * sizeof(Slot), referenceSlots(size) * sizeof(LineNumber),
+           orderSlots(size) * sizeof(Slot)})),
+      entries_(pages_, symbolSlots(size)),
+      displayNames_(pages_, symbolSlots(size)),
+      buckets_(pages_, bucketCount_),
+      referenceLines_(pages_, referenceSlots(size)),
+      referenceSlots_(pages_, referenceSlots(size)),
+      arrangedLines_(pages_, referenceSlots(size)),
+      order_(pages_, orderSlots(size)) {}
 
 void SymbolTable::clear() {
   // Entries and references are written whole before they are read; only the

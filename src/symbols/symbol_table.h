@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,39 +64,47 @@ struct alignas(64) SymbolEntry {
 };
 static_assert(sizeof(SymbolEntry) == 64);
 
-// A fixed array of plain records taken straight from the system's zeroed
-// pages: nothing is touched until a slot is used, so a table costs nothing
-// at start-up and only what a source fills.
+// The pages of a table's arrays, taken straight from the system's zeroed
+// pages in one mapping: nothing is touched until a slot is used, so a table
+// costs nothing at start-up and only what a source fills, and one mapping is
+// one call to make and one to give back however many arrays it holds.
 class PageArray {
  public:
   explicit PageArray(std::size_t bytes);
   ~PageArray();
   PageArray(const PageArray&) = delete;
   PageArray& operator=(const PageArray&) = delete;
-  void* data() const { return data_; }
-  // Gives the whole pages within the first `bytes` back to the system; they
-  // read as zero afterwards.
-  void release(std::size_t bytes);
+  // The next `bytes` of the mapping, from a page boundary.
+  void* carve(std::size_t bytes);
+  // The bytes to reserve for arrays of these sizes, each carved in turn.
+  static std::size_t bytesFor(std::initializer_list<std::size_t> arrays);
 
  private:
   void* data_;
   std::size_t bytes_;
+  std::size_t carved_ = 0;
 };
 
+// Gives the whole pages within the `bytes` from `start`, a page boundary,
+// back to the system; they read as zero afterwards.
+void releasePages(void* start, std::size_t bytes);
+
+// A fixed array of plain records in pages of its own of a table's mapping.
 template <typename T>
 class SlotArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
-  explicit SlotArray(std::size_t count) : pages_(count * sizeof(T)) {}
-  T& operator[](std::size_t index) { return data()[index]; }
-  const T& operator[](std::size_t index) const { return data()[index]; }
-  T* data() const { return static_cast<T*>(pages_.data()); }
+  SlotArray(PageArray& pages, std::size_t count)
+      : data_(static_cast<T*>(pages.carve(count * sizeof(T)))) {}
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
+  T* data() const { return data_; }
   // Gives the pages of the first `count` slots back to the system.
-  void release(std::size_t count) { pages_.release(count * sizeof(T)); }
+  void release(std::size_t count) { releasePages(data_, count * sizeof(T)); }
 
  private:
-  PageArray pages_;
+  T* data_;
 };
 
 class SymbolTable {
@@ -214,6 +223,7 @@ class SymbolTable {
   std::size_t bucketCount_;            // allocated buckets, a power of two
   std::size_t bucketMask_;             // the buckets in use less one, a power of two
   std::size_t bucketsTouched_;         // the buckets ever used since the last clear
+  PageArray pages_;                    // the arrays below, one after the other
   SlotArray<SymbolEntry> entries_;     // slots 1 to maxSymbols
   SlotArray<SymbolKey> displayNames_;  // each slot's name as first written, blank-filled
   SlotArray<Slot> buckets_;            // open addressing, 0 for empty
