@@ -282,6 +282,9 @@ FileDigest SiteTap::digest(const SymbolTable& table, std::string path, LineNumbe
   digest.names.reserve(keys_.empty() ? order.size() : keys_.size());
   for (const Slot slot : order) {
     const SymbolEntry& entry = table.symbol(slot);
+    if (ownOnly_ && entry.symbolClass != VariableClass && entry.symbolClass != RoutineClass) {
+      continue;
+    }
     if (!keys_.empty() &&
         std::find(keys_.begin(), keys_.end(), table.keyText(entry)) == keys_.end()) {
       continue;

@@ -77,8 +77,11 @@ class SiteTap {
  public:
   static constexpr bool wanted = true;
   static constexpr bool hearsIncludedFiles = true;
-  // A tags file needs no name's lines: `lines` false leaves them out.
-  explicit SiteTap(bool everySite, bool lines = true) : everySite_(everySite), lines_(lines) {}
+  // A tags file needs no name's lines: `lines` false leaves them out; nor
+  // names other than the file's own: `ownOnly` digests only the variables'
+  // and routines' lists.
+  explicit SiteTap(bool everySite, bool lines = true, bool ownOnly = false)
+      : everySite_(everySite), lines_(lines), ownOnly_(ownOnly) {}
   // Keeps every site of these names only (capitalised keys, cut to the
   // characters a name counts), not of all, and digests these names only.
   void keepSitesOf(std::vector<std::string> keys, int nameLength) {
@@ -103,6 +106,7 @@ class SiteTap {
   };
   bool everySite_;
   bool lines_;
+  bool ownOnly_;
   std::vector<std::string> keys_;     // when not empty: the names whose sites are kept
   std::size_t nameLength_ = 0;        // the characters of a name the keys count
   std::vector<bool> keep_;            // by slot: whether its sites are kept

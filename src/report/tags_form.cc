@@ -354,7 +354,7 @@ class CtagsForm final : public WholeRunForm {
  public:
   explicit CtagsForm(const WholeRunSetting& setting) : setting_(setting), files_(setting.files) {}
 
-  SiteTap newTap() const override { return SiteTap(false, false); }
+  SiteTap newTap() const override { return SiteTap(false, false, true); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
     std::string error;
@@ -528,7 +528,7 @@ class EtagsForm final : public WholeRunForm {
  public:
   explicit EtagsForm(const WholeRunSetting& setting) : setting_(setting), texts_(setting.files) {}
 
-  SiteTap newTap() const override { return SiteTap(false, false); }
+  SiteTap newTap() const override { return SiteTap(false, false, true); }
 
   std::string take(std::size_t index, const ScannedFile& file) override {
     std::string error;
