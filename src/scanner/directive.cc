@@ -60,8 +60,11 @@ Directive parseDirective(std::string_view text) {
   Directive directive;
   if (text.empty() || text.front() != '$') return directive;
   std::size_t at = 1;
-  while (at < text.size() && isWordChar(text[at])) directive.name += asciiCapital(text[at++]);
-  if (directive.name.empty()) return directive;
+  while (at < text.size() && isWordChar(text[at])) ++at;
+  if (at == 1) return directive;
+  // Taken whole and capitalised in place: no growth a letter at a time.
+  directive.name.assign(text.substr(1, at - 1));
+  for (char& c : directive.name) c = asciiCapital(c);
   const std::string_view rest = text.substr(at);
   directive.kind = DirectiveKind::Other;
   // A letter followed by "+" or "-" is a switch, "I" too: {$I-}, {$R+,Q-}.
@@ -72,7 +75,10 @@ Directive parseDirective(std::string_view text) {
   }
   const std::string_view argument = trimmed(rest);
   for (const NamedKind& row : namedKinds) {
-    if (row.name == directive.name) directive.kind = row.kind;
+    if (row.name == directive.name) {
+      directive.kind = row.kind;
+      break;
+    }
   }
   if (directive.kind == DirectiveKind::Include) {
     if (!argument.empty() && argument.front() == '%') {
@@ -89,11 +95,11 @@ Directive parseDirective(std::string_view text) {
 }
 
 std::string directiveSymbol(std::string_view argument) {
-  std::string symbol;
-  for (const char c : trimmed(argument)) {
-    if (!isWordChar(c)) break;
-    symbol += asciiCapital(c);
-  }
+  const std::string_view text = trimmed(argument);
+  std::size_t length = 0;
+  while (length < text.size() && isWordChar(text[length])) ++length;
+  std::string symbol(text.substr(0, length));
+  for (char& c : symbol) c = asciiCapital(c);
   // A name does not begin with a digit.
   if (!symbol.empty() && symbol.front() >= '0' && symbol.front() <= '9') symbol.clear();
   return symbol;
