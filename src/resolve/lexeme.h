@@ -45,28 +45,26 @@ class LexemeList {
   // spelling again without hashing it.
   void add(LexKind kind, std::string_view text, LineNumber line, std::size_t column,
            bool escaped = false, bool assembler = false, int slot = 0) {
-    if (lines_.empty() || lines_.back().line != line) lines_.push_back({size_, line});
-    Lexeme lexeme;
+    // Every token of a source passes here: the common cases stay in line,
+    // a new line, a new block and a spelling not met before go out of it.
+    if (line != lastLine_) newLine(line);
+    if (next_ == end_) newBlock();
+    Lexeme& lexeme = *next_++;
     lexeme.kind = kind;
     lexeme.escaped = escaped;
     lexeme.assembler = assembler;
     lexeme.spelling = spellingOf(text, slot);
     lexeme.column = static_cast<std::uint32_t>(column);
-    // Blocks, not one array: the list grows without copying itself.
-    if ((size_ & BlockMask) == 0) blocks_.push_back(std::make_unique<Lexeme[]>(BlockSize));
-    blocks_.back()[size_ & BlockMask] = lexeme;
     ++size_;
   }
   // The last token was a name written with "&" before it.
   void markLastEscaped() {
-    if (size_ > 0) blocks_.back()[(size_ - 1) & BlockMask].escaped = true;
+    if (size_ > 0) next_[-1].escaped = true;
   }
   // From the next token on, the tokens are of the file (0: the source);
   // a token's line is its own file's.
   void setFile(FileNumber file) {
-    if (file == currentFile_) return;
-    currentFile_ = file;
-    files_.push_back({size_, file});
+    if (file != currentFile_) newFile(file);
   }
 
   std::size_t size() const { return size_; }
@@ -116,7 +114,10 @@ class LexemeList {
     lines_.clear();
     files_.clear();
     currentFile_ = 0;
+    lastLine_ = NoLine;
+    next_ = end_ = nullptr;
     spellings_.clear();
+    sameSlot_.clear();
     numbers_.clear();
     short_.fill(0);
     bySlot_.clear();
@@ -143,16 +144,69 @@ class LexemeList {
   // those are found without a hash.
   std::uint32_t spellingOf(std::string_view text, int slot) {
     if (text.size() <= 1) {
-      std::uint32_t& known = short_[text.empty() ? 0 : static_cast<unsigned char>(text[0]) + 1];
-      if (known == 0) known = intern(text) + 1;
-      return known - 1;
+      const std::uint32_t known =
+          short_[text.empty() ? 0 : static_cast<unsigned char>(text[0]) + 1];
+      return known != 0 ? known - 1 : internShort(text);
     }
+    if (slot <= 0 || static_cast<std::size_t>(slot) >= bySlot_.size()) {
+      return spellingOfSlow(text, slot);
+    }
+    const std::uint32_t known = bySlot_[static_cast<std::size_t>(slot)];
+    if (known == NoSpelling || !sameText(*spellings_[known], text)) {
+      return spellingOfSlow(text, slot);
+    }
+    return known;
+  }
+  // A name's text against a spelling: most are a few bytes, compared in line.
+  static bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+  [[gnu::noinline]] std::uint32_t internShort(std::string_view text) {
+    std::uint32_t& known = short_[text.empty() ? 0 : static_cast<unsigned char>(text[0]) + 1];
+    known = intern(text) + 1;
+    return known - 1;
+  }
+  // A slot's names differ only in case ("Result", "result"): the spellings
+  // of a slot are chained, the last one met first, and found without a hash.
+  [[gnu::noinline]] std::uint32_t spellingOfSlow(std::string_view text, int slot) {
     if (slot <= 0) return intern(text);
     const auto at = static_cast<std::size_t>(slot);
     if (at >= bySlot_.size()) bySlot_.resize(at * 2 + 1, NoSpelling);
-    std::uint32_t& known = bySlot_[at];
-    if (known == NoSpelling || *spellings_[known] != text) known = intern(text);
-    return known;
+    std::uint32_t& head = bySlot_[at];
+    for (std::uint32_t s = head, before = NoSpelling; s != NoSpelling;
+         before = s, s = sameSlot_[s]) {
+      if (!sameText(*spellings_[s], text)) continue;
+      if (before != NoSpelling) {
+        sameSlot_[before] = sameSlot_[s];
+        sameSlot_[s] = head;
+        head = s;
+      }
+      return s;
+    }
+    const std::uint32_t number = intern(text);
+    if (sameSlot_[number] == Unchained) {
+      sameSlot_[number] = head;
+      head = number;
+    }
+    return number;
+  }
+  [[gnu::noinline]] void newFile(FileNumber file) {
+    currentFile_ = file;
+    files_.push_back({size_, file});
+  }
+  [[gnu::noinline]] void newLine(LineNumber line) {
+    lastLine_ = line;
+    lines_.push_back({size_, line});
+  }
+  // Blocks, not one array: the list grows without copying itself.
+  [[gnu::noinline]] void newBlock() {
+    blocks_.push_back(std::make_unique<Lexeme[]>(BlockSize));
+    next_ = blocks_.back().get();
+    end_ = next_ + BlockSize;
   }
   std::uint32_t intern(std::string_view text) {
     const auto found = numbers_.find(text);
@@ -160,13 +214,18 @@ class LexemeList {
     const auto number = static_cast<std::uint32_t>(spellings_.size());
     const auto added = numbers_.emplace(std::string(text), number).first;
     spellings_.push_back(&added->first);  // a node's key stays where it is
+    sameSlot_.push_back(Unchained);
     return number;
   }
 
   std::vector<std::unique_ptr<Lexeme[]>> blocks_;
+  Lexeme* next_ = nullptr;  // the room for the next token in the last block
+  Lexeme* end_ = nullptr;
   std::size_t size_ = 0;
-  std::vector<LineRun> lines_;  // where the line changes
-  std::vector<FileRun> files_;  // where the file changes; none while it is the source
+  static constexpr LineNumber NoLine = -1;
+  LineNumber lastLine_ = NoLine;  // the line of the last run
+  std::vector<LineRun> lines_;    // where the line changes
+  std::vector<FileRun> files_;    // where the file changes; none while it is the source
   FileNumber currentFile_ = 0;
   static constexpr std::uint32_t NoSpelling = 0xffffffffU;
   std::vector<const std::string*> spellings_;
@@ -174,6 +233,9 @@ class LexemeList {
   // its spelling + 1, 0 until met.
   std::array<std::uint32_t, 257> short_{};
   std::vector<std::uint32_t> bySlot_;  // the last spelling of each slot's name
+  // Of each spelling: the next of its slot's chain, or Unchained.
+  static constexpr std::uint32_t Unchained = 0xfffffffeU;
+  std::vector<std::uint32_t> sameSlot_;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers_;
 };
 

@@ -19,9 +19,25 @@ class LexemeTap {
 
   explicit LexemeTap(LexemeList& list) : list_(list) {}
 
+  // Half the records are ends of lines and comments: they are let go here,
+  // in the scan's own loop, and only the tokens kept cost a call.
   void token(const Token& token) {
     if (!token.compiled) return;
     list_.setFile(token.file);
+    switch (token.kind) {
+      case TokenKind::Identifier:
+      case TokenKind::Number:
+      case TokenKind::String:
+      case TokenKind::Symbol:
+        take(token);
+        return;
+      default:
+        return;
+    }
+  }
+
+ private:
+  [[gnu::noinline]] void take(const Token& token) {
     LexKind kind;
     switch (token.kind) {
       case TokenKind::Identifier:
@@ -66,7 +82,6 @@ class LexemeTap {
     lastColumn_ = column;
   }
 
- private:
   LexemeList& list_;
   LineNumber openLine_ = 0;
   std::size_t openColumn_ = 0;
