@@ -22,13 +22,14 @@ enum class LexKind : std::uint8_t { Name, Number, String, Symbol };
 
 // A source holds millions of tokens, most of them spelt as others before
 // them: a token keeps the number of its spelling, and its line is kept only
-// where the line changes.
+// where the line changes. No field has a default: the list writes each one
+// as the token comes, into room it has not cleared.
 struct Lexeme {
-  std::uint32_t spelling = 0;  // its text, by number among the list's spellings
-  std::uint32_t column = 0;    // 1-based, in bytes
-  LexKind kind = LexKind::Symbol;
-  bool escaped = false;    // a name written with "&": never a reserved word
-  bool assembler = false;  // a word of an asm block: a name only where the code declares it
+  std::uint32_t spelling;  // its text, by number among the list's spellings
+  std::uint32_t column;    // 1-based, in bytes
+  LexKind kind;
+  bool escaped;    // a name written with "&": never a reserved word
+  bool assembler;  // a word of an asm block: a name only where the code declares it
 };
 static_assert(sizeof(Lexeme) <= 12, "a token costs three 32-bit words");
 
@@ -204,7 +205,7 @@ class LexemeList {
   }
   // Blocks, not one array: the list grows without copying itself.
   [[gnu::noinline]] void newBlock() {
-    blocks_.push_back(std::make_unique<Lexeme[]>(BlockSize));
+    blocks_.push_back(std::make_unique_for_overwrite<Lexeme[]>(BlockSize));
     next_ = blocks_.back().get();
     end_ = next_ + BlockSize;
   }

@@ -51,8 +51,10 @@ class LexemeTap {
         break;
       case TokenKind::Symbol:
         // The "&" that lets a reserved word be a name is told after it.
-        if (token.text == "&" && lastWasName_ && lastLine_ == token.line &&
-            lastColumn_ == token.column + 1) {
+        // Its one byte is looked at, not compared as a string: every symbol
+        // passes here.
+        if (token.text.size() == 1 && token.text[0] == '&' && lastWasName_ &&
+            lastLine_ == token.line && lastColumn_ == token.column + 1) {
           list_.markLastEscaped();
           lastWasName_ = false;
           return;
