@@ -88,6 +88,19 @@ constexpr int MaxDepth = 200;
   return true;
 }
 
+// A symbol's text in one word: its length in the low byte, its bytes above
+// it. Two texts of up to seven bytes are the same when their words are; a
+// longer text has no word.
+inline constexpr std::uint64_t NoPackedText = ~std::uint64_t{0};
+[[gnu::always_inline]] constexpr std::uint64_t packedText(std::string_view text) {
+  if (text.size() > 7) return NoPackedText;
+  std::uint64_t packed = text.size();
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    packed |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (k + 1));
+  }
+  return packed;
+}
+
 }  // namespace kelda::resolve::detail
 
 namespace kelda::resolve {
@@ -170,8 +183,10 @@ class Parser {
     const std::size_t spellings = lx_.spellingCount();
     std::vector<const WordRow*> rows(spellings, nullptr);
     spellingNames_.resize(spellings, -1);
+    spellingTexts_.resize(spellings, NoPackedText);
     std::string capitals;
     for (std::size_t s = 0; s < spellings; ++s) {
+      spellingTexts_[s] = packedText(lx_.spelling(static_cast<std::uint32_t>(s)));
       capitals.assign(lx_.spelling(static_cast<std::uint32_t>(s)));
       capitalise(capitals);
       rows[s] = findWord(capitals);
@@ -219,9 +234,16 @@ class Parser {
     return i < n_ && lx_[i].kind == LexKind::Name && !reserved(i);
   }
   bool isName() const { return isName(pos_); }
+  // The parser asks this for almost every token: a symbol is told by its
+  // packed text, one load and one compare.
   bool isSym(std::size_t i, std::string_view text) const {
-    return i < n_ && lx_[i].kind == LexKind::Symbol && same(lx_.text(i), text);
+    if (i >= n_ || lx_[i].kind != LexKind::Symbol) return false;
+    const std::uint64_t packed = packedText(text);
+    if (packed == NoPackedText) return same(lx_.text(i), text);
+    return spellingTexts_[lx_[i].spelling] == packed;
   }
+  // The token's text packed (NoPackedText: longer than a word holds).
+  std::uint64_t packedAt(std::size_t i) const { return spellingTexts_[lx_[i].spelling]; }
   bool isSym(std::string_view text) const { return isSym(pos_, text); }
   bool sym(std::string_view text) {
     if (!isSym(text)) return false;
@@ -517,8 +539,9 @@ class Parser {
   std::size_t pos_ = 0;
   std::vector<Word> words_;
   std::vector<std::uint8_t> flags_;
-  std::vector<int> spellingNames_;  // of each spelling of the list, by its capitals
-  std::vector<std::uint8_t> used_;  // 1: has its occurrence, 2: taken as a keyword
+  std::vector<int> spellingNames_;            // of each spelling of the list, by its capitals
+  std::vector<std::uint64_t> spellingTexts_;  // of each spelling: packedText
+  std::vector<std::uint8_t> used_;            // 1: has its occurrence, 2: taken as a keyword
   std::unordered_map<std::string, int> nameIds_;
   std::vector<const std::string*> nameText_;  // of each name number, its capitals
   mutable std::vector<std::uint64_t>

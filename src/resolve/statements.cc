@@ -304,12 +304,12 @@ Value Parser::expression() {
       }
       break;
     }
-    const std::string_view t = lx_.text(pos_);
-    if (same(t, "(") || same(t, "[")) {
+    const std::uint64_t t = packedAt(pos_);
+    if (t == packedText("(") || t == packedText("[")) {
       if (operand) break;
       ++pos_;
       ++items;
-      if (same(t, "(")) {
+      if (t == packedText("(")) {
         // A record or array inside the value's: the field's type, or the
         // element type of the array being read.
         const bool nested = inConstValue_ && parenDepth_ == constDepth_ + 1;
@@ -338,7 +338,7 @@ Value Parser::expression() {
       lastDesignator = false;
       continue;
     }
-    if (same(t, "@") || same(t, "@@")) {
+    if (t == packedText("@") || t == packedText("@@")) {
       ++pos_;
       ++items;
       operand = false;
@@ -350,16 +350,18 @@ Value Parser::expression() {
       }
       continue;
     }
-    if (same(t, "+") || same(t, "-") || same(t, "*") || same(t, "/") || same(t, "=") ||
-        same(t, "<") || same(t, ">") || same(t, "<=") || same(t, ">=") || same(t, "<>") ||
-        same(t, "**") || same(t, "><") || same(t, "<<") || same(t, ">>")) {
+    if (t == packedText("+") || t == packedText("-") || t == packedText("*") ||
+        t == packedText("/") || t == packedText("=") || t == packedText("<") ||
+        t == packedText(">") || t == packedText("<=") || t == packedText(">=") ||
+        t == packedText("<>") || t == packedText("**") || t == packedText("><") ||
+        t == packedText("<<") || t == packedText(">>")) {
       ++pos_;
       ++items;
       operand = false;
       lastDesignator = false;
       continue;
     }
-    if (same(t, "^") && !operand) {
+    if (t == packedText("^") && !operand) {
       ++pos_;  // a character constant such as ^M
       ++items;
       operand = true;

@@ -288,8 +288,9 @@ bool Parser::isOperatorAt(std::size_t i) const {
     return w == Word::Div || w == Word::Mod || w == Word::Shl || w == Word::Shr || w == Word::And ||
            w == Word::Or;
   }
-  const std::string_view t = lx_.text(i);
-  return same(t, "+") || same(t, "-") || same(t, "*") || same(t, "/") || same(t, "(");
+  const std::uint64_t t = packedAt(i);
+  return t == packedText("+") || t == packedText("-") || t == packedText("*") ||
+         t == packedText("/") || t == packedText("(");
 }
 
 int Parser::enumeration(int t) {
