@@ -183,7 +183,7 @@ void Parser::usesClause() {
       }
       std::string inFile;
       if (take(Word::In)) {
-        if (!atEnd() && lx_[pos_].kind == LexKind::String) {
+        if (!atEnd() && toks_[pos_].kind == LexKind::String) {
           inFile = lx_.text(pos_);
           // The scan keeps no string's text: the door reads it again.
           if (inFile == "'" && units_ != nullptr) {
@@ -204,7 +204,7 @@ void Parser::usesClause() {
 void Parser::hints() {
   while ((flag(pos_) & Hint) != 0 && (word() == Word::Library || softKeywordHere(pos_))) {
     takeAny();
-    if (!atEnd() && lx_[pos_].kind == LexKind::String) ++pos_;
+    if (!atEnd() && toks_[pos_].kind == LexKind::String) ++pos_;
   }
 }
 
@@ -275,7 +275,7 @@ void Parser::varSection(EntityKind kind, int scope) {
                   word() == Word::Public || word() == Word::Name) &&
                  softKeywordHere(pos_)) {
         takeAny();
-        if (!atEnd() && lx_[pos_].kind == LexKind::String) ++pos_;
+        if (!atEnd() && toks_[pos_].kind == LexKind::String) ++pos_;
       } else if ((flag(pos_) & Hint) != 0 && softKeywordHere(pos_)) {
         hints();
       } else {
@@ -421,7 +421,7 @@ void Parser::routine(Context context, int owner) {
   }
   if (entity < 0) {
     Ent& e = ents_[static_cast<std::size_t>(placeholder)];
-    e.hidden = nameAt >= n_ || (path.size() > 1 && used_[nameAt] != 0);
+    e.hidden = nameAt >= n_ || (path.size() > 1 && toks_[nameAt].used != 0);
     if (!e.hidden) {
       e.hidden = false;
       occur(nameAt, Role::Declaration, placeholder);

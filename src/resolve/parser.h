@@ -194,18 +194,21 @@ class Parser {
       if (added) nameText_.push_back(&it->first);
       spellingNames_[s] = it->second;
     }
-    words_.resize(n_, Word::None);
-    flags_.resize(n_, 0);
-    used_.resize(n_, 0);
+    // What the parser asks of every token, in one flat array of its own: the
+    // list's blocks cost two loads for each question.
+    toks_.resize(n_);
     std::size_t names = 0;
     for (std::size_t i = 0; i < n_; ++i) {
       const Lexeme& l = lx_[i];
+      Tok& t = toks_[i];
+      t.spelling = l.spelling;
+      t.kind = l.kind;
       if (l.kind != LexKind::Name) continue;
       ++names;
       if (l.escaped) continue;
       if (const WordRow* row = rows[l.spelling]) {
-        words_[i] = row->word;
-        flags_[i] = row->flags;
+        t.word = row->word;
+        t.flags = row->flags;
       }
     }
     // A name has at most one occurrence: the list never grows past this.
@@ -227,23 +230,23 @@ class Parser {
  private:
   // ---- tokens ----
   bool atEnd() const { return pos_ >= n_; }
-  Word word(std::size_t i) const { return i < n_ ? words_[i] : Word::None; }
+  Word word(std::size_t i) const { return i < n_ ? toks_[i].word : Word::None; }
   Word word() const { return word(pos_); }
-  bool reserved(std::size_t i) const { return i < n_ && (flags_[i] & Reserved) != 0; }
+  bool reserved(std::size_t i) const { return i < n_ && (toks_[i].flags & Reserved) != 0; }
   bool isName(std::size_t i) const {
-    return i < n_ && lx_[i].kind == LexKind::Name && !reserved(i);
+    return i < n_ && toks_[i].kind == LexKind::Name && !reserved(i);
   }
   bool isName() const { return isName(pos_); }
   // The parser asks this for almost every token: a symbol is told by its
   // packed text, one load and one compare.
   bool isSym(std::size_t i, std::string_view text) const {
-    if (i >= n_ || lx_[i].kind != LexKind::Symbol) return false;
+    if (i >= n_ || toks_[i].kind != LexKind::Symbol) return false;
     const std::uint64_t packed = packedText(text);
     if (packed == NoPackedText) return same(lx_.text(i), text);
-    return spellingTexts_[lx_[i].spelling] == packed;
+    return spellingTexts_[toks_[i].spelling] == packed;
   }
   // The token's text packed (NoPackedText: longer than a word holds).
-  std::uint64_t packedAt(std::size_t i) const { return spellingTexts_[lx_[i].spelling]; }
+  std::uint64_t packedAt(std::size_t i) const { return spellingTexts_[toks_[i].spelling]; }
   bool isSym(std::string_view text) const { return isSym(pos_, text); }
   bool sym(std::string_view text) {
     if (!isSym(text)) return false;
@@ -253,15 +256,16 @@ class Parser {
   // Takes a word as a keyword, so that it gets no occurrence.
   bool take(Word w) {
     if (word() != w) return false;
-    used_[pos_] = 2;
+    toks_[pos_].used = 2;
     ++pos_;
     return true;
   }
   // Takes the token at pos_ as a keyword: a soft word so taken is no name.
   void takeAny() {
     if (atEnd()) return;
-    if (lx_[pos_].kind == LexKind::Name && words_[pos_] != Word::None && used_[pos_] == 0) {
-      used_[pos_] = 2;
+    if (toks_[pos_].kind == LexKind::Name && toks_[pos_].word != Word::None &&
+        toks_[pos_].used == 0) {
+      toks_[pos_].used = 2;
     }
     ++pos_;
   }
@@ -269,10 +273,10 @@ class Parser {
   void skipOne() {
     if (!atEnd()) ++pos_;
   }
-  std::uint8_t flag(std::size_t i) const { return i < n_ ? flags_[i] : 0; }
+  std::uint8_t flag(std::size_t i) const { return i < n_ ? toks_[i].flags : 0; }
   // The name of the token by its capitals; -1 for a token that is no name.
   int nameOf(std::size_t i) const {
-    return i < n_ && lx_[i].kind == LexKind::Name ? spellingNames_[lx_[i].spelling] : -1;
+    return i < n_ && toks_[i].kind == LexKind::Name ? spellingNames_[toks_[i].spelling] : -1;
   }
   int nameId(const char* capitals) {
     auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
@@ -336,8 +340,8 @@ class Parser {
   int hiddenType() { return newEntity(0, EntityKind::Type, true); }
 
   int occur(std::size_t lexeme, Role role, int entity) {
-    if (lexeme >= n_ || used_[lexeme] != 0) return -1;
-    used_[lexeme] = 1;
+    if (lexeme >= n_ || toks_[lexeme].used != 0) return -1;
+    toks_[lexeme].used = 1;
     occs_.push_back({static_cast<std::uint32_t>(lexeme), role, entity});
     return static_cast<int>(occs_.size()) - 1;
   }
@@ -537,11 +541,17 @@ class Parser {
   const LexemeList& lx_;
   std::size_t n_;
   std::size_t pos_ = 0;
-  std::vector<Word> words_;
-  std::vector<std::uint8_t> flags_;
+  struct Tok {
+    std::uint32_t spelling = 0;  // as the list's
+    LexKind kind = LexKind::Symbol;
+    Word word = Word::None;
+    std::uint8_t flags = 0;
+    std::uint8_t used = 0;  // 1: has its occurrence, 2: taken as a keyword
+  };
+  static_assert(sizeof(Tok) == 8);
+  std::vector<Tok> toks_;
   std::vector<int> spellingNames_;            // of each spelling of the list, by its capitals
   std::vector<std::uint64_t> spellingTexts_;  // of each spelling: packedText
-  std::vector<std::uint8_t> used_;            // 1: has its occurrence, 2: taken as a keyword
   std::unordered_map<std::string, int> nameIds_;
   std::vector<const std::string*> nameText_;  // of each name number, its capitals
   mutable std::vector<std::uint64_t>

@@ -110,7 +110,7 @@ Resolution Parser::finish() {
   }
   const std::size_t parsed = occs_.size();
   for (std::size_t i = 0; i < n_; ++i) {
-    if (lx_[i].kind != LexKind::Name || used_[i] != 0) continue;
+    if (toks_[i].kind != LexKind::Name || toks_[i].used != 0) continue;
     // An asm block's word the parser did not reach is no name.
     if (reserved(i) || lx_[i].assembler) continue;
     occs_.push_back({static_cast<std::uint32_t>(i), Role::Reference, Unresolved});

@@ -6,12 +6,12 @@ void Parser::skipAsm() {
   // Mnemonics and registers are no names; a word the Pascal code declares
   // is its entity, as the assembler may reach the code's variables.
   for (; !atEnd() && word() != Word::End; ++pos_) {
-    if (lx_[pos_].kind != LexKind::Name || used_[pos_] != 0) continue;
+    if (toks_[pos_].kind != LexKind::Name || toks_[pos_].used != 0) continue;
     const int h = lookup(nameOf(pos_));
     if (h >= 0) {
       occur(pos_, Role::Reference, choose(h, -1));
     } else {
-      used_[pos_] = 2;
+      toks_[pos_].used = 2;
     }
   }
   take(Word::End);
@@ -122,7 +122,7 @@ void Parser::statement() {
         const int e = choose(lookup(nameOf(pos_)), -1);
         occur(pos_, Role::Reference, e);
         ++pos_;
-      } else if (!atEnd() && lx_[pos_].kind == LexKind::Number) {
+      } else if (!atEnd() && toks_[pos_].kind == LexKind::Number) {
         ++pos_;
       }
       return;
@@ -133,7 +133,7 @@ void Parser::statement() {
     default:
       break;
   }
-  if (!atEnd() && lx_[pos_].kind == LexKind::Number && isSym(pos_ + 1, ":")) {
+  if (!atEnd() && toks_[pos_].kind == LexKind::Number && isSym(pos_ + 1, ":")) {
     pos_ += 2;
     statement();
     return;
@@ -244,7 +244,7 @@ Value Parser::expression() {
   bool lastDesignator = false;
   bool operand = false;  // an operand was read: only an operator goes on
   while (!atEnd()) {
-    const Lexeme& l = lx_[pos_];
+    const Tok& l = toks_[pos_];
     if (isName() || word() == Word::Inherited) {
       if (operand) break;
       if (word() == Word::Specialize && isName(pos_ + 1)) takeAny();

@@ -283,7 +283,7 @@ int Parser::typeBody(int id) {
 }
 
 bool Parser::isOperatorAt(std::size_t i) const {
-  if (i >= n_ || lx_[i].kind != LexKind::Symbol) {
+  if (i >= n_ || toks_[i].kind != LexKind::Symbol) {
     const Word w = word(i);
     return w == Word::Div || w == Word::Mod || w == Word::Shl || w == Word::Shr || w == Word::And ||
            w == Word::Or;
@@ -361,8 +361,8 @@ void Parser::parameters(int scope, std::vector<int>& params, std::uint32_t& requ
       // Overloads are told apart by their parameters' modes and types.
       std::size_t h = writes ? 7 : 3;
       for (std::size_t i = typeStart; i < pos_; ++i) {
-        h = h * 31 + (lx_[i].kind == LexKind::Name ? static_cast<std::size_t>(nameOf(i)) + 17
-                                                   : std::hash<std::string_view>{}(lx_.text(i)));
+        h = h * 31 + (toks_[i].kind == LexKind::Name ? static_cast<std::size_t>(nameOf(i)) + 17
+                                                     : std::hash<std::string_view>{}(lx_.text(i)));
       }
       for (std::size_t k = 0; k < group.size(); ++k) *signature = *signature * 131 + h;
     }
