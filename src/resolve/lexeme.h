@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,6 +72,12 @@ class LexemeList {
   std::size_t size() const { return size_; }
   const Lexeme& operator[](std::size_t index) const {
     return blocks_[index >> BlockBits][index & BlockMask];
+  }
+  // The tokens in runs, one a block, for a walk over them all without the
+  // index's arithmetic at each.
+  std::size_t runCount() const { return blocks_.size(); }
+  std::span<const Lexeme> run(std::size_t at) const {
+    return {blocks_[at].get(), std::min(BlockSize, size_ - at * BlockSize)};
   }
   std::string_view text(const Lexeme& lexeme) const { return spelling(lexeme.spelling); }
   std::string_view text(std::size_t index) const { return text((*this)[index]); }

@@ -198,17 +198,21 @@ class Parser {
     // list's blocks cost two loads for each question.
     toks_.resize(n_);
     std::size_t names = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-      const Lexeme& l = lx_[i];
-      Tok& t = toks_[i];
-      t.spelling = l.spelling;
-      t.kind = l.kind;
-      if (l.kind != LexKind::Name) continue;
-      ++names;
-      if (l.escaped) continue;
-      if (const WordRow* row = rows[l.spelling]) {
-        t.word = row->word;
-        t.flags = row->flags;
+    Tok* t = toks_.data();
+    for (std::size_t r = 0; r < lx_.runCount(); ++r) {
+      for (const Lexeme& l : lx_.run(r)) {
+        t->spelling = l.spelling;
+        t->kind = l.kind;
+        if (l.kind == LexKind::Name) {
+          ++names;
+          if (!l.escaped) {
+            if (const WordRow* row = rows[l.spelling]) {
+              t->word = row->word;
+              t->flags = row->flags;
+            }
+          }
+        }
+        ++t;
       }
     }
     // A name has at most one occurrence: the list never grows past this.
