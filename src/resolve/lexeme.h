@@ -5,13 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "symbols/line_number.h"
@@ -114,7 +112,7 @@ class LexemeList {
 
   // The distinct texts of the tokens, numbered from 0 as first met.
   std::size_t spellingCount() const { return spellings_.size(); }
-  std::string_view spelling(std::uint32_t number) const { return *spellings_[number]; }
+  std::string_view spelling(std::uint32_t number) const { return spellings_[number]; }
 
   void clear() {
     blocks_.clear();
@@ -126,7 +124,10 @@ class LexemeList {
     next_ = end_ = nullptr;
     spellings_.clear();
     sameSlot_.clear();
-    numbers_.clear();
+    hashes_.clear();
+    table_.clear();
+    pool_.clear();
+    poolLeft_ = 0;
     short_.fill(0);
     bySlot_.clear();
   }
@@ -139,13 +140,6 @@ class LexemeList {
   struct FileRun {
     std::size_t first;
     FileNumber file;
-  };
-  // Looked up by a view of the token's text, with no string made for it.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
   };
 
   // Most tokens are one character, none (a number) or a name met before:
@@ -160,7 +154,7 @@ class LexemeList {
       return spellingOfSlow(text, slot);
     }
     const std::uint32_t known = bySlot_[static_cast<std::size_t>(slot)];
-    if (known == NoSpelling || !sameText(*spellings_[known], text)) {
+    if (known == NoSpelling || !sameText(spellings_[known], text)) {
       return spellingOfSlow(text, slot);
     }
     return known;
@@ -187,7 +181,7 @@ class LexemeList {
     std::uint32_t& head = bySlot_[at];
     for (std::uint32_t s = head, before = NoSpelling; s != NoSpelling;
          before = s, s = sameSlot_[s]) {
-      if (!sameText(*spellings_[s], text)) continue;
+      if (!sameText(spellings_[s], text)) continue;
       if (before != NoSpelling) {
         sameSlot_[before] = sameSlot_[s];
         sameSlot_[s] = head;
@@ -216,14 +210,58 @@ class LexemeList {
     next_ = blocks_.back().get();
     end_ = next_ + BlockSize;
   }
+  // The spellings are found by an open table of their numbers, their texts
+  // kept in chunks of one pool: no node or string is made for each.
+  static std::uint32_t hashOf(std::string_view text) {
+    std::uint32_t h = 2166136261U;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
+    return h;
+  }
   std::uint32_t intern(std::string_view text) {
-    const auto found = numbers_.find(text);
-    if (found != numbers_.end()) return found->second;
+    const std::uint32_t h = hashOf(text);
+    if (!table_.empty()) {
+      const std::size_t mask = table_.size() - 1;
+      for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+        const std::uint32_t held = table_[at];
+        if (held == 0) break;
+        if (hashes_[held - 1] == h && spellings_[held - 1] == text) return held - 1;
+      }
+    }
     const auto number = static_cast<std::uint32_t>(spellings_.size());
-    const auto added = numbers_.emplace(std::string(text), number).first;
-    spellings_.push_back(&added->first);  // a node's key stays where it is
+    spellings_.push_back(keep(text));
     sameSlot_.push_back(Unchained);
+    hashes_.push_back(h);
+    if (spellings_.size() * 2 > table_.size()) {
+      rehash(table_.empty() ? 1024 : table_.size() * 2);
+    } else {
+      place(number);
+    }
     return number;
+  }
+  void place(std::uint32_t number) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t at = hashes_[number] & mask;
+    while (table_[at] != 0) at = (at + 1) & mask;
+    table_[at] = number + 1;
+  }
+  void rehash(std::size_t size) {
+    table_.assign(size, 0);
+    for (std::uint32_t n = 0; n < spellings_.size(); ++n) place(n);
+  }
+  // A copy of the text that stays where it is while the list lives.
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > poolLeft_) {
+      const std::size_t size = std::max(PoolChunk, text.size());
+      pool_.push_back(std::make_unique_for_overwrite<char[]>(size));
+      poolAt_ = pool_.back().get();
+      poolLeft_ = size;
+    }
+    char* at = poolAt_;
+    std::copy(text.begin(), text.end(), at);
+    poolAt_ += text.size();
+    poolLeft_ -= text.size();
+    return {at, text.size()};
   }
 
   std::vector<std::unique_ptr<Lexeme[]>> blocks_;
@@ -236,7 +274,7 @@ class LexemeList {
   std::vector<FileRun> files_;    // where the file changes; none while it is the source
   FileNumber currentFile_ = 0;
   static constexpr std::uint32_t NoSpelling = 0xffffffffU;
-  std::vector<const std::string*> spellings_;
+  std::vector<std::string_view> spellings_;  // into the pool
   // Of the empty text (at 0) and each one-character text (at its byte + 1):
   // its spelling + 1, 0 until met.
   std::array<std::uint32_t, 257> short_{};
@@ -244,7 +282,12 @@ class LexemeList {
   // Of each spelling: the next of its slot's chain, or Unchained.
   static constexpr std::uint32_t Unchained = 0xfffffffeU;
   std::vector<std::uint32_t> sameSlot_;
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers_;
+  std::vector<std::uint32_t> hashes_;  // of each spelling
+  std::vector<std::uint32_t> table_;   // spelling + 1 by hash; 0: empty
+  static constexpr std::size_t PoolChunk = 16384;
+  std::vector<std::unique_ptr<char[]>> pool_;
+  char* poolAt_ = nullptr;
+  std::size_t poolLeft_ = 0;
 };
 
 }  // namespace kelda::resolve
