@@ -136,9 +136,11 @@ void InterfaceCache::release(std::size_t bytes) {
 
 std::shared_ptr<const resolve::ExportedScope> InterfaceCache::scopeOf(
     std::string_view name, std::string_view inFile, std::string_view usingSource) {
-  // A unit of a name is one file for the whole run; an "in" file is taken
-  // from where its source is.
-  std::string key = lowered(name);
+  // The file a unit name finds depends on how the name is written (small
+  // letters are tried first, then the spelling): the answer is kept for the
+  // spelling, so it never depends on which source asked first. An "in" file
+  // is taken from where its source is.
+  std::string key(name);
   if (!inFile.empty()) key += "\n" + std::string(inFile) + "\n" + std::string(usingSource);
   std::string path;
   std::string real;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,26 @@ TEST(InterfaceCache, PastItsBudgetLetsGoButNeverGivesTwoReadingsOfAHeldUnit) {
   EXPECT_EQ(cache.unitsRead(), 4U);  // C, and B again; A is still held
   EXPECT_EQ(cache.scopeOf("A", "", "p.pas"), a);
   EXPECT_EQ(cache.unitsRead(), 4U);
+}
+
+// Whether a unit is found depends on how its name is written; the answer
+// for one spelling must not decide it for another, whichever asks first.
+TEST(InterfaceCache, EachSpellingOfAUnitNameIsFoundAsTheFinderFindsIt) {
+  const test::TempDir dir;
+  std::filesystem::create_directories("units");
+  dir.write("units/Mixed.pas", "unit Mixed; interface var X: Integer; implementation end.\n");
+  RunOptions options;
+  options.dialect = Dialect::FPC;
+  const std::vector<std::string> path{"units"};
+  for (const bool smallFirst : {true, false}) {
+    InterfaceCache cache(options, UnitFinder({}, path), 1 << 20);
+    if (smallFirst) {
+      EXPECT_EQ(cache.scopeOf("mixed", "", "p.pas"), nullptr);
+    }
+    EXPECT_NE(cache.scopeOf("Mixed", "", "p.pas"), nullptr) << smallFirst;
+    EXPECT_EQ(cache.scopeOf("mixed", "", "p.pas"), nullptr) << smallFirst;
+    EXPECT_EQ(cache.notFound(), std::vector<std::string>{"mixed"});
+  }
 }
 
 }  // namespace
