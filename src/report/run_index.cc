@@ -35,6 +35,46 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   return end;
 }
 
+// Makes the texts of ranges 0 to count - 1 on `helping` threads (at least
+// one), each range on the next free thread but none more than a window ahead
+// of the writing, so that the texts held wait for the output only so far;
+// puts them out in order as soon as each and those before it are done. The
+// first text put out loses its first `separator` bytes.
+void writeRangesInOrder(ListingSink& sink, std::size_t count, std::size_t helping,
+                        std::size_t separator,
+                        const std::function<std::string(std::size_t range)>& makeText) {
+  std::vector<std::string> texts(count);
+  std::vector<std::atomic<bool>> done(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> written{0};
+  const std::size_t window = helping + 1;
+  const auto makeRanges = [&] {
+    for (std::size_t range = next++; range < count; range = next++) {
+      for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
+        written.wait(at);
+      }
+      texts[range] = makeText(range);
+      done[range].store(true, std::memory_order_release);
+      done[range].notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::min(helping, count); ++i) threads.emplace_back(makeRanges);
+  bool put = false;
+  for (std::size_t range = 0; range < count; ++range) {
+    done[range].wait(false, std::memory_order_acquire);
+    const std::string_view text = texts[range];
+    if (!text.empty()) {
+      sink.writeText(put ? text : text.substr(std::min(separator, text.size())));
+      put = true;
+    }
+    std::string().swap(texts[range]);
+    written.store(range + 1);
+    written.notify_all();
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
 // Writes the names of all the files by ranges of keys, more ranges than
 // threads: each range's holdings (its names of every file, grouped by key,
 // each group in file order) are gathered and given to `make` on the next
@@ -108,40 +148,10 @@ void writeByKeyRanges(
                      [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
     return held;
   };
-  std::vector<std::string> texts(cuts.size() + 1);
-  std::vector<std::atomic<bool>> done(texts.size());
-  std::atomic<std::size_t> next{0};
-  // A thread makes no range more than a window ahead of the writing, so
-  // that the texts held wait for the output only so far.
-  std::atomic<std::size_t> written{0};
-  const std::size_t window = helping + 1;
-  const auto makeRanges = [&] {
-    for (std::size_t range = next++; range < texts.size(); range = next++) {
-      for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
-        written.wait(at);
-      }
-      texts[range] = collectedText(
-          lineEnds, [&](ListingSink& into) { make(into, rangeHoldings(range), false); });
-      done[range].store(true, std::memory_order_release);
-      done[range].notify_one();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t i = 0; i < std::min(helping, texts.size()); ++i)
-    helpers.emplace_back(makeRanges);
-  bool put = false;
-  for (std::size_t range = 0; range < texts.size(); ++range) {
-    done[range].wait(false, std::memory_order_acquire);
-    const std::string_view text = texts[range];
-    if (!text.empty()) {
-      sink.writeText(put ? text : text.substr(std::min(separator, text.size())));
-      put = true;
-    }
-    std::string().swap(texts[range]);
-    written.store(range + 1);
-    written.notify_all();
-  }
-  for (std::thread& helper : helpers) helper.join();
+  writeRangesInOrder(sink, cuts.size() + 1, helping, separator, [&](std::size_t range) {
+    return collectedText(lineEnds,
+                         [&](ListingSink& into) { make(into, rangeHoldings(range), false); });
+  });
 }
 
 // A declared thing (or, when the source ties it to none, a spelling) of one
@@ -533,41 +543,15 @@ void writeResolvedTextIndex(ListingSink& sink, std::vector<HeldPacked> held,
   std::vector<HeldPacked>().swap(held);
   std::vector<std::uint32_t>().swap(rangeOf);
 
-  std::vector<std::string> texts(cuts.size() + 1);
-  std::vector<std::atomic<bool>> done(texts.size());
-  std::atomic<std::size_t> next{0};
-  // A thread makes no range more than a window ahead of the writing, so
-  // that the texts held wait for the output only so far.
-  std::atomic<std::size_t> written{0};
-  const std::size_t window = helping + 1;
-  const auto makeRanges = [&] {
-    for (std::size_t range = next++; range < texts.size(); range = next++) {
-      for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
-        written.wait(at);
-      }
-      const auto begin = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range]);
-      const auto end = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]);
-      order.sort(begin, end);
-      texts[range] = collectedText(lineEnds, [&](ListingSink& into) {
-        writeResolvedGroups(into, byRange, starts[range], starts[range + 1], order, paths,
-                            numberWidth, options);
-      });
-      done[range].store(true, std::memory_order_release);
-      done[range].notify_one();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t i = 0; i < std::min(helping, texts.size()); ++i) {
-    helpers.emplace_back(makeRanges);
-  }
-  for (std::size_t range = 0; range < texts.size(); ++range) {
-    done[range].wait(false, std::memory_order_acquire);
-    sink.writeText(texts[range]);
-    std::string().swap(texts[range]);
-    written.store(range + 1);
-    written.notify_all();
-  }
-  for (std::thread& helper : helpers) helper.join();
+  writeRangesInOrder(sink, cuts.size() + 1, helping, 0, [&](std::size_t range) {
+    const auto begin = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range]);
+    const auto end = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]);
+    order.sort(begin, end);
+    return collectedText(lineEnds, [&](ListingSink& into) {
+      writeResolvedGroups(into, byRange, starts[range], starts[range + 1], order, paths,
+                          numberWidth, options);
+    });
+  });
 }
 
 // The JSON index's "entities" member under --resolve.
