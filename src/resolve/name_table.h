@@ -41,6 +41,12 @@ class NameTable {
     return s.number;
   }
   std::size_t size() const { return size_; }
+  // The bytes of the names' capitals held, one after another: the next name
+  // added lies from here.
+  std::size_t textSize() const { return text_.size(); }
+  std::string_view text(std::uint32_t at, std::uint32_t size) const {
+    return std::string_view(text_).substr(at, size);
+  }
   // About the memory it holds, in bytes.
   std::size_t bytes() const { return slots_.capacity() * sizeof(Slot) + text_.capacity(); }
 

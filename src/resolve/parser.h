@@ -179,21 +179,17 @@ class Parser {
   // a unit at its implementation, for exportInterface.
   Parser(const LexemeList& lexemes, UsedUnits* units, bool interfaceOnly)
       : lx_(lexemes), n_(lexemes.size()), units_(units), interfaceOnly_(interfaceOnly) {
-    // Words and names are told once for each spelling, not for each token.
+    // Words and names are told once for each spelling, not for each token,
+    // and only for the spellings of names: a source's numbers and strings
+    // are most of its spellings and never looked up.
     const std::size_t spellings = lx_.spellingCount();
-    std::vector<const WordRow*> rows(spellings, nullptr);
-    spellingNames_.resize(spellings, -1);
+    spellingNames_.assign(spellings, Untold);
     spellingTexts_.resize(spellings, NoPackedText);
-    std::string capitals;
     for (std::size_t s = 0; s < spellings; ++s) {
       spellingTexts_[s] = packedText(lx_.spelling(static_cast<std::uint32_t>(s)));
-      capitals.assign(lx_.spelling(static_cast<std::uint32_t>(s)));
-      capitalise(capitals);
-      rows[s] = findWord(capitals);
-      auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
-      if (added) nameText_.push_back(&it->first);
-      spellingNames_[s] = it->second;
     }
+    std::vector<const WordRow*> rows(spellings, nullptr);
+    std::string capitals;
     // What the parser asks of every token, in one flat array of its own: the
     // list's blocks cost two loads for each question.
     toks_.resize(n_);
@@ -205,6 +201,13 @@ class Parser {
         t->kind = l.kind;
         if (l.kind == LexKind::Name) {
           ++names;
+          int& name = spellingNames_[l.spelling];
+          if (name == Untold) {
+            capitals.assign(lx_.spelling(l.spelling));
+            capitalise(capitals);
+            rows[l.spelling] = findWord(capitals);
+            name = nameId(capitals);
+          }
           if (!l.escaped) {
             if (const WordRow* row = rows[l.spelling]) {
               t->word = row->word;
@@ -282,10 +285,18 @@ class Parser {
   int nameOf(std::size_t i) const {
     return i < n_ && toks_[i].kind == LexKind::Name ? spellingNames_[toks_[i].spelling] : -1;
   }
-  int nameId(const char* capitals) {
-    auto [it, added] = nameIds_.try_emplace(capitals, static_cast<int>(nameIds_.size()));
-    if (added) nameText_.push_back(&it->first);
-    return it->second;
+  int nameId(std::string_view capitals) {
+    const std::uint64_t hash = NameTable::hashOf(capitals);
+    if (const int number = nameIds_.find(capitals, hash); number >= 0) return number;
+    nameText_.push_back({static_cast<std::uint32_t>(nameIds_.textSize()),
+                         static_cast<std::uint32_t>(capitals.size())});
+    nameHash_.push_back(hash);
+    return nameIds_.add(capitals, hash);
+  }
+  // The capitals of a name by its number.
+  std::string_view nameText(int name) const {
+    const auto [at, size] = nameText_[static_cast<std::size_t>(name)];
+    return nameIds_.text(at, size);
   }
   // A soft word that stands as a keyword here: not followed by what follows
   // a name being declared or used.
@@ -554,12 +565,13 @@ class Parser {
   };
   static_assert(sizeof(Tok) == 8);
   std::vector<Tok> toks_;
-  std::vector<int> spellingNames_;            // of each spelling of the list, by its capitals
+  std::vector<int> spellingNames_;            // of each spelling of a name, by its capitals
   std::vector<std::uint64_t> spellingTexts_;  // of each spelling: packedText
-  std::unordered_map<std::string, int> nameIds_;
-  std::vector<const std::string*> nameText_;  // of each name number, its capitals
-  mutable std::vector<std::uint64_t>
-      nameHash_;  // of each name number, its NameTable hash (0: not yet)
+  static constexpr int Untold = -2;           // a spelling whose name is not yet told
+  NameTable nameIds_;                         // capitals: their name number
+  // Of each name number, where its capitals lie in nameIds_, and their hash.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> nameText_;
+  std::vector<std::uint64_t> nameHash_;
   std::unordered_map<int, int> builtinNames_;
   int selfName_ = -1;
   int resultName_ = -1;

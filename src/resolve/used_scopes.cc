@@ -138,10 +138,7 @@ int Parser::importBinds(int scope, int name) const {
   int first = -1;
   // A name's hash is made once, however many units are asked for it.
   const auto n = static_cast<std::size_t>(name);
-  if (n >= nameHash_.size()) nameHash_.resize(nameText_.size(), 0);
-  std::uint64_t& hash = nameHash_[n];
-  if (hash == 0) hash = NameTable::hashOf(*nameText_[n]);
-  if (const int number = u.names.find(*nameText_[n], hash); number >= 0) {
+  if (const int number = u.names.find(nameText(name), nameHash_[n]); number >= 0) {
     if (const int* range = u.bound.find(ExportedScope::boundKey(scope - m.scopeBase, number))) {
       const ExportedScope::Bound& bound = u.ranges[static_cast<std::size_t>(*range)];
       for (std::uint32_t b = bound.first; b < bound.end; ++b) {
@@ -271,8 +268,7 @@ std::shared_ptr<const ExportedScope> Parser::exported(std::string source, const 
     if (chainOf.empty()) return;
     int& n = number[static_cast<std::size_t>(name)];
     if (n < 0) {
-      const std::string& capitals = *nameText_[static_cast<std::size_t>(name)];
-      n = out->names.add(capitals, NameTable::hashOf(capitals));
+      n = out->names.add(nameText(name), nameHash_[static_cast<std::size_t>(name)]);
     }
     ExportedScope::Bound range;
     range.first = static_cast<std::uint32_t>(out->boundRefs.size());
