@@ -31,6 +31,7 @@
 #include "scanner/token_handler.h"
 #include "symbols/source_map.h"
 #include "system/descriptor_io.h"
+#include "system/kept_to_exit.h"
 #include "system/line_reader.h"
 #include "system/listing_output.h"
 #include "system/source_open.h"
@@ -234,13 +235,14 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   SitePageRun sitePages(sources, line.outputDirectory.value_or(""), options, words,
                         setting.lineEnds, workers, tell);
   setting.sitePages = &sitePages;
-  const std::unique_ptr<WholeRunForm> made = makeWholeRunForm(setting);
+  std::unique_ptr<WholeRunForm> made = makeWholeRunForm(setting);
 
   // Names resolved across the run's files and the unit path; each used
   // unit's interface is read once for all the files.
-  std::optional<units::InterfaceCache> unitCache;
+  std::unique_ptr<units::InterfaceCache> unitCache;
   if (options.resolveNames && options.dialect == Dialect::FPC) {
-    unitCache.emplace(options, units::UnitFinder(paths, options.unitPaths));
+    unitCache = std::make_unique<units::InterfaceCache>(
+        options, units::UnitFinder(paths, options.unitPaths));
   }
   // The run holds each file's part to its end while every worker makes and
   // drops its own scans: a fixed threshold keeps the allocator from holding
@@ -277,8 +279,8 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
         outcomes[i].error = sources[i].fault;
         continue;
       }
-      outcomes[i] = scanFile(sources[i].path, i, table, options, includes,
-                             unitCache ? &*unitCache : nullptr, *made, skipping, bytes);
+      outcomes[i] = scanFile(sources[i].path, i, table, options, includes, unitCache.get(), *made,
+                             skipping, bytes);
     }
   };
   if (workers == 1) {
@@ -325,6 +327,11 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   }
   ListingSink sink(*target, setting.lineEnds);
   made->write(sink);
+  const bool found = made->found();
+  // What the files gave and the units read are needed no more: the exit
+  // gives back their millions of blocks at once.
+  keepToExit(std::move(made));
+  keepToExit(std::move(unitCache));
   if (sitePages.told()) status = failedStatus;
   if (!sink.finish()) {
     const FileError& error = sink.error();
@@ -332,7 +339,7 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
          error.reason);
     return failedStatus;
   }
-  if (query) return status != 0 ? status : (made->found() ? 0 : 1);
+  if (query) return status != 0 ? status : (found ? 0 : 1);
   if (!line.quiet) {
     std::size_t files = 0;
     for (const Outcome& outcome : outcomes) files += outcome.error.empty() ? 1 : 0;
