@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "system/ascii_text.h"
+#include "system/shared_work.h"
 
 namespace kelda {
 
@@ -435,62 +436,93 @@ class CtagsForm final : public WholeRunForm {
       ofPath.push_back(part);
     }
     // A path of several parts, or also a source's, has its tags looked at
-    // by name and line: of the same tag in several parts the first is kept,
-    // and others of one name and line must be the same line of text.
+    // by name and line, each such path on the next free thread, the largest
+    // first.
+    std::vector<std::string_view> looked;
+    std::vector<std::size_t> rowsOfPath;
+    for (const std::string_view path : pathOrder) {
+      const std::vector<Included::Held*>& ofPath = byPath.at(path);
+      if (ofPath.size() == 1 && sources.count(path) == 0) continue;
+      std::size_t rows = 0;
+      for (const Included::Held* part : ofPath) rows += part->part.rows.size();
+      looked.push_back(path);
+      rowsOfPath.push_back(rows);
+    }
+    std::vector<std::size_t> bySize(looked.size());
+    for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&](std::size_t a, std::size_t b) { return rowsOfPath[a] > rowsOfPath[b]; });
+    std::vector<CtagsLines> kept(looked.size());
+    std::atomic<bool> tied{false};
+    shareOut(looked.size(), setting_.threads, [&](std::size_t n) {
+      if (tied.load(std::memory_order_relaxed)) return;
+      const std::size_t k = bySize[n];
+      const auto source = sources.find(looked[k]);
+      std::vector<const TagRow*> once;
+      if (!keptOnce(byPath.at(looked[k]), source == sources.end() ? nullptr : source->second,
+                    once)) {
+        tied.store(true, std::memory_order_relaxed);
+        return;
+      }
+      kept[k] = CtagsLines(once);
+    });
+    if (tied.load()) return false;
+    for (const std::string_view path : pathOrder) {
+      const std::vector<Included::Held*>& ofPath = byPath.at(path);
+      if (ofPath.size() == 1 && sources.count(path) == 0) {
+        files_.push_back(std::move(ofPath.front()->part.lines));
+      }
+    }
+    for (CtagsLines& lines : kept) files_.push_back(std::move(lines));
+    return true;
+  }
+
+  // The tags of one path's parts (and of the source of that path, when
+  // there is one), each once: of the same tag in several parts the first is
+  // kept, and others of one name and line must be the same line of text;
+  // false when they are not.
+  static bool keptOnce(const std::vector<Included::Held*>& ofPath, const CtagsLines* source,
+                       std::vector<const TagRow*>& once) {
     struct Seen {
       LineNumber line;
       std::uint32_t column;  // none for a source's
       std::string_view text;
     };
     constexpr std::uint32_t OfSource = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::vector<const TagRow*>> kept;
-    for (const std::string_view path : pathOrder) {
-      const std::vector<Included::Held*>& ofPath = byPath[path];
-      const auto source = sources.find(path);
-      if (ofPath.size() == 1 && source == sources.end()) continue;
-      std::unordered_map<std::string_view, std::vector<Seen>> seen;
-      const auto tagsOf = [&seen](const CtagsLines& lines, std::uint32_t column) {
-        for (std::size_t tag = 0; tag < lines.size(); ++tag) {
-          seen[lines.nameOf(tag)].push_back({lines.lineOf(tag), column, lines.line(tag)});
+    std::unordered_map<std::string_view, std::vector<Seen>> seen;
+    const auto tagsOf = [&seen](const CtagsLines& lines, std::uint32_t column) {
+      for (std::size_t tag = 0; tag < lines.size(); ++tag) {
+        seen[lines.nameOf(tag)].push_back({lines.lineOf(tag), column, lines.line(tag)});
+      }
+    };
+    if (source != nullptr) tagsOf(*source, OfSource);
+    for (const Included::Held* part : ofPath) {
+      // The part's lines by name and line, which no two of its tags share.
+      std::unordered_map<std::string_view, std::vector<Seen>> own;
+      const CtagsLines& lines = part->part.lines;
+      for (std::size_t tag = 0; tag < lines.size(); ++tag) {
+        own[lines.nameOf(tag)].push_back({lines.lineOf(tag), 0, lines.line(tag)});
+      }
+      for (const TagRow& row : part->part.rows) {
+        std::string_view text;
+        for (const Seen& line : own[row.name]) {
+          if (line.line == row.line) text = line.text;
         }
-      };
-      if (source != sources.end()) tagsOf(*source->second, OfSource);
-      std::vector<const TagRow*>& once = kept.emplace_back();
-      for (const Included::Held* part : ofPath) {
-        // The part's lines by name and line, which no two of its tags share.
-        std::unordered_map<std::string_view, std::vector<Seen>> own;
-        const CtagsLines& lines = part->part.lines;
-        for (std::size_t tag = 0; tag < lines.size(); ++tag) {
-          own[lines.nameOf(tag)].push_back({lines.lineOf(tag), 0, lines.line(tag)});
-        }
-        for (const TagRow& row : part->part.rows) {
-          std::string_view text;
-          for (const Seen& line : own[row.name]) {
-            if (line.line == row.line) text = line.text;
+        std::vector<Seen>& named = seen[row.name];
+        bool again = false;
+        for (const Seen& other : named) {
+          if (other.line != row.line) continue;
+          if (other.column == row.column) {
+            again = true;
+          } else if (other.text != text) {
+            return false;
           }
-          std::vector<Seen>& named = seen[row.name];
-          bool again = false;
-          for (const Seen& other : named) {
-            if (other.line != row.line) continue;
-            if (other.column == row.column) {
-              again = true;
-            } else if (other.text != text) {
-              return false;
-            }
-          }
-          if (again) continue;
-          named.push_back({row.line, row.column, text});
-          once.push_back(&row);
         }
+        if (again) continue;
+        named.push_back({row.line, row.column, text});
+        once.push_back(&row);
       }
     }
-    for (const std::string_view path : pathOrder) {
-      const std::vector<Included::Held*>& ofPath = byPath[path];
-      if (ofPath.size() == 1 && sources.count(path) == 0) {
-        files_.push_back(std::move(ofPath.front()->part.lines));
-      }
-    }
-    for (const std::vector<const TagRow*>& once : kept) files_.emplace_back(once);
     return true;
   }
 
