@@ -9,6 +9,7 @@
 #include "report/file_lines.h"
 
 #include "system/ascii_text.h"
+#include "system/shared_work.h"
 
 namespace kelda {
 
@@ -144,7 +145,8 @@ std::vector<FileDigest> digestsByFile(FileDigest scan, const SourceMap& map, std
   return files;
 }
 
-void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths) {
+void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths,
+                    std::size_t threads) {
   // Each path's first file, and the later ones of the same path by it.
   std::unordered_map<std::string_view, std::size_t> firstOfPath;
   firstOfPath.reserve(files.size());
@@ -158,13 +160,19 @@ void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& pa
     again = again || !added;
   }
   if (!again) return;
-  std::vector<DigestName*> held;
+  // Each path's files are united apart from every other path's, on the
+  // next free thread.
+  std::vector<std::size_t> united;
   for (std::size_t f = 0; f < files.size(); ++f) {
-    if (later[f].empty()) continue;
+    if (!later[f].empty()) united.push_back(f);
+  }
+  shareOut(united.size(), threads, [&](std::size_t piece) {
+    const std::size_t f = united[piece];
     FileDigest& into = files[f];
-    held.clear();
+    std::vector<DigestName*> held;
     for (DigestName& name : into.names) held.push_back(&name);
     std::size_t lists = into.names.empty() ? 0 : 1;
+    FileDigest* only = nullptr;  // the one later file with names, while there is one
     for (const std::size_t i : later[f]) {
       FileDigest& more = files[i];
       // A source of the run that another includes is still read as a source.
@@ -179,9 +187,15 @@ void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& pa
       // others give it none.
       if (more.names.empty()) continue;
       ++lists;
+      only = &more;
       for (DigestName& name : more.names) held.push_back(&name);
     }
-    if (lists == 0 || (lists == 1 && !into.names.empty())) continue;
+    if (lists == 0 || (lists == 1 && !into.names.empty())) return;
+    // One list, the first's empty: already in key order, each key once.
+    if (lists == 1) {
+      into.names = std::move(only->names);
+      return;
+    }
     // Every list is in key order, each key once: the names of one key, in
     // the order of their files, are united into the first.
     std::stable_sort(held.begin(), held.end(),
@@ -214,7 +228,7 @@ void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& pa
       at = end;
     }
     into.names = std::move(names);
-  }
+  });
   std::size_t count = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (firstOf[i] != i) continue;

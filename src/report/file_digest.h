@@ -68,8 +68,10 @@ std::vector<FileDigest> digestsByFile(FileDigest scan, const SourceMap& map, std
 // The digests of one path made one, where `paths[i]` names files[i]: the
 // first keeps its place, and each name's lines and sites are those of all,
 // each once, so a file included by several sources is listed once. Where
-// one of them is a scan's source, the file keeps that scan and number.
-void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths);
+// one of them is a scan's source, the file keeps that scan and number. The
+// paths are united on up to `threads` threads.
+void mergeSamePaths(std::vector<FileDigest>& files, std::vector<std::string>& paths,
+                    std::size_t threads = 1);
 
 // Hears the tokens after the handler has recorded them (a ScanConsumer's tap)
 // and keeps the first site of every name, and every site when asked.

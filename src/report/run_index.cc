@@ -14,6 +14,7 @@
 #include "report/json_report.h"
 #include "report/resolved_lists.h"
 #include "system/ascii_text.h"
+#include "system/shared_work.h"
 
 namespace kelda {
 
@@ -90,13 +91,17 @@ void writeByKeyRanges(
   for (const FileDigest& file : files) total += file.names.size();
   const std::size_t helping = threads > 1 ? threads - 1 : 0;
   const std::size_t ranges = std::max<std::size_t>(1, std::min(helping * 8, total / 4096));
-  bool sorted = true;  // as a scan's names are; any other order is one range
-  for (const FileDigest& file : files) {
-    sorted = sorted &&
-             std::is_sorted(file.names.begin(), file.names.end(),
-                            [](const DigestName& a, const DigestName& b) { return a.key < b.key; });
-  }
-  if (ranges == 1 || !sorted) {
+  // As a scan's names are; any other order is one range. Each file is
+  // looked at on the next free thread.
+  std::atomic<bool> sorted{true};
+  shareOut(files.size(), threads, [&](std::size_t f) {
+    const std::vector<DigestName>& names = files[f].names;
+    if (!std::is_sorted(names.begin(), names.end(),
+                        [](const DigestName& a, const DigestName& b) { return a.key < b.key; })) {
+      sorted.store(false, std::memory_order_relaxed);
+    }
+  });
+  if (ranges == 1 || !sorted.load()) {
     std::vector<Holding> held;
     for (std::size_t f = 0; f < files.size(); ++f) {
       for (const DigestName& name : files[f].names) held.push_back({&name, f});
@@ -121,21 +126,24 @@ void writeByKeyRanges(
     const std::string_view cut = sample[r * sample.size() / ranges];
     if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
   }
-  // Where each file's names reach each cut, found in one walk of the names;
-  // files without names (an include file held by another scan) take none.
+  // Where each file's names reach each cut, found in one walk of the names,
+  // each file's on the next free thread; files without names (an include
+  // file held by another scan) take none.
   std::vector<std::size_t> named;
-  std::vector<std::vector<std::size_t>> bounds;  // by named file: cut c at [c]
   for (std::size_t f = 0; f < files.size(); ++f) {
-    const std::vector<DigestName>& names = files[f].names;
-    if (names.empty()) continue;
-    named.push_back(f);
-    std::vector<std::size_t>& at = bounds.emplace_back(cuts.size());
+    if (!files[f].names.empty()) named.push_back(f);
+  }
+  std::vector<std::vector<std::size_t>> bounds(named.size());  // by named file: cut c at [c]
+  shareOut(named.size(), threads, [&](std::size_t i) {
+    const std::vector<DigestName>& names = files[named[i]].names;
+    std::vector<std::size_t>& at = bounds[i];
+    at.resize(cuts.size());
     std::size_t n = 0;
     for (std::size_t c = 0; c < cuts.size(); ++c) {
       while (n < names.size() && std::string_view(names[n].key) < cuts[c]) ++n;
       at[c] = n;
     }
-  }
+  });
   const auto rangeHoldings = [&](std::size_t range) {
     std::vector<Holding> held;
     for (std::size_t i = 0; i < named.size(); ++i) {
@@ -713,6 +721,19 @@ class IndexForm final : public WholeRunForm {
     std::vector<std::string> scanSources(digests_.size());
     LineNumber last = 0;
     std::vector<std::vector<Included::Held*>> parts = included_.byScan(digests_.size());
+    // An include file read by many scans has its path made once, each path
+    // on the next free thread.
+    std::vector<std::pair<const std::string*, std::string*>> toShow;
+    for (std::size_t i = 0; i < digests_.size(); ++i) {
+      if (taken_[i] == 0) continue;
+      for (const FileDigest& digest : digests_[i]) {
+        auto [shownPath, first] = shownOf.try_emplace(digest.path);
+        if (first) toShow.emplace_back(&digest.path, &shownPath->second);
+      }
+    }
+    shareOut(toShow.size(), setting_.threads, [&](std::size_t n) {
+      *toShow[n].second = pathFromDirectory(*toShow[n].first, setting_.workingDirectory);
+    });
     for (std::size_t i = 0; i < digests_.size(); ++i) {
       if (taken_[i] == 0) continue;
       ++sources;
@@ -722,12 +743,7 @@ class IndexForm final : public WholeRunForm {
       // Where each file of this scan stands among the index's paths.
       std::vector<std::size_t> place;
       for (FileDigest& digest : digests_[i]) {
-        // An include file read by many scans has its path made once.
-        auto [shownPath, first] = shownOf.try_emplace(digest.path);
-        if (first) {
-          shownPath->second = pathFromDirectory(digest.path, setting_.workingDirectory);
-        }
-        std::string path = shownPath->second;
+        std::string path = shownOf.at(digest.path);
         if (place.empty()) scanSources[i] = path;
         place.push_back(byPath.try_emplace(path, byPath.size()).first->second);
         last = std::max(last, digest.lineCount);
@@ -743,7 +759,7 @@ class IndexForm final : public WholeRunForm {
         if (part->key.packed.size() > 0) holdPacked(part->key.packed, place[part->number]);
       }
     }
-    mergeSamePaths(files, shown);
+    mergeSamePaths(files, shown, setting_.threads);
     const bool resolved = setting_.options.resolveNames;
     if (!json_) {
       if (resolved) {

@@ -133,6 +133,42 @@ TEST(FileDigest, ManyReadingsOfOneFileAreUnitedOnce) {
   EXPECT_EQ(files[0].names[2].key, "C");
 }
 
+// Several paths united at once: each path's files alone, a path whose first
+// reading gave no names taking the one list another gave, whatever the
+// number of threads.
+TEST(FileDigest, EachPathIsUnitedApartOnAnyNumberOfThreads) {
+  const auto reading = [](std::string path, std::size_t scan, std::vector<DigestName> names) {
+    FileDigest digest;
+    digest.path = std::move(path);
+    digest.scan = scan;
+    digest.number = 1;
+    digest.names = std::move(names);
+    return digest;
+  };
+  for (const std::size_t threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    std::vector<FileDigest> files = {
+        reading("a.inc", 0, {}),
+        reading("b.inc", 0, {named("X", {1}, {{1, 1}})}),
+        reading("c.pas", 1, {named("C", {2}, {{2, 2}})}),
+        reading("a.inc", 1, {named("A", {3}, {{3, 1}}), named("B", {4}, {{4, 1}})}),
+        reading("b.inc", 2, {named("X", {5}, {{5, 1}}), named("Y", {6}, {{6, 1}})}),
+    };
+    std::vector<std::string> paths;
+    for (const FileDigest& file : files) paths.push_back(file.path);
+    mergeSamePaths(files, paths, threads);
+    ASSERT_EQ(paths, (std::vector<std::string>{"a.inc", "b.inc", "c.pas"}));
+    ASSERT_EQ(files[0].names.size(), 2u);
+    EXPECT_EQ(files[0].names[0].key, "A");
+    EXPECT_EQ(files[0].names[1].lines, std::vector<LineNumber>{4});
+    ASSERT_EQ(files[1].names.size(), 2u);
+    EXPECT_EQ(files[1].names[0].lines, (std::vector<LineNumber>{1, 5}));
+    EXPECT_EQ(files[1].names[1].key, "Y");
+    ASSERT_EQ(files[2].names.size(), 1u);
+    EXPECT_EQ(files[2].names[0].key, "C");
+  }
+}
+
 TEST(FileDigest, TheRunsListIsTheStrongestOfTheFiles) {
   const struct {
     SymbolClass a, b, run;
