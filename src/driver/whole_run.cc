@@ -43,6 +43,10 @@ namespace kelda {
 
 namespace {
 
+// Names resolved, how many of the largest files a worker's share is handed
+// out before the others.
+constexpr std::size_t LargestFirstPerWorker = 2;
+
 RunForm formOf(const UnixCommandLine& line) {
   if (!line.finds.empty()) return RunForm::Find;
   if (line.index && line.format == OutputFormat::Html) return RunForm::SiteIndex;
@@ -260,15 +264,30 @@ int runWholeRun(const UnixCommandLine& line, const std::vector<PlannedSource>& s
   // On several threads the files are handed out largest first, so that no
   // large file is begun last and keeps one thread working after the others
   // have stopped; each file's part is still kept by its place in the run.
-  // Names resolved, they keep the run's order: files side by side use the
-  // same units, whose interfaces the cache then still holds, where by size
-  // they are read again and again.
+  // Names resolved, only the largest few go first and the rest keep the
+  // run's order: files side by side use the same units, whose interfaces
+  // the cache then still holds, where by size they are read again and again.
   std::vector<std::size_t> handedOut(sources.size());
   for (std::size_t i = 0; i < handedOut.size(); ++i) handedOut[i] = i;
-  if (workers > 1 && !unitCache)
-    std::stable_sort(handedOut.begin(), handedOut.end(), [&](std::size_t a, std::size_t b) {
-      return sources[a].look.size > sources[b].look.size;
-    });
+  const auto larger = [&](std::size_t a, std::size_t b) {
+    return sources[a].look.size > sources[b].look.size;
+  };
+  if (workers > 1 && !unitCache) {
+    std::stable_sort(handedOut.begin(), handedOut.end(), larger);
+  } else if (workers > 1) {
+    const std::size_t first = std::min(handedOut.size(), workers * LargestFirstPerWorker);
+    std::vector<std::size_t> bySize = handedOut;
+    std::partial_sort(
+        bySize.begin(), bySize.begin() + static_cast<std::ptrdiff_t>(first), bySize.end(),
+        [&](std::size_t a, std::size_t b) { return larger(a, b) || (!larger(b, a) && a < b); });
+    std::vector<char> early(sources.size(), 0);
+    for (std::size_t n = 0; n < first; ++n) early[bySize[n]] = 1;
+    std::size_t at = first;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (early[i] == 0) bySize[at++] = i;
+    }
+    handedOut = std::move(bySize);
+  }
   auto work = [&] {
     SymbolTable table(TableSize{row.maxSymbols, row.maxReferences, row.nameLength},
                       words.classifier());
