@@ -9,9 +9,13 @@
 namespace kelda {
 
 int openRetrying(const char* path, int flags, mode_t mode) {
+  return openAtRetrying(AT_FDCWD, path, flags, mode);
+}
+
+int openAtRetrying(int directory, const char* path, int flags, mode_t mode) {
   int fd = -1;
   do {
-    fd = ::open(path, flags, mode);
+    fd = ::openat(directory, path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

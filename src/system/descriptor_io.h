@@ -11,6 +11,9 @@ namespace kelda {
 // open(2), tried again while a signal interrupts it. The descriptor, or -1
 // with errno set.
 int openRetrying(const char* path, int flags, mode_t mode = 0);
+// The same for a path relative to the directory open on `directory` (or
+// AT_FDCWD).
+int openAtRetrying(int directory, const char* path, int flags, mode_t mode = 0);
 
 // Writes every byte, again after a signal and, on a descriptor someone made
 // non-blocking, after waiting until it takes more. 0, or the errno of the

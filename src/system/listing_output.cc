@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/descriptor_io.h"
@@ -76,6 +77,45 @@ int writeHoldingPipeSignal(int fd, const char* data, std::size_t size) {
   return failure;
 }
 
+// Where a listing file is made: its directory, held open so that each step on
+// the file looks up one name rather than walking the whole path again, and the
+// names in it. Where the directory cannot be held (or the path is too long to
+// walk at all) the names are the paths themselves, looked up as given.
+class ListingPlace {
+ public:
+  explicit ListingPlace(const std::string& path) : name_(path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size() || path.size() >= PATH_MAX) return;
+    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = openRetrying(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    directory_ = fd;
+    prefix_ = path.substr(0, slash + 1);
+    name_ = path.substr(slash + 1);
+  }
+  ~ListingPlace() {
+    if (directory_ >= 0) ::close(directory_);
+  }
+  ListingPlace(ListingPlace&& other) noexcept
+      : directory_(std::exchange(other.directory_, AT_FDCWD)),
+        prefix_(std::move(other.prefix_)),
+        name_(std::move(other.name_)) {}
+  ListingPlace(const ListingPlace&) = delete;
+  ListingPlace& operator=(const ListingPlace&) = delete;
+  ListingPlace& operator=(ListingPlace&&) = delete;
+
+  int directory() const { return directory_; }
+  // The listing's own name, as the directory knows it.
+  const std::string& name() const { return name_; }
+  // A name in the directory as a path from the working directory.
+  std::string pathOf(const std::string& name) const { return prefix_ + name; }
+
+ private:
+  int directory_ = AT_FDCWD;
+  std::string prefix_;  // up to the last slash, kept where the directory is held
+  std::string name_;
+};
+
 // A file or a device: bytes go straight to a descriptor. A file this program
 // made (a temporary beside the listing, or a listing where there was none)
 // is removed unless committed, by the destructor or by the signal that ends
@@ -83,27 +123,28 @@ int writeHoldingPipeSignal(int fd, const char* data, std::size_t size) {
 class DescriptorOutput : public ByteOutput {
  public:
   DescriptorOutput(int fd, std::string label) : fd_(fd), label_(std::move(label)) {}
-  // madePath: the file made for the listing; finalPath: the name it takes at
-  // the commit, empty when it already has it; replacing: something had that
-  // name when the file was made.
-  DescriptorOutput(int fd, std::string label, std::string madePath, std::string finalPath,
-                   ExitCleanup cleanup, bool replacing)
+  // madeName: the file made for the listing, in the place's directory;
+  // finalName: the name it takes at the commit, empty when it already has
+  // it; replacing: something had that name when the file was made.
+  DescriptorOutput(int fd, std::string label, ListingPlace place, std::string madeName,
+                   std::string finalName, ExitCleanup cleanup, bool replacing)
       : fd_(fd),
         label_(std::move(label)),
-        madePath_(std::move(madePath)),
-        finalPath_(std::move(finalPath)),
+        place_(std::move(place)),
+        madeName_(std::move(madeName)),
+        finalName_(std::move(finalName)),
         cleanup_(std::move(cleanup)),
         replacing_(replacing) {}
   ~DescriptorOutput() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !madePath_.empty()) ::unlink(madePath_.c_str());
+    if (!committed_ && !madeName_.empty()) ::unlinkat(place_.directory(), madeName_.c_str(), 0);
   }
 
   bool write(const char* data, std::size_t size) override {
     if (fd_ < 0) return fail(EBADF);
     // A file this program made is a regular file: no SIGPIPE can arise there.
     const int failure =
-        madePath_.empty() ? writeHoldingPipeSignal(fd_, data, size) : writeAll(fd_, data, size);
+        madeName_.empty() ? writeHoldingPipeSignal(fd_, data, size) : writeAll(fd_, data, size);
     return failure == 0 || fail(failure);
   }
 
@@ -113,8 +154,8 @@ class DescriptorOutput : public ByteOutput {
     fd_ = -1;
     // A file system may report a failed write only here (NFS, quotas).
     if (::close(fd) != 0 && errno != EINTR) fail(errno);
-    if (error_ || madePath_.empty()) return !error_;
-    if (!finalPath_.empty() && !takeFinalName()) return fail(errno);
+    if (error_ || madeName_.empty()) return !error_;
+    if (!finalName_.empty() && !takeFinalName()) return fail(errno);
     committed_ = true;
     cleanup_.release();
     return true;
@@ -129,19 +170,20 @@ class DescriptorOutput : public ByteOutput {
   // rename, but ext4 answers a rename over a file by writing the new one out
   // at once, which costs more than a small listing's whole run.
   bool takeFinalName() {
-    const char* made = madePath_.c_str();
-    const char* target = finalPath_.c_str();
-    if (replacing_ && ::renameat2(AT_FDCWD, made, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
-      if (::unlink(made) == 0) return true;
+    const int at = place_.directory();
+    const char* made = madeName_.c_str();
+    const char* target = finalName_.c_str();
+    if (replacing_ && ::renameat2(at, made, at, target, RENAME_EXCHANGE) == 0) {
+      if (::unlinkat(at, made, 0) == 0) return true;
       // What took the name meanwhile cannot be removed (a directory): it gets
       // its name back, and the listing fails as a rename over it would.
       const int failure = errno;
-      (void)::renameat2(AT_FDCWD, made, AT_FDCWD, target, RENAME_EXCHANGE);
+      (void)::renameat2(at, made, at, target, RENAME_EXCHANGE);
       errno = failure;
       return false;
     }
     // No entry to swap with, or a file system that cannot swap.
-    return ::rename(made, target) == 0;
+    return ::renameat(at, made, at, target) == 0;
   }
 
   bool fail(int error) {
@@ -152,8 +194,9 @@ class DescriptorOutput : public ByteOutput {
   static inline const FileError noError{};
   int fd_;
   std::string label_;
-  std::string madePath_;   // empty: a file or device that was there
-  std::string finalPath_;  // empty: madePath_ is the listing itself
+  ListingPlace place_{""};
+  std::string madeName_;   // empty: a file or device that was there
+  std::string finalName_;  // empty: madeName_ is the listing itself
   ExitCleanup cleanup_;
   bool replacing_ = false;
   bool committed_ = false;
@@ -315,28 +358,38 @@ std::string temporaryName(const std::string& path) {
   return name;
 }
 
-// Makes a new file of that name, on the exit-cleanup record before any
-// signal can end the process; never through a link or over an entry. The
-// descriptor and its record, or -1 with errno set (EEXIST: the name is taken;
-// ECANCELED: the process is ending).
-int makeRecordedFile(const std::string& path, mode_t mode, ExitCleanup& cleanup) {
+// Makes a new file of that name in the place's directory, on the
+// exit-cleanup record before any signal can end the process; never through a
+// link or over an entry. The descriptor and its record, or -1 with errno set
+// (EEXIST: the name is taken; ECANCELED: the process is ending).
+int makeRecordedFile(const ListingPlace& place, const std::string& name, mode_t mode,
+                     ExitCleanup& cleanup) {
   SignalBlock block;
   if (block.processEnding()) {
     errno = ECANCELED;
     return -1;
   }
-  const int fd =
-      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = openAtRetrying(place.directory(), name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return -1;
   if (mode != 0 && fchmod(fd, mode) != 0) {
     const int failure = errno;
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlinkat(place.directory(), name.c_str(), 0);
     errno = failure;
     return -1;
   }
-  cleanup = ExitCleanup::removingFile(path);
+  // The handler that removes it runs in a signal: it goes by the whole path.
+  cleanup = ExitCleanup::removingFile(place.pathOf(name));
   return fd;
+}
+
+// Whether the effective user may write the file by its permission bits alone:
+// as its owner with the owner's write bit, where no access control list or
+// group can say otherwise. Anything else is asked of the system.
+bool ownerMayWrite(const struct stat& entry) {
+  static const uid_t user = geteuid();
+  return entry.st_uid == user && (entry.st_mode & S_IWUSR) != 0;
 }
 
 // A listing file. It is written under a temporary name in its directory and
@@ -353,14 +406,17 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
                                             int inputFd, ListingLinks links, FileError& error) {
   constexpr int InPlace = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
   const bool follow = links == ListingLinks::Follow;
+  ListingPlace place(path);
+  const int at = place.directory();
+  const char* name = place.name().c_str();
   // The entry itself, and what it names: the same but for a symbolic link.
   struct stat entry {};
   struct stat target {};
-  const bool present = ::lstat(path.c_str(), &entry) == 0;
+  const bool present = ::fstatat(at, name, &entry, AT_SYMLINK_NOFOLLOW) == 0;
   const bool link = present && S_ISLNK(entry.st_mode);
   bool targetPresent = present;
   if (link) {
-    targetPresent = ::stat(path.c_str(), &target) == 0;
+    targetPresent = ::fstatat(at, name, &target, 0) == 0;
   } else if (present) {
     target = entry;
   }
@@ -376,21 +432,22 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
     return nullptr;
   }
   // A file that could not be opened for writing is not replaced either.
-  if (present && !link && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (present && !link && !ownerMayWrite(entry) && faccessat(at, name, W_OK, AT_EACCESS) != 0) {
     error = listingError(FileOperation::Create, label, errno);
     return nullptr;
   }
   const mode_t mode = targetPresent ? (target.st_mode & 0777) : 0;
   int failure = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = temporaryName(path);
+    std::string temporary = temporaryName(place.name());
     ExitCleanup cleanup;
-    const int fd = makeRecordedFile(temporary, mode, cleanup);
+    const int fd = makeRecordedFile(place, temporary, mode, cleanup);
     failure = fd < 0 ? errno : 0;
     if (fd < 0 && failure == EEXIST) continue;
     if (fd < 0) break;
-    return std::make_unique<DescriptorOutput>(fd, label, temporary, path, std::move(cleanup),
-                                              present);
+    std::string finalName = place.name();
+    return std::make_unique<DescriptorOutput>(fd, label, std::move(place), std::move(temporary),
+                                              std::move(finalName), std::move(cleanup), present);
   }
   if (present || failure == ECANCELED) {
     error = listingError(FileOperation::Create, label, failure);
@@ -399,12 +456,14 @@ std::unique_ptr<ByteOutput> openListingFile(const std::string& label, const std:
   // Nothing had the name: the listing itself is made, if nothing took the
   // name meanwhile, and it goes again unless it is complete.
   ExitCleanup cleanup;
-  const int fd = makeRecordedFile(path, 0, cleanup);
+  const int fd = makeRecordedFile(place, place.name(), 0, cleanup);
   if (fd < 0) {
     error = listingError(FileOperation::Create, label, errno);
     return nullptr;
   }
-  return std::make_unique<DescriptorOutput>(fd, label, path, "", std::move(cleanup), false);
+  std::string madeName = place.name();
+  return std::make_unique<DescriptorOutput>(fd, label, std::move(place), std::move(madeName), "",
+                                            std::move(cleanup), false);
 }
 
 bool isOnPath(std::string_view program) {
