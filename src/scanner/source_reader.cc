@@ -225,7 +225,7 @@ bool SourceReader::readPiece() {
     separatorDelivered_ = true;
   }
   if (!line_.empty()) separatorDelivered_ = false;
-  if (newLine) lineIsCompiled_ = lineCompiled();
+  if (newLine) lineIsCompiled_ = compiled_ || lineCompiled();
   listener_.sourcePiece(line_, {lineNumber_, file_, lineIsCompiled_}, newLine, lineEnds);
   // A listing that can no longer be written ends the input: the run stops.
   if (listener_.failed()) return false;

@@ -71,7 +71,7 @@ class SourceReader {
   // The next byte (0 to 255), LineSeparator, or EndOfInput from then on.
   int nextChar() {
     if (column_ < line_.size()) return static_cast<unsigned char>(line_[column_++]);
-    return nextLine();
+    return afterPiece();
   }
   // Passes over the characters before the next `stop` on the current line
   // and delivers that one, or, when the line holds none, what follows the
@@ -85,7 +85,7 @@ class SourceReader {
       }
       column_ = line_.size();
     }
-    return nextLine();
+    return afterPiece();
   }
   // The rest of the current piece of the line from the character delivered
   // last, which must have been a character of the line (not a separator);
@@ -133,6 +133,15 @@ class SourceReader {
   bool failed() const;
 
  private:
+  // Past the piece's last character: the line's separator when it is due,
+  // without a call, as it comes once a line; else what nextLine() reads.
+  int afterPiece() {
+    if (!lineGoesOn_ && haveLine_ && !separatorDelivered_) {
+      separatorDelivered_ = true;
+      return LineSeparator;
+    }
+    return nextLine();
+  }
   int nextLine();
   int peekAfterPiece();
   int endOfInput();
