@@ -9,7 +9,7 @@ namespace kelda {
 class ConsoleScanControl final : public ScanControl {
  public:
   explicit ConsoleScanControl(Console& console)
-      : ScanControl(console.hasKeyboard()), console_(console) {}
+      : ScanControl(console.hasKeyboard(), console.showsProgress()), console_(console) {}
 
   void lineBegins(LineNumber lineNumber) override;
   // Keys other than Escape are thrown away.

@@ -8,10 +8,13 @@ namespace kelda {
 class ScanControl {
  public:
   // keysWatched: whether shouldStop can ever answer true; when not, the scan
-  // need not ask it at every token.
-  explicit ScanControl(bool keysWatched = true) : keysWatched_(keysWatched) {}
+  // need not ask it at every token. linesWatched: whether lineBegins does
+  // anything; when not, the scan need not tell it every line.
+  explicit ScanControl(bool keysWatched = true, bool linesWatched = true)
+      : keysWatched_(keysWatched), linesWatched_(linesWatched) {}
   virtual ~ScanControl() = default;
   bool keysWatched() const { return keysWatched_; }
+  bool linesWatched() const { return linesWatched_; }
   // Reading of the line begins (once a line, pieces of a long one included).
   virtual void lineBegins(LineNumber lineNumber) = 0;
   // Asked once per completed token and once at the end of the input: true
@@ -23,12 +26,13 @@ class ScanControl {
 
  private:
   bool keysWatched_;
+  bool linesWatched_;
 };
 
 // A scan nobody watches: no progress, never stopped.
 class UnwatchedScan final : public ScanControl {
  public:
-  UnwatchedScan() : ScanControl(false) {}
+  UnwatchedScan() : ScanControl(false, false) {}
   void lineBegins(LineNumber) override {}
   bool shouldStop() override { return false; }
   bool settleStops() override { return false; }

@@ -229,7 +229,9 @@ bool SourceReader::readPiece() {
   listener_.sourcePiece(line_, {lineNumber_, file_, lineIsCompiled_}, newLine, lineEnds);
   // A listing that can no longer be written ends the input: the run stops.
   if (listener_.failed()) return false;
-  if (newLine && following_.suspended.empty()) control_.lineBegins(lineNumber_);
+  if (newLine && following_.suspended.empty() && control_.linesWatched()) {
+    control_.lineBegins(lineNumber_);
+  }
   return true;
 }
 

@@ -135,7 +135,7 @@ class SourceReader {
  private:
   // Past the piece's last character: the line's separator when it is due,
   // without a call, as it comes once a line; else what nextLine() reads.
-  int afterPiece() {
+  [[gnu::always_inline]] int afterPiece() {
     if (!lineGoesOn_ && haveLine_ && !separatorDelivered_) {
       separatorDelivered_ = true;
       return LineSeparator;
