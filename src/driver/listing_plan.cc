@@ -15,6 +15,21 @@ namespace {
 
 using FileIdentity = std::pair<dev_t, ino_t>;
 
+// Whether the path is its own lexical normal form with a last component that
+// is a name: no empty, "." or ".." component, no slash at its end.
+bool plainPath(std::string_view path) {
+  if (path.empty()) return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if ((part.empty() && end != 0) || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // What a listing path names, whether or not it exists yet: its directory's
 // identity and its last component, so that "x.lst", "./x.lst" and a path
 // through a linked directory all come to the same. A directory that cannot
@@ -22,18 +37,29 @@ using FileIdentity = std::pair<dev_t, ino_t>;
 // identities are kept in `known`: a batch's listings mostly share one.
 std::pair<std::string, std::string> placeOf(const std::string& path,
                                             std::map<std::string, std::string>& known) {
-  const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
-  const std::string name = normal.filename().string();
-  std::filesystem::path directory = normal.parent_path();
-  if (directory.empty()) directory = ".";
-  if (name.empty()) return {"", normal.string()};
-  auto [place, fresh] = known.try_emplace(directory.string());
+  std::string name;
+  std::string directory;
+  if (plainPath(path)) {
+    // The usual listing path needs no normalizing: it is split where it is.
+    const std::size_t slash = path.rfind('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  } else {
+    const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+    name = normal.filename().string();
+    directory = normal.parent_path().string();
+    if (directory.empty()) directory = ".";
+    if (name.empty()) return {"", normal.string()};
+  }
+  auto [place, fresh] = known.try_emplace(directory);
   if (fresh) {
-    const PathLook look = PathLook::of(directory.string());
+    const PathLook look = PathLook::of(directory);
     if (look.present)
       place->second = std::to_string(look.device) + ":" + std::to_string(look.inode);
   }
-  if (place->second.empty()) return {"", normal.string()};
+  if (place->second.empty()) {
+    return {"", plainPath(path) ? path : std::filesystem::path(path).lexically_normal().string()};
+  }
   return {place->second, name};
 }
 

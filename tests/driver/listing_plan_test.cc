@@ -75,6 +75,8 @@ TEST(ListingPlan, TwoSourcesWritingOneListingAreRefused) {
   EXPECT_EQ(listingCollisions({"a.pas", "a.pas"}, {"a.lst", "a.lst"}).size(), 1u);
   // A directory that is not there yet is compared by the path's form.
   EXPECT_EQ(listingCollisions({"a.pas", "b/a.pas"}, {"new//a.lst", "new/./a.lst"}).size(), 1u);
+  EXPECT_EQ(listingCollisions({"a.pas", "b/a.pas"}, {"new/a.lst", "new/x/../a.lst"}).size(), 1u);
+  EXPECT_EQ(listingCollisions({"a.pas", "b/a.pas"}, {"new/a.lst", "new/a.lst/"}).size(), 0u);
 }
 
 TEST(ListingPlan, AFileArgumentKeepsItsPathBelowTheOutputDirectory) {
