@@ -20,10 +20,11 @@ class NameTable {
   // The number of the name (its place among those added), or -1.
   int find(std::string_view capitals, std::uint64_t hash) const {
     if (slots_.empty()) return -1;
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = start(static_cast<std::uint32_t>(hash));; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.hash == 0) return -1;
-      if (s.hash == hash && capitals == std::string_view(text_).substr(s.at, s.size)) {
+      if (s.hash == static_cast<std::uint32_t>(hash) &&
+          capitals == std::string_view(text_).substr(s.at, s.size)) {
         return s.number;
       }
     }
@@ -32,7 +33,7 @@ class NameTable {
   int add(std::string_view capitals, std::uint64_t hash) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
     Slot s;
-    s.hash = hash;
+    s.hash = static_cast<std::uint32_t>(hash);
     s.at = static_cast<std::uint32_t>(text_.size());
     s.size = static_cast<std::uint32_t>(capitals.size());
     s.number = static_cast<int>(size_++);
@@ -51,14 +52,21 @@ class NameTable {
   std::size_t bytes() const { return slots_.capacity() * sizeof(Slot) + text_.capacity(); }
 
  private:
+  // Sixteen bytes: every interface a run holds has a table of them. The
+  // hash's low half is kept (never 0, as the whole never is); a slot's place
+  // is found again from it alone when the table grows.
   struct Slot {
-    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t hash = 0;  // 0: empty
     std::uint32_t at = 0;    // in text_
     std::uint32_t size = 0;
     int number = -1;
   };
+  static_assert(sizeof(Slot) == 16);
+  // The hash's low bit is always set: the place starts from the bits above
+  // it, so that every slot can be a first place.
+  std::size_t start(std::uint32_t hash) const { return (hash >> 1) & mask_; }
   void place(const Slot& s) {
-    std::size_t i = s.hash & mask_;
+    std::size_t i = start(s.hash);
     while (slots_[i].hash != 0) i = (i + 1) & mask_;
     slots_[i] = s;
   }
