@@ -129,7 +129,7 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
     sink_.endLine();
     return;
   }
-  for (const FileLines& file : linesByFile(table_.lines(entry), map_)) {
+  for (const FileLines& file : groups_.group(table_.lines(entry), map_)) {
     if (file.file != 0) {
       // Each include file starts a line of its own, unless the source gave
       // the name no line.
@@ -139,10 +139,11 @@ void CrossReferenceWriter::writeEntry(const SymbolEntry& entry, SymbolClass) {
         position = ContinuationColumn;
       }
       // A blank keeps the name off the dashes.
-      const std::string heading =
-          (position == numberColumn ? " " : "") + map_->fileName(file.file) + ":";
-      sink_.writeText(heading);
-      position += static_cast<int>(heading.size());
+      heading_.assign(position == numberColumn ? " " : "");
+      heading_ += map_->fileName(file.file);
+      heading_ += ':';
+      sink_.writeText(heading_);
+      position += static_cast<int>(heading_.size());
     }
     writeLines(file.lines);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "options/run_options.h"
+#include "report/file_lines.h"
 #include "report/page_layout.h"
 #include "scanner/directive_state.h"
 #include "symbols/line_number.h"
@@ -81,6 +82,8 @@ class CrossReferenceWriter : public EntryRenderer {
   PageState& pages_;
   const RunOptions& options_;
   const SourceMap* map_ = nullptr;
+  FileLineGroups groups_;
+  std::string heading_;  // an include file's name before its lines
   int numberWidth_ = 5;  // of every line-number field
 };
 

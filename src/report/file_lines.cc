@@ -4,29 +4,66 @@
 
 namespace kelda {
 
-std::vector<FileLines> linesByFile(std::span<const LineNumber> positions, const SourceMap* map) {
-  std::vector<FileLines> files;
-  if (map == nullptr || map->sourceOnly()) {
-    files.push_back({0, {positions.begin(), positions.end()}});
-    return files;
-  }
-  // Only the files the name occurs in cost anything: a source with hundreds
-  // of include files has thousands of names each in one or two of them.
-  std::vector<SourcePlace> places;
-  places.reserve(positions.size());
-  for (const LineNumber position : positions) places.push_back(map->place(position));
-  // A file read twice gives its lines twice, and not in order.
-  std::sort(places.begin(), places.end(), [](const SourcePlace& a, const SourcePlace& b) {
-    return a.file != b.file ? a.file < b.file : a.line < b.line;
-  });
+std::span<const FileLines> FileLineGroups::group(std::span<const LineNumber> positions,
+                                                 const SourceMap* map) {
+  used_ = 0;
+  const auto slot = [&](FileNumber file) -> std::size_t {
+    if (used_ == files_.size()) files_.emplace_back();
+    if (used_ == unsorted_.size()) unsorted_.push_back(false);
+    files_[used_].file = file;
+    files_[used_].lines.clear();
+    unsorted_[used_] = false;
+    return used_++;
+  };
   // The source stays first even without lines of its own.
-  files.push_back({0, {}});
-  for (const SourcePlace& place : places) {
-    if (place.file != files.back().file) files.push_back({place.file, {}});
-    std::vector<LineNumber>& lines = files.back().lines;
-    if (lines.empty() || lines.back() != place.line) lines.push_back(place.line);
+  slot(0);
+  if (map == nullptr || map->sourceOnly()) {
+    files_[0].lines.assign(positions.begin(), positions.end());
+    return {files_.data(), used_};
   }
-  return files;
+  if (slotOf_.size() < map->fileCount()) slotOf_.resize(map->fileCount(), -1);
+  slotOf_[0] = 0;
+  touched_.clear();
+  touched_.push_back(0);
+  // A name's positions ascend, so the segment of one is mostly that of the
+  // one before; its file's slot too.
+  std::size_t cursor = 0;
+  std::size_t current = 0;
+  for (const LineNumber position : positions) {
+    const SourcePlace place = map->place(position, cursor);
+    if (files_[current].file != place.file) {
+      std::int32_t& found = slotOf_[place.file];
+      if (found < 0) {
+        found = static_cast<std::int32_t>(slot(place.file));
+        touched_.push_back(place.file);
+      }
+      current = static_cast<std::size_t>(found);
+    }
+    std::vector<LineNumber>& lines = files_[current].lines;
+    if (!lines.empty() && lines.back() >= place.line) {
+      if (lines.back() == place.line) continue;
+      // A file read twice gives its lines twice, and not in order.
+      unsorted_[current] = true;
+    }
+    lines.push_back(place.line);
+  }
+  for (const FileNumber file : touched_) slotOf_[file] = -1;
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (!unsorted_[i]) continue;
+    std::vector<LineNumber>& lines = files_[i].lines;
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  }
+  // The include files in the order of their numbers, the source before them.
+  std::sort(files_.begin() + 1, files_.begin() + static_cast<std::ptrdiff_t>(used_),
+            [](const FileLines& a, const FileLines& b) { return a.file < b.file; });
+  return {files_.data(), used_};
+}
+
+std::vector<FileLines> linesByFile(std::span<const LineNumber> positions, const SourceMap* map) {
+  FileLineGroups groups;
+  const std::span<const FileLines> files = groups.group(positions, map);
+  return {files.begin(), files.end()};
 }
 
 }  // namespace kelda

@@ -274,7 +274,7 @@ class HtmlPage::Entries : public EntryRenderer {
     } else {
       // An include file's lines are told by its name, each linked to the
       // line where the program shows it.
-      for (const FileLines& file : linesByFile(table.lines(entry), map)) {
+      for (const FileLines& file : groups_.group(table.lines(entry), map)) {
         if (file.file == 0) {
           appendLinks(out, file.lines);
           continue;
@@ -308,6 +308,7 @@ class HtmlPage::Entries : public EntryRenderer {
   }
 
   HtmlPage& page_;
+  FileLineGroups groups_;
   int count_ = 0;
 };
 

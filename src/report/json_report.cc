@@ -41,7 +41,7 @@ class JsonEntries : public EntryRenderer {
       text_ += "]}";
     } else {
       // The source's lines as without includes, each include file's apart.
-      const std::vector<FileLines> files = linesByFile(table_.lines(entry), map_);
+      const std::span<const FileLines> files = groups_.group(table_.lines(entry), map_);
       appendLines(files.front().lines);
       text_ += "]";
       if (files.size() > 1) {
@@ -79,6 +79,7 @@ class JsonEntries : public EntryRenderer {
   const SourceMap* map_;
   TextEncoding encoding_;
   std::string text_;
+  FileLineGroups groups_;
   bool first_ = true;
 };
 

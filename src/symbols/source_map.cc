@@ -31,6 +31,27 @@ SourcePlace SourceMap::place(LineNumber position) const {
   return {s.file, s.line + (position - s.position)};
 }
 
+SourcePlace SourceMap::place(LineNumber position, std::size_t& cursor) const {
+  const std::size_t count = segments_.size();
+  if (cursor >= count || position < segments_[cursor].position) {
+    cursor = 0;
+    if (position < segments_[0].position) return {0, position};
+  }
+  // Ahead a few segments at most, then a search over the rest.
+  for (int step = 0; cursor + 1 < count && segments_[cursor + 1].position <= position; ++step) {
+    if (step == 4) {
+      const auto after = std::upper_bound(
+          segments_.begin() + static_cast<std::ptrdiff_t>(cursor + 1), segments_.end(), position,
+          [](LineNumber value, const Segment& s) { return value < s.position; });
+      cursor = static_cast<std::size_t>(after - segments_.begin()) - 1;
+      break;
+    }
+    ++cursor;
+  }
+  const Segment& s = segments_[cursor];
+  return {s.file, s.line + (position - s.position)};
+}
+
 LineNumber SourceMap::fileLength(FileNumber file, LineNumber lastPosition) const {
   LineNumber length = 0;
   for (std::size_t i = 0; i < segments_.size(); ++i) {

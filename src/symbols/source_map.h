@@ -3,6 +3,7 @@
 // on across the files it follows (the source, then its include files where
 // they are inserted), so that the references of a name never go back; the
 // map turns such a position into the file and its own line.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class SourceMap {
 
   // The file and line of a position of the scan.
   SourcePlace place(LineNumber position) const;
+  // The same, for positions placed in ascending order: `cursor` (0 at first)
+  // keeps the segment of the last one, so that the next costs a step, not a
+  // search. Any order still gives the right place.
+  SourcePlace place(LineNumber position, std::size_t& cursor) const;
 
   // The last line of the file that a scan ending at `lastPosition` read.
   LineNumber fileLength(FileNumber file, LineNumber lastPosition) const;
