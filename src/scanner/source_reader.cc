@@ -34,9 +34,15 @@ bool beginsWithBranchEnd(std::string_view line) {
          ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) {
     ++end;
   }
-  std::string word(line.substr(at, end - at));
-  for (char& c : word) c = static_cast<char>(c >= 'a' ? c - ('a' - 'A') : c);
-  return word == "ELSE" || word == "ELSEIF" || word == "ENDIF" || word == "IFEND";
+  // Capitalised in place: a line left out costs no allocation.
+  char word[6];
+  const std::size_t length = end - at;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = line[at + i];
+    word[i] = static_cast<char>(c >= 'a' ? c - ('a' - 'A') : c);
+  }
+  const std::string_view capitals(word, length);
+  return capitals == "ELSE" || capitals == "ELSEIF" || capitals == "ENDIF" || capitals == "IFEND";
 }
 
 }  // namespace
