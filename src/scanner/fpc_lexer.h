@@ -150,7 +150,7 @@ class Lexer {
           c = skipBlanks();
           continue;
         case NameStart:
-          going = delphiText() ? delphiName(c) : name(c);
+          going = name(c, delphiText());
           break;
         case Digit:
           going = number(c);
@@ -417,11 +417,19 @@ class Lexer {
     return true;
   }
 
-  bool name(int& c) {
+  // A name from c, its first character (delivered); read as Delphi reads
+  // names where `delphi` says so.
+  bool name(int& c, bool delphi = false) {
     const std::string_view rest = reader_.restOfLine();
     std::size_t length = 1;
     while (length < rest.size() && has(static_cast<unsigned char>(rest[length]), NameBit)) {
       ++length;
+    }
+    // Delphi's names go on over UTF-8 letters; its ASCII names, nearly all,
+    // end where Free Pascal's do.
+    if (delphi && (length < rest.size() ? static_cast<unsigned char>(rest[length]) >= 0x80
+                                        : reader_.lineGoesOn())) {
+      return delphiName(c);
     }
     if (bool going = true; nameInPiece(rest, length, c, going)) return going;
     // It goes on in the next piece of a very long line.
