@@ -29,23 +29,29 @@ std::span<const FileLines> FileLineGroups::group(std::span<const LineNumber> pos
   // one before; its file's slot too.
   std::size_t cursor = 0;
   std::size_t current = 0;
-  for (const LineNumber position : positions) {
-    const SourcePlace place = map->place(position, cursor);
-    if (files_[current].file != place.file) {
-      std::int32_t& found = slotOf_[place.file];
+  for (std::size_t i = 0; i < positions.size();) {
+    const SourceRun run = map->run(positions[i], cursor);
+    if (files_[current].file != run.file) {
+      std::int32_t& found = slotOf_[run.file];
       if (found < 0) {
-        found = static_cast<std::int32_t>(slot(place.file));
-        touched_.push_back(place.file);
+        found = static_cast<std::int32_t>(slot(run.file));
+        touched_.push_back(run.file);
       }
       current = static_cast<std::size_t>(found);
     }
     std::vector<LineNumber>& lines = files_[current].lines;
-    if (!lines.empty() && lines.back() >= place.line) {
-      if (lines.back() == place.line) continue;
-      // A file read twice gives its lines twice, and not in order.
-      unsorted_[current] = true;
-    }
-    lines.push_back(place.line);
+    // The positions within the run, its file's lines one for one.
+    do {
+      const LineNumber line = run.line + (positions[i] - run.first);
+      if (lines.empty() || lines.back() < line) {
+        lines.push_back(line);
+      } else if (lines.back() != line) {
+        // A file read twice gives its lines twice, and not in order.
+        unsorted_[current] = true;
+        lines.push_back(line);
+      }
+      ++i;
+    } while (i < positions.size() && positions[i] >= run.first && positions[i] < run.end);
   }
   for (const FileNumber file : touched_) slotOf_[file] = -1;
   for (std::size_t i = 0; i < used_; ++i) {

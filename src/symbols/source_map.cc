@@ -1,6 +1,7 @@
 #include "symbols/source_map.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kelda {
 
@@ -31,11 +32,11 @@ SourcePlace SourceMap::place(LineNumber position) const {
   return {s.file, s.line + (position - s.position)};
 }
 
-SourcePlace SourceMap::place(LineNumber position, std::size_t& cursor) const {
+SourceRun SourceMap::run(LineNumber position, std::size_t& cursor) const {
   const std::size_t count = segments_.size();
   if (cursor >= count || position < segments_[cursor].position) {
     cursor = 0;
-    if (position < segments_[0].position) return {0, position};
+    if (position < segments_[0].position) return {0, position, position, segments_[0].position};
   }
   // Ahead a few segments at most, then a search over the rest.
   for (int step = 0; cursor + 1 < count && segments_[cursor + 1].position <= position; ++step) {
@@ -49,7 +50,9 @@ SourcePlace SourceMap::place(LineNumber position, std::size_t& cursor) const {
     ++cursor;
   }
   const Segment& s = segments_[cursor];
-  return {s.file, s.line + (position - s.position)};
+  const LineNumber end =
+      cursor + 1 < count ? segments_[cursor + 1].position : std::numeric_limits<LineNumber>::max();
+  return {s.file, s.position, s.line, end};
 }
 
 LineNumber SourceMap::fileLength(FileNumber file, LineNumber lastPosition) const {

@@ -21,6 +21,15 @@ struct SourcePlace {
   LineNumber line = 0;
 };
 
+// Positions from `first` up to before `end` that are lines of one file, the
+// first of them its `line`.
+struct SourceRun {
+  FileNumber file = 0;
+  LineNumber first = 0;
+  LineNumber line = 0;
+  LineNumber end = 0;
+};
+
 class SourceMap {
  public:
   // A map of one file, the source, whose positions are its lines.
@@ -36,10 +45,10 @@ class SourceMap {
 
   // The file and line of a position of the scan.
   SourcePlace place(LineNumber position) const;
-  // The same, for positions placed in ascending order: `cursor` (0 at first)
-  // keeps the segment of the last one, so that the next costs a step, not a
-  // search. Any order still gives the right place.
-  SourcePlace place(LineNumber position, std::size_t& cursor) const;
+  // The run of lines a position is in, for positions taken in ascending
+  // order: `cursor` (0 at first) keeps the segment of the last one, so that
+  // the next costs a step, not a search. Any order still gives the right run.
+  SourceRun run(LineNumber position, std::size_t& cursor) const;
 
   // The last line of the file that a scan ending at `lastPosition` read.
   LineNumber fileLength(FileNumber file, LineNumber lastPosition) const;

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kelda {
 namespace {
 
-TEST(SourceMap, PlacingWithACursorAgreesWithASearchInAnyOrder) {
+TEST(SourceMap, RunsFoundWithACursorAgreeWithASearchInAnyOrder) {
   SourceMap map("main.pas");
   const FileNumber inc = map.fileNumber("inc.inc");
   // Many short segments, so that the cursor steps and also searches.
@@ -21,9 +22,15 @@ TEST(SourceMap, PlacingWithACursorAgreesWithASearchInAnyOrder) {
   std::size_t cursor = 0;
   for (const LineNumber position : order) {
     const SourcePlace searched = map.place(position);
-    const SourcePlace stepped = map.place(position, cursor);
-    EXPECT_EQ(stepped.file, searched.file) << position;
-    EXPECT_EQ(stepped.line, searched.line) << position;
+    const SourceRun run = map.run(position, cursor);
+    ASSERT_TRUE(run.first <= position && position < run.end) << position;
+    EXPECT_EQ(run.file, searched.file) << position;
+    EXPECT_EQ(run.line + (position - run.first), searched.line) << position;
+    // Every position of the run is where the search puts it.
+    for (LineNumber p = run.first; p < std::min<LineNumber>(run.end, 210); ++p) {
+      EXPECT_EQ(map.place(p).file, run.file) << p;
+      EXPECT_EQ(map.place(p).line, run.line + (p - run.first)) << p;
+    }
   }
 }
 
