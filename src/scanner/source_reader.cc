@@ -20,8 +20,10 @@ std::pair<std::uint64_t, std::uint64_t> identityOf(const struct stat& status) {
 // Whether the line begins (after blanks) with a directive that ends a
 // conditional's branch: {$ELSE}, {$ELSEIF ...}, {$ENDIF}, {$IFEND}.
 bool beginsWithBranchEnd(std::string_view line) {
-  std::size_t at = line.find_first_not_of(" \t\f");
-  if (at == std::string_view::npos) return false;
+  // By hand: find_first_not_of asks memchr of every byte.
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\f')) ++at;
+  if (at == line.size()) return false;
   if (line.substr(at, 2) == "{$") {
     at += 2;
   } else if (line.substr(at, 3) == "(*$") {
