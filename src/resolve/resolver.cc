@@ -115,6 +115,10 @@ Resolution Parser::finish() {
     if (reserved(i) || lx_[i].assembler) continue;
     occs_.push_back({static_cast<std::uint32_t>(i), Role::Reference, Unresolved});
   }
+  // The tokens' table is read no more: let go before the result is made, as
+  // a large source's peak is here.
+  std::vector<Tok>().swap(toks_);
+  n_ = 0;
   std::inplace_merge(occs_.begin(), occs_.begin() + static_cast<std::ptrdiff_t>(parsed),
                      occs_.end(), inTokenOrder);
   Resolution r;
