@@ -116,25 +116,43 @@ SymbolClass lexicalClass(const SymbolTable& table, std::string_view text) {
 
 // Names grouped by their capitals, shown as first written. A spelling seen
 // before finds its entry by its number, without being hashed or
-// capitalised again.
+// capitalised again. The lines wait in one array in the order they come and
+// are dealt to their entries at the end, each entry's room made once.
 struct NameGroup {
   explicit NameGroup(const resolve::LexemeList& lexemes)
-      : lexemes_(&lexemes), bySpelling(lexemes.spellingCount(), nullptr) {}
-  std::map<std::string, ResolvedEntry> byKey;
+      : lexemes_(&lexemes), bySpelling(lexemes.spellingCount(), None) {}
+  std::map<std::string, std::uint32_t> byKey;  // an entry's place in entries
+  std::vector<ResolvedEntry> entries;
   void add(std::uint32_t spelling, LineNumber line, FileNumber file) {
-    ResolvedEntry*& at = bySpelling[spelling];
-    if (at == nullptr) {
+    std::uint32_t& at = bySpelling[spelling];
+    if (at == None) {
       const std::string_view text = lexemes_->spelling(spelling);
-      ResolvedEntry& entry = byKey[capitals(text)];
-      if (entry.name.empty()) entry.name = std::string(text);
-      at = &entry;
+      const auto [it, added] =
+          byKey.try_emplace(capitals(text), static_cast<std::uint32_t>(entries.size()));
+      if (added) entries.push_back({std::string(text), {}, -1});
+      at = it->second;
     }
-    addLine(at->lines, line, ' ', file);
+    waiting_.push_back({at, line, file});
+  }
+  // Every line to its entry, in the order they came.
+  void deal() {
+    std::vector<std::uint32_t> counts(entries.size(), 0);
+    for (const Waiting& w : waiting_) ++counts[w.entry];
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].lines.reserve(counts[i]);
+    for (const Waiting& w : waiting_) addLine(entries[w.entry].lines, w.line, ' ', w.file);
+    std::vector<Waiting>().swap(waiting_);
   }
 
  private:
+  static constexpr std::uint32_t None = ~std::uint32_t{0};
+  struct Waiting {
+    std::uint32_t entry;
+    LineNumber line;
+    FileNumber file;
+  };
   const resolve::LexemeList* lexemes_;
-  std::vector<ResolvedEntry*> bySpelling;
+  std::vector<std::uint32_t> bySpelling;
+  std::vector<Waiting> waiting_;
 };
 
 // The lexical list of each spelling, looked up in the table once.
@@ -177,13 +195,11 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     }
     for (std::size_t i = 0; i < entityCount; ++i) entityLines[i].reserve(counts[i]);
   }
-  std::vector<bool> named(lexemes.size(), false);
   NameGroup loose(lexemes);
   NameGroup builtins(lexemes);
   NameGroup reserved(lexemes);
   LexicalClasses classes(table, lexemes);
   for (const resolve::Occurrence& o : resolution.occurrences) {
-    if (o.lexeme < named.size()) named[o.lexeme] = true;
     const FileNumber file = fileOf(o.lexeme);
     if (o.entity >= 0 && static_cast<std::size_t>(o.entity) < entityCount) {
       addLine(entityLines[static_cast<std::size_t>(o.entity)], o.line, markOf(o.role), file);
@@ -198,17 +214,43 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     }
   }
   // A reserved word that is no name in its place is used as one; the list
-  // is made only where it is shown.
+  // is made only where it is shown. The occurrences come in token order, so
+  // one walk over the tokens block by block passes them in step.
   if (options.includeReserved) {
+    const auto& occurrences = resolution.occurrences;
+    const bool inOrder =
+        std::is_sorted(occurrences.begin(), occurrences.end(),
+                       [](const resolve::Occurrence& a, const resolve::Occurrence& b) {
+                         return a.lexeme < b.lexeme;
+                       });
+    std::vector<bool> named;
+    if (!inOrder) {
+      named.assign(lexemes.size(), false);
+      for (const resolve::Occurrence& o : occurrences) {
+        if (o.lexeme < named.size()) named[o.lexeme] = true;
+      }
+    }
     resolve::LexemeList::LineCursor lines(lexemes);
-    for (std::size_t i = 0; i < lexemes.size(); ++i) {
-      const resolve::Lexeme& l = lexemes[i];
-      if (named[i] || l.kind != resolve::LexKind::Name || l.assembler) continue;
-      if (classes.of(l.spelling) == ReservedClass)
-        reserved.add(l.spelling, lines.line(i), fileOf(i));
+    std::size_t next = 0;  // the first occurrence not passed
+    std::size_t i = 0;
+    for (std::size_t run = 0; run < lexemes.runCount(); ++run) {
+      for (const resolve::Lexeme& l : lexemes.run(run)) {
+        const std::size_t at = i++;
+        if (l.kind != resolve::LexKind::Name || l.assembler) continue;
+        if (inOrder) {
+          while (next < occurrences.size() && occurrences[next].lexeme < at) ++next;
+          if (next < occurrences.size() && occurrences[next].lexeme == at) continue;
+        } else if (named[at]) {
+          continue;
+        }
+        if (classes.of(l.spelling) == ReservedClass)
+          reserved.add(l.spelling, lines.line(at), fileOf(at));
+      }
     }
   }
-  std::vector<bool>().swap(named);
+  loose.deal();
+  builtins.deal();
+  reserved.deal();
 
   // Each list's entries wait in a pool while small keys are sorted: moving
   // whole entries about in the sort cost more than the comparisons.
@@ -239,9 +281,9 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
         ++sizes[listOfKind[static_cast<std::size_t>(resolution.entities[i].kind)]];
       }
     }
-    sizes[UnresolvedList] += loose.byKey.size();
-    sizes[BuiltinClass] += builtins.byKey.size();
-    sizes[ReservedClass] += reserved.byKey.size();
+    sizes[UnresolvedList] += loose.entries.size();
+    sizes[BuiltinClass] += builtins.entries.size();
+    sizes[ReservedClass] += reserved.entries.size();
     for (const auto& [list, size] : sizes) {
       Pending& pending = byList[list];
       pending.pool.reserve(size);
@@ -259,11 +301,13 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
   }
   std::vector<std::vector<MarkedLine>>().swap(entityLines);
   const auto fromGroup = [&](int list, NameGroup& group) {
-    for (auto& [key, entry] : group.byKey) {
+    for (const auto& [key, at] : group.byKey) {
+      ResolvedEntry& entry = group.entries[at];
       if (!sourceOnly) groupByFile(entry.lines);
       byList[list].add(std::move(entry), EntityKind::Variable);
     }
     group.byKey.clear();
+    std::vector<ResolvedEntry>().swap(group.entries);
   };
   fromGroup(UnresolvedList, loose);
   fromGroup(BuiltinClass, builtins);
@@ -279,17 +323,15 @@ std::vector<ResolvedList> resolvedLists(const resolve::Resolution& resolution,
     // By capitals, then by first line, then as added: the order a stable
     // sort of the entries gave. The capitals are made once, in one string,
     // so that comparing two long names that share a prefix is one memcmp.
-    std::string capitals;
-    {
-      std::size_t length = 0;
-      for (const Keyed& k : keyed) length += pool[k.slot].name.size();
-      capitals.reserve(length);
-    }
+    std::size_t length = 0;
+    for (const Keyed& k : keyed) length += pool[k.slot].name.size();
+    std::string capitals(length, ' ');
+    std::size_t filled = 0;
     for (Keyed& k : keyed) {
       const std::string& name = pool[k.slot].name;
-      k.at = static_cast<std::uint32_t>(capitals.size());
+      k.at = static_cast<std::uint32_t>(filled);
       k.size = static_cast<std::uint32_t>(name.size());
-      for (const char c : name) capitals += asciiCapital(c);
+      for (const char c : name) capitals[filled++] = asciiCapital(c);
     }
     const std::string_view all(capitals);
     std::sort(keyed.begin(), keyed.end(), [all](const Keyed& a, const Keyed& b) {
@@ -383,10 +425,11 @@ void ResolvedListWriter::writeEntry(const ResolvedEntry& entry) {
       }
       sink_.advanceToColumn(position);
       // A blank keeps the name off the dashes.
-      const std::string heading =
-          (position == numberColumn ? " " : "") + map_->fileName(file) + ":";
-      sink_.writeText(heading);
-      position += static_cast<int>(heading.size());
+      heading_.assign(position == numberColumn ? " " : "");
+      heading_ += map_->fileName(file);
+      heading_ += ':';
+      sink_.writeText(heading_);
+      position += static_cast<int>(heading_.size());
     }
     if (position >= options_.lineWidth - fieldWidth) {
       pages_.countLine();

@@ -72,6 +72,7 @@ class ResolvedListWriter {
   const RunOptions& options_;
   int numberWidth_ = 5;
   const SourceMap* map_ = nullptr;
+  std::string heading_;  // an include file's name before its lines, its room kept
 };
 
 }  // namespace kelda
