@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -36,25 +37,57 @@ std::size_t groupEnd(const std::vector<Holding>& holdings, std::size_t begin) {
   return end;
 }
 
+// The cuts between `ranges` ranges of keys, taken from a sorted sample of
+// them, no two equal. The first ranges are smaller, an eighth, a quarter
+// and a half of the others: the writing waits only for the first before it
+// begins, and each next is ready before the one before it is written.
+std::vector<std::string_view> rangeCuts(const std::vector<std::string_view>& sample,
+                                        std::size_t ranges) {
+  std::vector<std::size_t> eighths;  // of a range, where the cuts fall
+  if (ranges > 1) {
+    eighths = {1, 2, 4};
+  }
+  for (std::size_t r = 1; r < ranges; ++r) eighths.push_back(8 * r);
+  std::vector<std::string_view> cuts;
+  for (const std::size_t at : eighths) {
+    if (sample.empty()) break;
+    const std::string_view cut = sample[at * sample.size() / (8 * ranges)];
+    if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
+  }
+  return cuts;
+}
+
 // Makes the texts of ranges 0 to count - 1 on `helping` threads (at least
 // one), each range on the next free thread but none more than a window ahead
 // of the writing, so that the texts held wait for the output only so far;
 // puts them out in order as soon as each and those before it are done. The
-// first text put out loses its first `separator` bytes.
-void writeRangesInOrder(ListingSink& sink, std::size_t count, std::size_t helping,
-                        std::size_t separator,
-                        const std::function<std::string(std::size_t range)>& makeText) {
+// first text put out loses its first `separator` bytes. A text put out gives
+// its memory to a text made later (as `room`): fresh memory for each would
+// cost its pages' faults and, given back, a flush of every thread's view of it.
+void writeRangesInOrder(
+    ListingSink& sink, std::size_t count, std::size_t helping, std::size_t separator,
+    const std::function<std::string(std::size_t range, std::string room)>& makeText) {
   std::vector<std::string> texts(count);
   std::vector<std::atomic<bool>> done(count);
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> written{0};
+  std::mutex sparing;
+  std::vector<std::string> spare;
   const std::size_t window = helping + 1;
   const auto makeRanges = [&] {
     for (std::size_t range = next++; range < count; range = next++) {
       for (std::size_t at = written.load(); range >= at + window; at = written.load()) {
         written.wait(at);
       }
-      texts[range] = makeText(range);
+      std::string room;
+      {
+        const std::lock_guard<std::mutex> lock(sparing);
+        if (!spare.empty()) {
+          room = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      texts[range] = makeText(range, std::move(room));
       done[range].store(true, std::memory_order_release);
       done[range].notify_one();
     }
@@ -69,7 +102,10 @@ void writeRangesInOrder(ListingSink& sink, std::size_t count, std::size_t helpin
       sink.writeText(put ? text : text.substr(std::min(separator, text.size())));
       put = true;
     }
-    std::string().swap(texts[range]);
+    {
+      const std::lock_guard<std::mutex> lock(sparing);
+      spare.push_back(std::move(texts[range]));
+    }
     written.store(range + 1);
     written.notify_all();
   }
@@ -121,11 +157,7 @@ void writeByKeyRanges(
     }
   }
   std::sort(sample.begin(), sample.end());
-  std::vector<std::string_view> cuts;
-  for (std::size_t r = 1; r < ranges && !sample.empty(); ++r) {
-    const std::string_view cut = sample[r * sample.size() / ranges];
-    if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
-  }
+  const std::vector<std::string_view> cuts = rangeCuts(sample, ranges);
   // Where each file's names reach each cut, found in one walk of the names,
   // each file's on the next free thread; files without names (an include
   // file held by another scan) take none.
@@ -156,10 +188,12 @@ void writeByKeyRanges(
                      [](const Holding& a, const Holding& b) { return a.name->key < b.name->key; });
     return held;
   };
-  writeRangesInOrder(sink, cuts.size() + 1, helping, separator, [&](std::size_t range) {
-    return collectedText(lineEnds,
-                         [&](ListingSink& into) { make(into, rangeHoldings(range), false); });
-  });
+  writeRangesInOrder(
+      sink, cuts.size() + 1, helping, separator, [&](std::size_t range, std::string room) {
+        return collectedText(
+            lineEnds, [&](ListingSink& into) { make(into, rangeHoldings(range), false); },
+            std::move(room));
+      });
 }
 
 // A declared thing (or, when the source ties it to none, a spelling) of one
@@ -521,11 +555,7 @@ void writeResolvedTextIndex(ListingSink& sink, std::vector<HeldPacked> held,
     sample.push_back(order.capitals(held[n]));
   std::sort(sample.begin(), sample.end());
   // Range r holds the capitals from cuts[r - 1] up to cuts[r].
-  std::vector<std::string_view> cuts;
-  for (std::size_t r = 1; r < ranges; ++r) {
-    const std::string_view cut = sample[r * sample.size() / ranges];
-    if (cuts.empty() || cuts.back() != cut) cuts.push_back(cut);
-  }
+  const std::vector<std::string_view> cuts = rangeCuts(sample, ranges);
   // Each entity's range, found on the threads by slices of the entities.
   std::vector<std::uint32_t> rangeOf(held.size());
   {
@@ -551,14 +581,17 @@ void writeResolvedTextIndex(ListingSink& sink, std::vector<HeldPacked> held,
   std::vector<HeldPacked>().swap(held);
   std::vector<std::uint32_t>().swap(rangeOf);
 
-  writeRangesInOrder(sink, cuts.size() + 1, helping, 0, [&](std::size_t range) {
+  writeRangesInOrder(sink, cuts.size() + 1, helping, 0, [&](std::size_t range, std::string room) {
     const auto begin = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range]);
     const auto end = byRange.begin() + static_cast<std::ptrdiff_t>(starts[range + 1]);
     order.sort(begin, end);
-    return collectedText(lineEnds, [&](ListingSink& into) {
-      writeResolvedGroups(into, byRange, starts[range], starts[range + 1], order, paths,
-                          numberWidth, options);
-    });
+    return collectedText(
+        lineEnds,
+        [&](ListingSink& into) {
+          writeResolvedGroups(into, byRange, starts[range], starts[range + 1], order, paths,
+                              numberWidth, options);
+        },
+        std::move(room));
   });
 }
 

@@ -69,8 +69,9 @@ bool roleAsked(const std::vector<std::string>& roles, resolve::Role role) {
   return std::find(roles.begin(), roles.end(), resolve::roleName(named)) != roles.end();
 }
 
-std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write) {
-  TextOutput collected;
+std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write,
+                          std::string room) {
+  TextOutput collected(std::move(room));
   ListingSink sink(collected, lineEnds);
   write(sink);
   (void)sink.finish();

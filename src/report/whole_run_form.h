@@ -196,7 +196,9 @@ std::unique_ptr<WholeRunForm> makeWholeRunForm(const WholeRunSetting& setting);
 bool roleAsked(const std::vector<std::string>& roles, resolve::Role role);
 
 // What `write` wrote, collected: a file's part of an output written later.
-std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write);
+// It is written into `room` (emptied first) when one is given.
+std::string collectedText(LineEnds lineEnds, const std::function<void(ListingSink&)>& write,
+                          std::string room = {});
 
 // The path as a file in `directory` names it: relative to it (the path
 // itself when it cannot be made so).

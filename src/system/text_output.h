@@ -9,6 +9,10 @@ namespace kelda {
 
 class TextOutput final : public ByteOutput {
  public:
+  TextOutput() = default;
+  // Written into `room`, emptied first: a string whose memory is used again
+  // spares the pages of a new one.
+  explicit TextOutput(std::string room) : text_(std::move(room)) { text_.clear(); }
   bool write(const char* data, std::size_t size) override {
     text_.append(data, size);
     return true;
